@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "calling/SummaryForEachPatient.h"
+#include "catalogue/MutDomain.h"
+
+namespace tavlo {
+
+class MainRoutine;
+
+// Read-count statistics, the per-entry calls and the per-patient report rows.
+class ResultCalc {
+ public:
+  // Back reference to the run that owns this object; the run outlives it.
+  MainRoutine* mainRoutine = nullptr;
+
+  // Statistics: pure functions of their arguments.
+  double p_nor(double x) const;
+  double q_nor(double x) const;
+  double binomialValueAt(std::int64_t k, std::int64_t totalNoReads, double frequencyOfMutantReads) const;
+  double cumBinomialToNumberOfReads(std::int64_t k, std::int64_t totalNoReads, double frequencyOfMutantReads) const;
+  double noMutantReadsAtFalseNegativeThresholdForTotalNoReads(std::int64_t n, double frequencyOfTruelyMutantReads,
+                                                              double falseNegativeRate) const;
+  double noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int64_t n, double frequencyOfFalselyMutantReads,
+                                                              double falsePositiveRate) const;
+
+  // Calls every entry of one domain from its counts, reading the preferences at every call.
+  void calculateResult(MutDomain& domain) const;
+  // Turns the calls of a patient's catalogue copy into the record's report rows.
+  void summarizeResultForPatient(const std::string& patientNo, const MutDomainList& mutDomains,
+                                 SummaryForEachPatient& summaryForEachPatient) const;
+};
+
+}  // namespace tavlo

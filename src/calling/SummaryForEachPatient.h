@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "calling/ReportRows.h"
+#include "catalogue/MutDomain.h"
+
+namespace tavlo {
+
+// One analysed patient: input names, read totals, the patient's own catalogue copy with its
+// counts and calls, and the four lists of report rows.
+struct SummaryForEachPatient {
+  std::string file1;
+  std::string file2;
+  std::string fastqFileDir;
+  std::string patientNo;
+  std::int64_t totalNumberOfReads = 0;  // read atomically (std::atomic_ref) while a scan merges
+  std::int64_t readsFailedToBeMapped = 0;
+  std::int64_t readsMapped = 0;
+  MutDomainList mutDomains;
+  GermlineDNARows germlineDNAResultMutAr;
+  SomaticDNARows somaticDNAResultMutAr;
+  GermlineRNARows germlineRNAResultMutAr;
+  SomaticRNARows somaticRNAResultMutAr;
+
+  // A new record whose catalogue is a deep copy of the given one (sharing no object with it).
+  static std::shared_ptr<SummaryForEachPatient> initWithMutDomains(const MutDomainList& mutDomains);
+};
+
+using SummaryForEachPatientPtr = std::shared_ptr<SummaryForEachPatient>;
+
+}  // namespace tavlo

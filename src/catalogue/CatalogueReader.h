@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "catalogue/MutDomain.h"
+
+namespace tavlo {
+
+// Reads the catalogue file into domains with their entries, each entry's core cut out and
+// its wildcard flags set. False, with a message a user can act on, when the file cannot be
+// read or an entry cannot be given a core. An empty but readable catalogue is valid.
+[[nodiscard]] bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& domains,
+                                        std::string& message);
+
+// Where the bundled catalogue lies for a program in `executableDir`: ../share/tavlo/ beside
+// it (installed, and in the build tree), else the source tree's resources/.
+std::filesystem::path defaultCataloguePath(const std::filesystem::path& executableDir);
+
+}  // namespace tavlo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tavlo {
+
+// A buffered input file read line by line, for the catalogue and the FASTQ copies.
+class LineReader {
+ public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens the file for reading; false (with errno set) when it cannot be opened.
+  [[nodiscard]] bool open(const std::filesystem::path& path);
+  bool isOpen() const { return m_fd >= 0; }
+  void close();
+
+  // Reads one line into `line` (without its line end). A line ends at LF, CR or CRLF; the
+  // last line may lack a line end. Answers false for no line: at end of input, and when
+  // the line reaches `limit` characters (the characters after them stay for the next call).
+  bool readLineWithLimit(std::string& line, int limit);
+
+  // True when anything but line ends is left to read (an empty line is no record).
+  bool holdsFurtherNonEmptyLine();
+
+  // True when reading stopped because of an input error rather than the end of the file.
+  bool hadReadError() const { return m_readError; }
+
+ private:
+  bool refill();
+  int peekChar();
+
+  int m_fd = -1;
+  std::unique_ptr<char[]> m_buffer;
+  std::size_t m_pos = 0;
+  std::size_t m_end = 0;
+  bool m_atEnd = false;
+  bool m_readError = false;
+};
+
+// The line reader under its usual name: `line` receives the line, `limit` as above.
+inline bool readLineWithLimit(std::string& line, int limit, LineReader& file) {
+  return file.readLineWithLimit(line, limit);
+}
+
+}  // namespace tavlo

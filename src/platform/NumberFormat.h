@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavlo {
+
+// Locale-independent number texts (a German desktop must still read 12.5%, never 12,5%).
+
+// "%ld": decimal, a minus sign when negative, no grouping.
+std::string formatLong(std::int64_t value);
+// "%0.<digits>f": fixed-point with exactly `digits` decimals, as the C locale writes it.
+std::string formatFixed(double value, int digits);
+// "%0.1f%%": one decimal and a percent sign.
+std::string formatPercent(double value);
+
+}  // namespace tavlo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+
+#include "platform/WorkerPool.h"
+
+namespace tavlo::platform {
+
+// Tasks submitted to a pool that can be waited for together.
+class TaskGroup {
+ public:
+  explicit TaskGroup(WorkerPool& pool) : m_pool(pool) {}
+  ~TaskGroup() { wait(); }
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+
+  void async(std::function<void()> task);
+  void wait();                       // until every task submitted so far has finished
+  void waitUntilPendingBelow(std::size_t count);  // until fewer than `count` are unfinished
+  std::size_t pending() const;
+
+ private:
+  WorkerPool& m_pool;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_finished;
+  std::size_t m_pending = 0;
+};
+
+}  // namespace tavlo::platform

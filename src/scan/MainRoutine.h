@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "calling/ResultCalc.h"
+#include "calling/SummaryForEachPatient.h"
+#include "catalogue/MutDomain.h"
+#include "document/RunFeedback.h"
+#include "platform/WorkerPool.h"
+
+namespace tavlo {
+
+// A document's analysis run: the catalogue, the record in progress, the finished patient
+// records and the paths of the current input copies. execute() analyses one patient.
+class MainRoutine {
+ public:
+  // The document reads the catalogue before it makes its run, so that a missing catalogue
+  // stops it with a message. `mainDocument` owns the run and outlives it.
+  MainRoutine(RunFeedback& mainDocument, MutDomainList mutDomains,
+              platform::WorkerPool& workers = platform::WorkerPool::shared());
+
+  // Scans the current input copies into the record in progress, calls and summarises it
+  // and removes the temporary files. False when the scan failed (it reported why).
+  bool execute();
+  void summarizeResult();
+  void cleanupFiles();
+  bool prepareSeqR1andR2andCallPickupMatches();
+
+  std::vector<SummaryForEachPatientPtr> summaryForEachPatientMutAr;
+  std::int64_t selectedPatientRowNo = -1;
+  SummaryForEachPatientPtr summaryForEachPatient;
+  ResultCalc resultCalc;
+  std::vector<std::string> expandedTemporaryFilesFullPathAr;  // read-1 copy, read-2 copy
+  MutDomainList mutDomains;
+  RunFeedback* mainDocument;
+  platform::WorkerPool* workers;
+};
+
+// "<dir>/<read-1 copy name up to its first _R1_>.failedToBeAssignedReads"
+std::string unassignedReadsPathFor(const std::string& read1CopyPath);
+
+}  // namespace tavlo
