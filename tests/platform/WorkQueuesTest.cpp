@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/MainLoop.h"
+#include "platform/SerialQueue.h"
+#include "platform/TaskGroup.h"
+#include "platform/WorkerPool.h"
+
+using namespace tavlo::platform;
+
+TEST(SerialQueue, RunsTasksOneAtATimeInQueueOrder) {
+  std::vector<int> order;
+  std::atomic<int> running{0};
+  bool overlapped = false;
+  {
+    SerialQueue queue("test.serial");
+    for (int i = 0; i < 200; ++i) {
+      queue.async([&, i] {
+        if (running.fetch_add(1) != 0) overlapped = true;
+        order.push_back(i);
+        running.fetch_sub(1);
+      });
+    }
+    queue.sync([] {});
+    EXPECT_EQ(order.size(), 200u);
+  }
+  EXPECT_FALSE(overlapped);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+}
+
+TEST(SerialQueue, DestructorRunsWhatIsStillQueued) {
+  std::atomic<int> ran{0};
+  {
+    SerialQueue queue("test.drain");
+    for (int i = 0; i < 50; ++i) queue.async([&] { ran.fetch_add(1); });
+  }
+  EXPECT_EQ(ran.load(), 50);
+}
+
+TEST(TaskGroup, WaitReturnsOnlyAfterEveryTaskFinished) {
+  WorkerPool pool(4);
+  TaskGroup group(pool);
+  std::atomic<int> finished{0};
+  for (int i = 0; i < 64; ++i) {
+    group.async([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      finished.fetch_add(1);
+    });
+  }
+  group.wait();
+  EXPECT_EQ(finished.load(), 64);
+  EXPECT_EQ(group.pending(), 0u);
+}
+
+TEST(TaskGroup, SlidingWindowNeverExceedsItsBound) {
+  WorkerPool pool(8);
+  TaskGroup group(pool);
+  std::atomic<int> inFlight{0};
+  std::atomic<int> maxInFlight{0};
+  for (int i = 0; i < 100; ++i) {
+    group.waitUntilPendingBelow(3);
+    group.async([&] {
+      int now = inFlight.fetch_add(1) + 1;
+      int seen = maxInFlight.load();
+      while (now > seen && !maxInFlight.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      inFlight.fetch_sub(1);
+    });
+  }
+  group.wait();
+  EXPECT_LE(maxInFlight.load(), 3);
+  EXPECT_GE(maxInFlight.load(), 2);
+}
+
+TEST(WorkerPool, SharedPoolHasOneWorkerPerHardwareThread) {
+  EXPECT_EQ(WorkerPool::shared().threadCount(), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+TEST(MainLoop, ActionsFromOneThreadRunInOrderOnTheLoopThread) {
+  MainLoop loop;
+  std::vector<int> order;
+  bool allOnLoopThread = true;
+  std::thread producer([&] {
+    EXPECT_FALSE(loop.isCurrent());
+    for (int i = 0; i < 100; ++i) {
+      loop.perform([&, i] {
+        allOnLoopThread = allOnLoopThread && loop.isCurrent();
+        order.push_back(i);
+      });
+    }
+    loop.quit();
+  });
+  loop.run();
+  producer.join();
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+  EXPECT_TRUE(allOnLoopThread);
+}
+
+TEST(MainLoop, PerformOnTheMainThreadActsAtOnce) {
+  MainLoop loop;
+  bool done = false;
+  loop.perform([&] { done = true; });
+  EXPECT_TRUE(done);
+}
