@@ -1,1 +1,46 @@
-int main() { return 0; }
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "CliCommon.h"
+#include "document/Preferences.h"
+#include "platform/PreferencesStore.h"
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: tavlo-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  analyze   analyse a patient's FASTQ pair, or every patient of its run directory\n"
+    "  show      print the report or summary table of a saved result document\n"
+    "  defaults  read and change the preferences\n"
+    "\n"
+    "'tavlo-cli COMMAND --help' describes a command.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tavlo::cli;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usageError("", "missing command (analyze, show or defaults).");
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kHelp;
+    return kExitSuccess;
+  }
+  try {
+    // Like the desktop application at its start: the missing preference defaults are stored.
+    auto store = tavlo::platform::PreferencesStore::standardUserDefaults();
+    tavlo::writeApplicationStartDefaults(store);
+    if (command == "analyze") return runAnalyze(args);
+    if (command == "show") return runShow(args);
+    if (command == "defaults") return runDefaults(args);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tavlo-cli: out of memory.\n";
+    return kExitAnalysisFailed;
+  }
+  return usageError("", "unknown command '" + command + "' (use analyze, show or defaults).");
+}

@@ -1,0 +1,113 @@
+#include <filesystem>
+#include <iostream>
+#include <numeric>
+#include <set>
+
+#include "CliCommon.h"
+#include "CliOptions.h"
+#include "CliWindowView.h"
+#include "catalogue/CatalogueReader.h"
+#include "document/TavloDocument.h"
+#include "platform/MainLoop.h"
+#include "scan/MainRoutine.h"
+#include "ui/ClipboardReport.h"
+#include "ui/SummaryTable.h"
+#include "ui/WindowController.h"
+
+namespace tavlo::cli {
+
+namespace {
+
+constexpr std::string_view kAnalyzeHelp =
+    "Usage: tavlo-cli analyze [--all] [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
+    "                         [--summary FILE] INPUT\n"
+    "\n"
+    "Analyses the patient whose read-1 or read-2 FASTQ file (plain or .gz) INPUT is; its partner\n"
+    "must lie beside it. With --all, analyses every patient of INPUT's directory one after the\n"
+    "other (INPUT may then be the directory itself).\n"
+    "\n"
+    "  --all             analyse every patient of the run directory\n"
+    "  --catalogue FILE  the mutation catalogue (default: the bundled one)\n"
+    "  --save FILE       save the results as a result document\n"
+    "  --report FILE     write the tab-separated report of every patient\n"
+    "  --summary FILE    write the summary table (one line per patient)\n"
+    "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
+    "to standard output.\n"
+    "\n"
+    "Exit status: 0 every patient analysed, 1 a patient failed, 2 usage error, unusable\n"
+    "catalogue or input.\n";
+
+std::filesystem::path executableDirectory() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path(ec) : self.parent_path();
+}
+
+std::set<std::size_t> everyRow(std::size_t count) {
+  std::set<std::size_t> rows;
+  for (std::size_t i = 0; i < count; ++i) rows.insert(rows.end(), i);
+  return rows;
+}
+
+}  // namespace
+
+int runAnalyze(const std::vector<std::string>& args) {
+  ParsedOptions options;
+  std::string problem;
+  if (!parseOptions(args, {"--all", "--help"}, {"--catalogue", "--save", "--report", "--summary"}, options, problem))
+    return usageError("analyze", problem);
+  if (options.has("--help")) {
+    std::cout << kAnalyzeHelp;
+    return kExitSuccess;
+  }
+  if (options.positional.size() != 1)
+    return usageError("analyze", options.positional.empty() ? "missing INPUT." : "more than one INPUT given.");
+  const std::filesystem::path input = options.positional.front();
+  const bool all = options.has("--all");
+  const auto cataloguePath = options.value("--catalogue").value_or(defaultCataloguePath(executableDirectory()));
+
+  platform::MainLoop loop;
+  CliWindowView view(loop);
+  std::string message;
+  auto document = TavloDocument::create(loop, cataloguePath, message);
+  if (!document) {
+    std::cerr << message << '\n';
+    return kExitUsage;
+  }
+  std::error_code ec;
+  if (all && std::filesystem::is_directory(input, ec)) {
+    document->openRunDirectory(input);
+  } else if (!document->readFromURL(input, "FASTQFile", view)) {
+    return kExitUsage;
+  }
+  WindowController& window = document->makeWindowControllers(view);
+  window.windowDidLoad();
+  if (all ? document->analyzeAll() : document->analyze()) loop.run();
+
+  const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
+  if (view.alertShown()) return kExitUsage;
+  if (all && patients.empty() && view.failedPatients() == 0) {
+    std::cerr << "No patient found in " << document->fastqFileDir() << ".\n";
+    return kExitUsage;
+  }
+
+  const auto report = options.value("--report");
+  auto summary = options.value("--summary");
+  const auto save = options.value("--save");
+  if (!report && !summary && !save) summary = "-";
+  bool written = true;
+  if (save) written = document->saveTAVLOFile(*save, message) && written;
+  if (!written) std::cerr << message << '\n';
+  if (report && !writeOutput(*report, makeClipboardReport(patients, everyRow(patients.size())), message)) {
+    std::cerr << message << '\n';
+    written = false;
+  }
+  if (summary && !writeOutput(*summary, makeSummaryTable(patients), message)) {
+    std::cerr << message << '\n';
+    written = false;
+  }
+  if (view.failedPatients() > 0 || !written) return kExitAnalysisFailed;
+  return kExitSuccess;
+}
+
+}  // namespace tavlo::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavlo::cli {
+
+// Exit statuses of tavlo-cli.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitAnalysisFailed = 1;  // also: a preference asked for is not set
+inline constexpr int kExitUsage = 2;           // usage errors, unusable inputs or documents
+
+// Writes `text` to the file named `target` ("-" is standard output). A file is written through
+// a temporary file beside it and renamed into place, so a good older file is never left half
+// overwritten. False with a message when it cannot be written.
+[[nodiscard]] bool writeOutput(const std::string& target, std::string_view text, std::string& message);
+
+// Prints "tavlo-cli <command>: <problem>" and a pointer to --help on standard error.
+int usageError(std::string_view command, std::string_view problem);
+
+int runAnalyze(const std::vector<std::string>& args);
+int runShow(const std::vector<std::string>& args);
+int runDefaults(const std::vector<std::string>& args);
+
+}  // namespace tavlo::cli

@@ -1,0 +1,53 @@
+#include "CliOptions.h"
+
+namespace tavlo::cli {
+
+std::optional<std::string> ParsedOptions::value(const std::string& option) const {
+  auto found = values.find(option);
+  if (found == values.end()) return std::nullopt;
+  return found->second;
+}
+
+bool parseOptions(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
+                  const std::set<std::string>& valueNames, ParsedOptions& parsed, std::string& message) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg == "-" || arg.rfind("--", 0) != 0) {
+      parsed.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> inlineValue;
+    if (auto equals = arg.find('='); equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      inlineValue = arg.substr(equals + 1);
+    }
+    if (flagNames.count(name) != 0 && !inlineValue) {
+      parsed.flags.insert(name);
+    } else if (valueNames.count(name) != 0) {
+      if (parsed.values.count(name) != 0) {
+        message = "the option " + name + " is given twice.";
+        return false;
+      }
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) {
+          message = "the option " + name + " needs a value.";
+          return false;
+        }
+        inlineValue = args[++i];
+      }
+      parsed.values[name] = *inlineValue;
+    } else {
+      message = "unknown option '" + arg + "'.";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tavlo::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tavlo::cli {
+
+// The parsed command line of one subcommand: flags, options with a value
+// ("--name VALUE" or "--name=VALUE") and positional arguments.
+struct ParsedOptions {
+  std::set<std::string> flags;
+  std::map<std::string, std::string> values;
+  std::vector<std::string> positional;
+
+  bool has(const std::string& flag) const { return flags.count(flag) != 0; }
+  std::optional<std::string> value(const std::string& option) const;
+};
+
+// Parses `args` knowing which names are flags and which take a value. False with a message
+// naming the offending argument for anything unknown, a missing value or a repeated option.
+[[nodiscard]] bool parseOptions(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
+                                const std::set<std::string>& valueNames, ParsedOptions& parsed,
+                                std::string& message);
+
+}  // namespace tavlo::cli

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using tavlo::test::ProcessResult;
+using tavlo::test::readFile;
+using tavlo::test::runProcess;
+using tavlo::test::TempDir;
+using tavlo::test::writeFile;
+
+namespace {
+
+const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
+const std::string kGenerator = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-make-demo-run";
+
+// A FASTQ text of `count` records named r0, r1, … with the given sequence.
+std::string fastqRecords(int count, int mate, const std::string& sequence = "ACGTACGTACGTACGTACGT") {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "@r" + std::to_string(i) + " " + std::to_string(mate) + ":N:0:1\n" + sequence + "\n+\n" +
+            std::string(sequence.size(), 'F') + "\n";
+  }
+  return text;
+}
+
+std::string gzipBytes(const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  ProcessResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), kCli);
+    return runProcess(args, {"XDG_CONFIG_HOME=" + config.path().string()});
+  }
+  // Names of the files in the run folder, to check that a run left nothing behind.
+  std::vector<std::string> runFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(run.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir config{"tavlo-cli-config"};
+  TempDir run{"tavlo-cli-run"};
+};
+
+}  // namespace
+
+TEST_F(Cli, DemonstrationRunShowsEveryKindOfCall) {
+  ASSERT_EQ(runProcess({kGenerator, "--out", (run / "demo").string()}).exitCode, 0);
+  auto result = cli({"analyze", "--all", "--report", "-", (run / "demo").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  for (const char* call : {"\tPositive\t", "\tNegative\t", "\tND *1\t", "\twt/wt\n", "\twt/mut\n", "\tmut/mut\n",
+                           "\tRNA not degraded\t", "\tRNA degraded\t", "\tControl Not Working\t", " copies\n", "%\t"})
+    EXPECT_NE(result.standardOutput.find(call), std::string::npos) << call;
+
+  auto summary = cli({"analyze", "--all", (run / "demo").string()});
+  ASSERT_EQ(summary.exitCode, 0) << summary.standardError;
+  EXPECT_EQ(summary.standardOutput.rfind("File\tMutation\tMutantCellPercent or Read#\tND *1\tOAZ-1 reads\tBIM type\n", 0), 0u);
+  EXPECT_TRUE(summary.standardError.empty()) << summary.standardError;
+}
+
+TEST_F(Cli, UnpairedInputIsRefusedBeforeAnything) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(3, 1));
+  auto single = cli({"analyze", (run / "P1_S1_L001_R1_001.fastq").string()});
+  EXPECT_EQ(single.exitCode, 2);
+  EXPECT_NE(single.standardError.find("Files are not paired or incompatible."), std::string::npos);
+
+  auto all = cli({"analyze", "--all", run.path().string()});
+  EXPECT_EQ(all.exitCode, 2);
+  EXPECT_NE(all.standardError.find("Patient 1 has unpaired fastq file."), std::string::npos);
+  EXPECT_EQ(runFiles(), std::vector<std::string>{"P1_S1_L001_R1_001.fastq"});
+}
+
+TEST_F(Cli, DirectoryWithoutPatientIsReported) {
+  writeFile(run / "notes.txt", "nothing here\n");
+  auto result = cli({"analyze", "--all", run.path().string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.standardError.find("No patient found in"), std::string::npos);
+}
+
+TEST_F(Cli, DamagedCompressedInputFailsItsPatientAndLeavesNoCopy) {
+  const std::string good = gzipBytes(fastqRecords(50, 2));
+  struct Case {
+    const char* what;
+    std::string read1Bytes;
+  };
+  const std::string whole = gzipBytes(fastqRecords(50, 1));
+  for (const Case& damaged : {Case{"truncated", whole.substr(0, whole.size() / 2)},
+                              Case{"not gzip", fastqRecords(50, 1)}}) {
+    SCOPED_TRACE(damaged.what);
+    TempDir folder;
+    writeFile(folder / "P1_S1_L001_R1_001.fastq.gz", damaged.read1Bytes);
+    writeFile(folder / "P1_S1_L001_R2_001.fastq.gz", good);
+    auto result = cli({"analyze", (folder / "P1_S1_L001_R1_001.fastq.gz").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.standardError.find("Cannot decompress " + (folder / "P1_S1_L001_R1_001.fastq.gz").string() + ".\n"),
+              std::string::npos)
+        << result.standardError;
+    EXPECT_NE(result.standardError.find("Error occurred for files "), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "_P1_S1_L001_R1_001.fastq"));
+    EXPECT_EQ(readFile(folder / "P1_S1_L001_R1_001.fastq.gz"), damaged.read1Bytes);
+  }
+}
+
+TEST_F(Cli, MalformedPairsFailWithTheirMessages) {
+  const std::string longName = "@" + std::string(599, 'n') + "\nACGT\n+\nFFFF\n";
+  struct Case {
+    const char* what;
+    std::string read1;
+    std::string read2;
+    std::string message;  // what standard error must hold, "<R1>"/"<R2>" standing for the copies
+  };
+  const std::vector<Case> cases = {
+      {"names differ", fastqRecords(2, 1), "@x 2:N:0:1\nACGT\n+\nFFFF\n@r1\nACGT\n+\nFFFF\n",
+       "Two fastq files do not match at @r0.\n"},
+      {"truncated record", fastqRecords(2, 1), fastqRecords(1, 2) + "@r1 2:N:0:1\nACGT\n",
+       "<R1> or <R2> are trimcated/\n"},
+      {"different numbers of reads", fastqRecords(3, 1), fastqRecords(2, 2),
+       "<R1> and <R2> hold different numbers of reads.\n"},
+      {"name line of 600 characters", fastqRecords(1, 1) + longName, fastqRecords(1, 2) + longName,
+       "Line too long in <R1>.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    writeFile(folder / "P1_S1_L001_R1_001.fastq", c.read1);
+    writeFile(folder / "P1_S1_L001_R2_001.fastq", c.read2);
+    auto result = cli({"analyze", (folder / "P1_S1_L001_R1_001.fastq").string()});
+    std::string expected = c.message;
+    const std::string copy1 = (folder / "_P1_S1_L001_R1_001.fastq").string();
+    const std::string copy2 = (folder / "_P1_S1_L001_R2_001.fastq").string();
+    if (auto at = expected.find("<R1>"); at != std::string::npos) expected.replace(at, 4, copy1);
+    if (auto at = expected.find("<R2>"); at != std::string::npos) expected.replace(at, 4, copy2);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.standardError.find(expected), std::string::npos) << result.standardError;
+    EXPECT_NE(result.standardError.find("Error occurred for files " + copy1 + " and " + copy2 + "\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(folder / "P1_S1_L001_R1_001.fastq"), c.read1);
+    EXPECT_EQ(readFile(folder / "P1_S1_L001_R2_001.fastq"), c.read2);
+  }
+}
+
+TEST_F(Cli, EmptyReadTwoSequenceIsReadButNotCounted) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(3, 1));
+  writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(2, 2) + "@r2 2:N:0:1\n\n+\n\n");
+  auto result = cli({"analyze", "--report", "-", (run / "P1_S1_L001_R1_001.fastq").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_NE(result.standardOutput.find("TotalNumberOfReads\t2\n"), std::string::npos) << result.standardOutput;
+  EXPECT_EQ(runFiles(), (std::vector<std::string>{"P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq"}));
+}
+
+TEST_F(Cli, ReadOnlyInputDirectoryFailsThePatientAndChangesNothing) {
+  const std::string read1 = gzipBytes(fastqRecords(20, 1));
+  const std::string read2 = fastqRecords(20, 2);
+  writeFile(run / "P1_S1_L001_R1_001.fastq.gz", read1);
+  writeFile(run / "P1_S1_L001_R2_001.fastq", read2);
+  chmod(run.path().c_str(), 0555);
+  chmod(config.path().c_str(), 0777);
+  std::vector<std::string> command = {kCli, "analyze", (run / "P1_S1_L001_R1_001.fastq.gz").string()};
+  if (geteuid() == 0) {
+    // Root writes anywhere: run the tool as an unprivileged user instead.
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to drop root for this test";
+    command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  auto result = runProcess(command, {"XDG_CONFIG_HOME=" + config.path().string()});
+  chmod(run.path().c_str(), 0755);
+  if (result.exitCode == 127) GTEST_SKIP() << "the unprivileged user cannot run the tool here";
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
+  EXPECT_NE(result.standardError.find("Error occurred for files "), std::string::npos) << result.standardError;
+  EXPECT_EQ(runFiles(), (std::vector<std::string>{"P1_S1_L001_R1_001.fastq.gz", "P1_S1_L001_R2_001.fastq"}));
+  EXPECT_EQ(readFile(run / "P1_S1_L001_R1_001.fastq.gz"), read1);
+  EXPECT_EQ(readFile(run / "P1_S1_L001_R2_001.fastq"), read2);
+}
+
+TEST_F(Cli, UnusableCatalogueStopsBeforeAnalysis) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(3, 1));
+  writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(3, 2));
+  auto result = cli({"analyze", "--catalogue", (run / "missing.txt").string(), (run / "P1_S1_L001_R1_001.fastq").string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.standardError.find((run / "missing.txt").string()), std::string::npos) << result.standardError;
+  EXPECT_EQ(runFiles().size(), 2u);
+}
+
+TEST_F(Cli, UsageErrorsNameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  for (const Case& c : std::vector<Case>{{{"analyze", "--bogus", "x"}, "--bogus"},
+                                         {{"analyze"}, "missing INPUT"},
+                                         {{"analyze", "--report"}, "--report"},
+                                         {{"frobnicate"}, "frobnicate"},
+                                         {{"defaults", "write", "nD1Threshold", "-int", "12x"}, "12x"},
+                                         {{"defaults", "write", "k", "-bool", "maybe"}, "maybe"}}) {
+    auto result = cli(c.args);
+    EXPECT_EQ(result.exitCode, 2) << c.named;
+    EXPECT_NE(result.standardError.find(c.named), std::string::npos) << result.standardError;
+  }
+  EXPECT_EQ(cli({"analyze", "--help"}).exitCode, 0);
+  EXPECT_EQ(cli({"defaults", "--help"}).exitCode, 0);
+}
+
+TEST_F(Cli, DefaultsKeepTheirKinds) {
+  // The first start writes the application-start defaults.
+  auto listed = cli({"defaults", "read"});
+  ASSERT_EQ(listed.exitCode, 0);
+  EXPECT_NE(listed.standardOutput.find("nD1Threshold\t-string\t500\n"), std::string::npos) << listed.standardOutput;
+  EXPECT_NE(listed.standardOutput.find("calculateFalsePositiveRate\t-bool\tfalse\n"), std::string::npos);
+  EXPECT_EQ(listed.standardOutput.find("leaveFileForFailedToBeAssignedReads"), std::string::npos);
+
+  EXPECT_EQ(cli({"defaults", "write", "nD1Threshold", "-int", "250"}).exitCode, 0);
+  EXPECT_EQ(cli({"defaults", "write", "leaveFileForFailedToBeAssignedReads", "-bool", "true"}).exitCode, 0);
+  EXPECT_EQ(cli({"defaults", "write", "ratio", "-float", "0.25"}).exitCode, 0);
+  EXPECT_EQ(cli({"defaults", "read", "nD1Threshold"}).standardOutput, "250\n");
+  EXPECT_EQ(cli({"defaults", "read", "ratio"}).standardOutput, "0.25\n");
+  auto again = cli({"defaults", "read"});
+  EXPECT_NE(again.standardOutput.find("nD1Threshold\t-int\t250\n"), std::string::npos);
+  EXPECT_NE(again.standardOutput.find("leaveFileForFailedToBeAssignedReads\t-bool\ttrue\n"), std::string::npos);
+
+  EXPECT_EQ(cli({"defaults", "delete", "ratio"}).exitCode, 0);
+  EXPECT_EQ(cli({"defaults", "read", "ratio"}).exitCode, 1);
+  EXPECT_EQ(cli({"defaults", "delete", "ratio"}).exitCode, 1);
+}
