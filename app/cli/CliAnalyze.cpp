@@ -37,18 +37,6 @@ constexpr std::string_view kAnalyzeHelp =
     "Exit status: 0 every patient analysed, 1 a patient failed, 2 usage error, unusable\n"
     "catalogue or input.\n";
 
-std::filesystem::path executableDirectory() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path(ec) : self.parent_path();
-}
-
-std::set<std::size_t> everyRow(std::size_t count) {
-  std::set<std::size_t> rows;
-  for (std::size_t i = 0; i < count; ++i) rows.insert(rows.end(), i);
-  return rows;
-}
-
 }  // namespace
 
 int runAnalyze(const std::vector<std::string>& args) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,11 @@ inline constexpr int kExitUsage = 2;           // usage errors, unusable inputs 
 // a temporary file beside it and renamed into place, so a good older file is never left half
 // overwritten. False with a message when it cannot be written.
 [[nodiscard]] bool writeOutput(const std::string& target, std::string_view text, std::string& message);
+
+// The folder of the running program, where its bundled catalogue is looked for.
+std::filesystem::path executableDirectory();
+// The row indices 0 … count − 1: every patient selected.
+std::set<std::size_t> everyRow(std::size_t count);
 
 // Prints "tavlo-cli <command>: <problem>" and a pointer to --help on standard error.
 int usageError(std::string_view command, std::string_view problem);

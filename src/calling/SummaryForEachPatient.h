@@ -27,6 +27,9 @@ struct SummaryForEachPatient {
 
   // A new record whose catalogue is a deep copy of the given one (sharing no object with it).
   static std::shared_ptr<SummaryForEachPatient> initWithMutDomains(const MutDomainList& mutDomains);
+  // A new record with this one's names and totals, and each of its five lists deep-copied on its
+  // own: a copied row refers to a domain of its own list's copy, not to one of the copied mutDomains.
+  std::shared_ptr<SummaryForEachPatient> copyWithZone() const;
 };
 
 using SummaryForEachPatientPtr = std::shared_ptr<SummaryForEachPatient>;

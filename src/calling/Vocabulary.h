@@ -32,5 +32,15 @@ inline constexpr std::string_view kRnaDegraded = "RNA degraded";
 inline constexpr std::string_view kControlNotWorking = "Control Not Working";
 inline constexpr std::string_view kNotDetectedDiagnosis = "Not Detected";
 inline constexpr std::string_view kCopiesComment = "copies";
+inline constexpr std::string_view kZeroReads = "0";  // numberOfReads of a transcript not seen
+// The detection-limit comment "<%ld copies" of an internal control, around its number.
+inline constexpr std::string_view kDetectionLimitPrefix = "<";
+inline constexpr std::string_view kDetectionLimitSuffix = " copies";
+
+// Which reads of a pair must carry an entry's core (strandRequiredToRead); any other text,
+// lower case included, means the entry never fits.
+inline constexpr std::string_view kStrandsBoth = "R1R2";
+inline constexpr std::string_view kStrandsRead1 = "R1";
+inline constexpr std::string_view kStrandsRead2 = "R2";
 
 }  // namespace tavlo::vocabulary

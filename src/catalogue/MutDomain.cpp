@@ -1,16 +1,11 @@
 #include "catalogue/MutDomain.h"
 
+#include "calling/ResultArchiveCoding.h"
+
 namespace tavlo {
 
-MutDomainList deepCopyMutDomains(const MutDomainList& domains) {
-  MutDomainList copy;
-  copy.reserve(domains.size());
-  for (const MutDomainPtr& domain : domains) {
-    auto domainCopy = domain->copyWithZone();
-    for (MutationPtr& entry : domainCopy->mutationMutAr) entry = entry->copyWithZone();
-    copy.push_back(std::move(domainCopy));
-  }
-  return copy;
-}
+// The copy goes through the result document's coding in memory, so that a copied catalogue holds
+// exactly what a saved and reopened one would.
+MutDomainList deepCopyMutDomains(const MutDomainList& domains) { return copyThroughArchive(domains); }
 
 }  // namespace tavlo

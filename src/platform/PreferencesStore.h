@@ -19,11 +19,17 @@ class PreferencesStore {
  public:
   explicit PreferencesStore(std::filesystem::path file);
 
-  // The store at $XDG_CONFIG_HOME/tavlo/preferences.plist (~/.config/tavlo/ when unset).
+  // The store at $XDG_CONFIG_HOME/tavlo/preferences.plist (~/.config/tavlo/ when unset),
+  // resolved anew at every call.
   static PreferencesStore standardUserDefaults();
 
+  // Nothing when the key is absent or holds a kind other than the four above.
   std::optional<PreferenceValue> valueForKey(std::string_view key) const;
+  // A write that fails leaves the file as it was and says why on standard error.
   void setValue(std::string_view key, const PreferenceValue& value);
+  // Stores the value only when nothing of any kind is stored under the key, checked and
+  // written under one lock; true when it stored it.
+  bool setValueIfAbsent(std::string_view key, const PreferenceValue& value);
   void removeValueForKey(std::string_view key);
   std::map<std::string, PreferenceValue, std::less<>> allValues() const;
 

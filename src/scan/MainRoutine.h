@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "calling/MainMutDictionary.h"
 #include "calling/ResultCalc.h"
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
@@ -30,6 +31,7 @@ class MainRoutine {
 
   std::vector<SummaryForEachPatientPtr> summaryForEachPatientMutAr;
   std::int64_t selectedPatientRowNo = -1;
+  MainMutDictionary mainMutDictionary;  // root of the result document saved or opened last
   SummaryForEachPatientPtr summaryForEachPatient;
   ResultCalc resultCalc;
   std::vector<std::string> expandedTemporaryFilesFullPathAr;  // read-1 copy, read-2 copy

@@ -71,6 +71,18 @@ bool writeOutput(const std::string& target, std::string_view text, std::string& 
   return ok;
 }
 
+std::filesystem::path executableDirectory() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path(ec) : self.parent_path();
+}
+
+std::set<std::size_t> everyRow(std::size_t count) {
+  std::set<std::size_t> rows;
+  for (std::size_t i = 0; i < count; ++i) rows.insert(rows.end(), i);
+  return rows;
+}
+
 int usageError(std::string_view command, std::string_view problem) {
   std::cerr << "tavlo-cli";
   if (!command.empty()) std::cerr << ' ' << command;

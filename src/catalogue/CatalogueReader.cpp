@@ -1,0 +1,169 @@
+#include "catalogue/CatalogueReader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "catalogue/FieldScanner.h"
+#include "catalogue/LineReader.h"
+#include "catalogue/WildCard.h"
+#include "platform/NumberFormat.h"
+
+namespace tavlo {
+
+namespace {
+
+constexpr int kLineLimit = 999;  // a catalogue line holds at most 998 characters
+constexpr std::string_view kEndMark = "//EntryEnds";
+constexpr std::string_view kStopSearchOption = "StopSearchIfMatched";
+constexpr std::string_view kCatalogueFileName = "ReferenceNucleotideSequence.txt";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string cannotRead(const std::filesystem::path& path, std::string_view reason) {
+  return "The catalogue " + path.string() + " cannot be read: " + std::string(reason) + ".";
+}
+
+std::string systemReason(int error) {
+  return error != 0 ? std::error_code(error, std::generic_category()).message() : "an input error occurred";
+}
+
+// The catalogue's lines, numbered for messages. Stopping at an over-long line would drop
+// every domain after it unnoticed, so such a line, like an input error, refuses the file.
+class CatalogueLines {
+ public:
+  enum class Status { Line, End, Failed };
+
+  CatalogueLines(LineReader& file, const std::filesystem::path& path) : m_file(file), m_path(path) {}
+
+  Status next(std::string& line, std::string& message) {
+    ++m_lineNumber;
+    const bool gotLine = readLineWithLimit(line, kLineLimit, m_file);
+    if (m_file.hadReadError()) {
+      message = cannotRead(m_path, systemReason(errno));
+      return Status::Failed;
+    }
+    if (gotLine) return Status::Line;
+    if (line.size() >= static_cast<std::size_t>(kLineLimit)) {
+      message = cannotRead(m_path, "line " + formatLong(m_lineNumber) + " is longer than " +
+                                       formatLong(kLineLimit - 1) + " characters");
+      return Status::Failed;
+    }
+    return Status::End;
+  }
+
+ private:
+  LineReader& m_file;
+  const std::filesystem::path& m_path;
+  std::int64_t m_lineNumber = 0;
+};
+
+// "*name type option": the characters after the "*".
+MutDomainPtr domainFromHeader(std::string_view fields) {
+  auto domain = std::make_shared<MutDomain>();
+  FieldScanner scanner(fields);
+  std::string option;
+  // A field that is missing, and every field after it, keeps its empty default.
+  scanner.word(domain->name);
+  scanner.word(domain->type);
+  scanner.word(option);
+  domain->canStopSearchIfMatched = equalsIgnoringCase(option, kStopSearchOption);
+  return domain;
+}
+
+// ">name left right strands background falsePositive falseNegative minimumReads".
+MutationPtr entryFromLine(std::string_view fields) {
+  auto entry = std::make_shared<Mutation>();
+  FieldScanner scanner(fields);
+  // A field that cannot be read, and every field after it, keeps its empty or zero default.
+  scanner.word(entry->name);
+  scanner.word(entry->before10bp);
+  scanner.word(entry->after10bp);
+  scanner.word(entry->strandRequiredToRead);
+  scanner.real(entry->referenceFrequencyOfTheMutantReads);
+  scanner.real(entry->allowableFalsePositiveRate);
+  scanner.real(entry->allowableFalseNegativeRate);
+  scanner.integer(entry->minimumRequiredNumberOfInformativeReads);
+  return entry;
+}
+
+// The core runs from the first base of the first left context to the last base of the
+// first right context; a right context ending before the left one begins leaves the rest
+// of the sequence, one ending right where it begins leaves an empty core.
+bool prepareForSearching(Mutation& entry, const MutDomain& domain, const std::filesystem::path& path,
+                         std::string& message) {
+  entry.seqContainsWildCard = containsWildCard(entry.seq);
+  const std::optional<std::size_t> start = findSeqWithWildCard(entry.seq, entry.before10bp);
+  const std::optional<std::size_t> afterStart = findSeqWithWildCard(entry.seq, entry.after10bp);
+  if (!start || !afterStart) {
+    const std::string reason =
+        entry.seq.empty() ? std::string("its sequence is empty")
+        : !start          ? "its left context " + entry.before10bp + " does not occur in its sequence"
+                          : "its right context " + entry.after10bp + " does not occur in its sequence";
+    message = "The catalogue entry " + entry.name + " of domain " + domain.name + " in " + path.string() +
+              " has no core: " + reason + ".";
+    return false;
+  }
+  const std::size_t end = *afterStart + entry.after10bp.size();
+  if (end > *start)
+    entry.coreSeq = entry.seq.substr(*start, end - *start);
+  else if (end < *start)
+    entry.coreSeq = entry.seq.substr(*start);
+  else
+    entry.coreSeq.clear();
+  entry.coreSeqContainsWildCard = containsWildCard(entry.coreSeq);
+  return true;
+}
+
+}  // namespace
+
+bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& domains, std::string& message) {
+  LineReader file;
+  if (!file.open(path)) {
+    message = cannotRead(path, systemReason(errno));
+    return false;
+  }
+  CatalogueLines lines(file, path);
+  MutDomainList read;
+  std::string line;
+  for (;;) {
+    const CatalogueLines::Status status = lines.next(line, message);
+    if (status == CatalogueLines::Status::Failed) return false;
+    if (status == CatalogueLines::Status::End || line == kEndMark) break;
+    const char kind = line.empty() ? '\0' : line.front();
+    if (kind == '*') {
+      read.push_back(domainFromHeader(std::string_view(line).substr(1)));
+    } else if (kind == '>') {
+      MutationPtr entry = entryFromLine(std::string_view(line).substr(1));
+      // The line after an entry line is its sequence, whatever it begins with.
+      const CatalogueLines::Status sequenceStatus = lines.next(line, message);
+      if (sequenceStatus == CatalogueLines::Status::Failed) return false;
+      if (sequenceStatus == CatalogueLines::Status::Line) FieldScanner(line).word(entry->seq);
+      // An entry before the first domain header belongs to no domain and is dropped.
+      if (!read.empty()) read.back()->mutationMutAr.push_back(std::move(entry));
+    }
+    // Any other line is a comment or ignored, an empty one included.
+  }
+  for (const MutDomainPtr& domain : read)
+    for (const MutationPtr& entry : domain->mutationMutAr)
+      if (!prepareForSearching(*entry, *domain, path, message)) return false;
+  domains = std::move(read);
+  return true;
+}
+
+std::filesystem::path defaultCataloguePath(const std::filesystem::path& executableDir) {
+  const std::filesystem::path beside = executableDir / ".." / "share" / "tavlo" / kCatalogueFileName;
+  std::error_code error;
+  if (std::filesystem::exists(beside, error)) return beside;
+  return std::filesystem::path(TAVLO_SOURCE_RESOURCE_DIR) / kCatalogueFileName;
+}
+
+}  // namespace tavlo

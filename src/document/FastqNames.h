@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace tavlo {
+
+// The read-1 and read-2 names of the pair an opened FASTQ file belongs to.
+struct FastqPair {
+  std::string file1;  // read-1 name, empty when the opened name is not paired
+  std::string file2;  // read-2 name
+  bool found = false; // whether the partner lies in the directory
+};
+
+// Decides by the name whether the opened file is read 1 ("_R1_") or read 2 ("_R2_"), forms the
+// partner's name and looks for it in `dir`, plain or ".gz", preferring the opened file's kind.
+FastqPair findFastqPair(const std::string& dir, const std::string& openedName);
+
+// The patient number of a read-1 name: the digits of the last "_S<digits>_" in it; without
+// one, what follows the first "_S" up to the next "_" or the end; without any "_S", the name
+// up to its first "_R1_" (the whole name when it has none).
+std::string patientNoFromRead1Name(const std::string& read1Name);
+
+// The last path component; trailing slashes are ignored, and the empty path gives "".
+std::string lastPathComponent(const std::string& path);
+
+}  // namespace tavlo

@@ -1,0 +1,189 @@
+#include "document/InputPreparation.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace tavlo {
+namespace {
+
+// Read and write in 1 MiB pieces: large enough for few system calls on multi-gigabyte
+// inputs, small enough that two preparations at once stay light.
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// zlib's largest window (15) plus 16: accept the gzip wrapper only.
+constexpr int kGzipWindowBits = 15 + 16;
+constexpr std::string_view kGzExtension = "gz";
+
+bool isCompressedName(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && std::string_view(name).substr(dot + 1) == kGzExtension;
+}
+
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+  void reset() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+  // Closes and reports whether the last writes reached the file.
+  bool close() {
+    int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+// Reads up to `size` bytes; -1 on error, 0 at the end of the file.
+ssize_t readSome(int fd, unsigned char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies the whole source into `out`, unchanged.
+bool copyBytes(int in, int out) {
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kBufferSize]);
+  if (!buffer) return false;
+  for (;;) {
+    ssize_t n = readSome(in, buffer.get(), kBufferSize);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!writeAll(out, buffer.get(), static_cast<std::size_t>(n))) return false;
+  }
+}
+
+// Decompresses every gzip member of the source, in turn, into `out`. False for anything but
+// one or more whole members: no gzip data, a damaged or truncated member, trailing bytes.
+bool decompressMembers(int in, int out) {
+  std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[kBufferSize]);
+  std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[kBufferSize]);
+  if (!input || !output) return false;
+  z_stream stream{};
+  if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return false;
+  struct End {
+    z_stream* stream;
+    ~End() { inflateEnd(stream); }
+  } end{&stream};
+
+  bool memberEnded = false;  // the last byte consumed closed a member
+  for (;;) {
+    if (stream.avail_in == 0) {
+      ssize_t n = readSome(in, input.get(), kBufferSize);
+      if (n < 0) return false;
+      if (n == 0) return memberEnded;  // the end of the file must fall between members
+      stream.next_in = input.get();
+      stream.avail_in = static_cast<uInt>(n);
+    }
+    if (memberEnded) {
+      // More bytes follow a member: they must form the next member.
+      if (inflateReset(&stream) != Z_OK) return false;
+      memberEnded = false;
+    }
+    stream.next_out = output.get();
+    stream.avail_out = static_cast<uInt>(kBufferSize);
+    int status = inflate(&stream, Z_NO_FLUSH);
+    // With input and room for output at hand, anything but progress is damage.
+    if (status != Z_OK && status != Z_STREAM_END) return false;
+    if (!writeAll(out, output.get(), kBufferSize - stream.avail_out)) return false;
+    if (status == Z_STREAM_END) memberEnded = true;
+  }
+}
+
+// Writes the copy of `sourcePath` at `copyPath` by way of a temporary file beside it, which
+// replaces the copy path only once it is complete.
+bool writeCopy(const std::string& sourcePath, const std::string& copyPath, bool decompress) {
+  FileDescriptor in(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return false;
+  // Its name begins with "_" like the copy's, so a directory analysis never takes it as input.
+  std::string temporaryPath = copyPath + ".XXXXXX";
+  FileDescriptor out(::mkostemp(temporaryPath.data(), O_CLOEXEC));
+  if (out.get() < 0) return false;
+  bool written = decompress ? decompressMembers(in.get(), out.get()) : copyBytes(in.get(), out.get());
+  written = out.close() && written;
+  if (written && std::rename(temporaryPath.c_str(), copyPath.c_str()) == 0) return true;
+  ::unlink(temporaryPath.c_str());
+  return false;
+}
+
+// Makes the copy of one input; false when it cannot be made.
+bool prepareOne(const std::string& dir, const std::string& name) noexcept {
+  try {
+    return writeCopy(dir + "/" + name, copyPathForInput(dir, name), isCompressedName(name));
+  } catch (...) {  // out of memory for a path: this input is not prepared
+    return false;
+  }
+}
+
+std::string failureMessage(const std::string& dir, const std::string& name) {
+  return (isCompressedName(name) ? "Cannot decompress " : "Cannot copy ") + dir + "/" + name + ".\n";
+}
+
+}  // namespace
+
+std::string copyPathForInput(const std::string& dir, const std::string& name) {
+  std::string copyName = isCompressedName(name) ? name.substr(0, name.size() - kGzExtension.size() - 1) : name;
+  return dir + "/_" + copyName;
+}
+
+bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vector<std::string>& files,
+                                        std::vector<std::string>& copyPaths, std::string& message) {
+  copyPaths.clear();
+  message.clear();
+  if (files.size() != 2) {
+    message = "Two input files are needed, read 1 and read 2.\n";
+    return false;
+  }
+  // Both copies at once: for compressed inputs the time is in inflating, which one core does
+  // per file.
+  bool read2Prepared = false;
+  std::thread read2Thread;
+  try {
+    read2Thread = std::thread([&] { read2Prepared = prepareOne(dir, files[1]); });
+  } catch (const std::system_error&) {
+    read2Prepared = prepareOne(dir, files[1]);  // no thread to be had: one after the other
+  }
+  const bool read1Prepared = prepareOne(dir, files[0]);
+  if (read2Thread.joinable()) read2Thread.join();
+
+  copyPaths = {copyPathForInput(dir, files[0]), copyPathForInput(dir, files[1])};
+  if (read1Prepared && read2Prepared) return true;
+  if (!read1Prepared) message += failureMessage(dir, files[0]);
+  if (!read2Prepared) message += failureMessage(dir, files[1]);
+  // A pair with one good copy is no input either: leave nothing that looks prepared.
+  if (read1Prepared) ::unlink(copyPaths[0].c_str());
+  if (read2Prepared) ::unlink(copyPaths[1].c_str());
+  return false;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,315 @@
+#include "document/TavloDocument.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "catalogue/CatalogueReader.h"
+#include "document/FastqNames.h"
+#include "document/InputPreparation.h"
+#include "document/ResultDocument.h"
+#include "document/RunDirectoryScan.h"
+#include "platform/NumberFormat.h"
+#include "scan/MainRoutine.h"
+#include "ui/ClipboardReport.h"
+#include "ui/SummaryTable.h"
+#include "ui/WindowController.h"
+
+namespace tavlo {
+namespace {
+
+constexpr std::string_view kNotPairedAlert = "Files are not paired or incompatible.";
+
+std::string runFailedMessage(const std::vector<std::string>& copyPaths) {
+  return "Error occurred for files " + copyPaths[0] + " and " + copyPaths[1] + "\n";
+}
+
+std::string unpairedPatientAlert(std::int64_t sampleNo) {
+  return "Patient " + formatLong(sampleNo) + " has unpaired fastq file.";
+}
+
+std::string otherLanesNote(std::int64_t sampleNo) {
+  return "Patient " + formatLong(sampleNo) + ": files of other lanes are not analysed.\n";
+}
+
+// A relative path (from the command line) made whole, so that a partner is looked for beside
+// the file and a directory analysis lists the right folder; without a trailing separator.
+std::filesystem::path wholePath(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::path whole = path.is_absolute() ? path : std::filesystem::absolute(path, ignored).lexically_normal();
+  while (!whole.has_filename() && whole.has_relative_path()) whole = whole.parent_path();
+  return whole;
+}
+
+}  // namespace
+
+TavloDocument::TavloDocument(platform::MainThread& mainThread) : m_mainThread(&mainThread) {}
+
+std::shared_ptr<TavloDocument> TavloDocument::create(platform::MainThread& mainThread,
+                                                     const std::filesystem::path& cataloguePath, std::string& message) {
+  MutDomainList mutDomains;
+  if (!setUpMutDomainsMutAr(cataloguePath, mutDomains, message)) return nullptr;
+  std::shared_ptr<TavloDocument> document(new TavloDocument(mainThread));
+  document->m_dispatchSerialQueueForAnalyzeAll = std::make_unique<platform::SerialQueue>("tavlo.document.analyzeAll");
+  document->m_dispatchSerialQueueForAnalyze = std::make_unique<platform::SerialQueue>("tavlo.document.analyze");
+  document->m_mainRoutine = std::make_unique<MainRoutine>(*document, std::move(mutDomains));
+  document->m_canMakeSummaryTable = false;
+  return document;
+}
+
+TavloDocument::~TavloDocument() {
+  // Patients not yet begun are skipped; the queues then finish the one under way and end,
+  // before the run and the window controller they use go away.
+  m_cancelOperationFlag.store(true);
+  m_dispatchSerialQueueForAnalyzeAll.reset();
+  m_dispatchSerialQueueForAnalyze.reset();
+}
+
+bool TavloDocument::readFromURL(const std::filesystem::path& path, std::string_view typeName, AlertPresenter& alerts) {
+  m_fileType = std::string(typeName);
+  if (typeName == kResultDocumentTypeName) return readResultDocumentFromURL(path, alerts);
+  return readFastqFromURL(path, alerts);
+}
+
+bool TavloDocument::readResultDocumentFromURL(const std::filesystem::path& path, AlertPresenter& alerts) {
+  std::string message;
+  bool holdsRecords = false;
+  if (!readResultDocument(wholePath(path), *m_mainRoutine, holdsRecords, message)) {
+    alerts.runAlert(message, "");
+    return false;
+  }
+  if (holdsRecords) m_canMakeSummaryTable = true;
+  return true;
+}
+
+bool TavloDocument::saveTAVLOFile(const std::filesystem::path& path, std::string& message) {
+  return writeResultDocument(prepareResultDocument(*m_mainRoutine), wholePath(path), message);
+}
+
+bool TavloDocument::readFastqFromURL(const std::filesystem::path& path, AlertPresenter& alerts) {
+  const std::filesystem::path fullPath = wholePath(path);
+  const std::string name = fullPath.filename().string();
+  const std::string dir = fullPath.parent_path().string();
+
+  FastqPair pair = findFastqPair(dir, name);
+  m_file1 = pair.file1;
+  m_file2 = pair.file2;
+  m_mainRoutine->summaryForEachPatient->file1 = pair.file1;
+  m_mainRoutine->summaryForEachPatient->file2 = pair.file2;
+  m_mainRoutine->selectedPatientRowNo = -1;
+  m_fastqFileDir = dir;
+  if (pair.found) return true;
+  alerts.runAlert(std::string(kNotPairedAlert), "");
+  return false;
+}
+
+void TavloDocument::openRunDirectory(const std::filesystem::path& dir) {
+  m_fastqFileDir = wholePath(dir).string();
+  m_file1.clear();
+  m_file2.clear();
+  m_mainRoutine->selectedPatientRowNo = -1;
+}
+
+WindowController& TavloDocument::makeWindowControllers(WindowView& view) {
+  m_windowController = std::make_unique<WindowController>(*this, *m_mainRoutine);
+  m_windowController->setView(&view);
+  return *m_windowController;
+}
+
+bool TavloDocument::canStartJob() const {
+  return m_windowController != nullptr && m_windowController->analyzeButtonsEnabled();
+}
+
+void TavloDocument::disableControles() {
+  if (m_windowController) m_windowController->setControls(false, true);
+}
+
+void TavloDocument::enableControles() {
+  if (m_windowController) m_windowController->setControls(true, false);
+}
+
+void TavloDocument::finishJob() {
+  enableControles();
+  if (m_windowController) m_windowController->notifyJobFinished();
+}
+
+void TavloDocument::startNewPatientList() {
+  m_mainRoutine->summaryForEachPatientMutAr = {};
+  m_windowController->reloadPatientAndResultTables();
+}
+
+bool TavloDocument::executeRun() {
+  try {
+    return m_mainRoutine->execute();
+  } catch (const std::exception& error) {
+    displayError(std::string("The analysis stopped: ") + error.what() + ".\n");
+    return false;
+  }
+}
+
+bool TavloDocument::analyze() {
+  if (!canStartJob() || m_file1.empty() || m_file2.empty()) return false;
+  MainRoutine& run = *m_mainRoutine;
+  SummaryForEachPatientPtr record = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
+  run.summaryForEachPatient = record;
+  startNewPatientList();
+  record->file1 = m_file1;
+  record->file2 = m_file2;
+  record->fastqFileDir = m_fastqFileDir;
+  record->patientNo = patientNoFromRead1Name(record->file1);
+
+  std::vector<std::string> copyPaths;
+  std::string preparationMessage;
+  const bool prepared = prepareFilesForMainRoutineUsingDir(record->fastqFileDir, {record->file1, record->file2},
+                                                           copyPaths, preparationMessage);
+  run.expandedTemporaryFilesFullPathAr = copyPaths;
+  if (!prepared) displayError(preparationMessage);
+
+  run.selectedPatientRowNo = -1;
+  m_windowController->updateWindowFromSummaryForEachPatient(*record);
+  disableControles();
+  // Without both copies the scan does not start: the job fails as a failed run does.
+  m_dispatchSerialQueueForAnalyze->async([this, prepared, record, copyPaths] {
+    const bool succeeded = prepared && executeRun();
+    onMainThread([succeeded, record, copyPaths](TavloDocument& document, WindowController& window) {
+      MainRoutine& run = *document.m_mainRoutine;
+      if (succeeded) {
+        run.summaryForEachPatientMutAr.push_back(record);
+        document.m_canMakeSummaryTable = true;
+        window.reloadTable(TableId::patientsNo);
+        run.selectedPatientRowNo = 0;
+        window.selectRowIndexes({0});
+      } else {
+        document.displayError(runFailedMessage(copyPaths));
+      }
+      // Last, so that the results are in place when the window learns the job has ended.
+      document.finishJob();
+    });
+  });
+  return true;
+}
+
+bool TavloDocument::analyzeAll() {
+  if (!canStartJob()) return false;
+  disableControles();
+  m_cancelOperationFlag.store(false);
+
+  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(listDirectoryNames(m_fastqFileDir));
+  for (const RunDirectoryPatient& patient : patients) {
+    if (patient.read1Name.empty() || patient.read2Name.empty()) {
+      m_windowController->runAlert(unpairedPatientAlert(patient.sampleNo), "");
+      finishJob();
+      return true;
+    }
+  }
+
+  MainRoutine& run = *m_mainRoutine;
+  run.selectedPatientRowNo = -1;
+  run.summaryForEachPatient = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
+  m_windowController->updateWindowFromSummaryForEachPatient(*run.summaryForEachPatient);
+  startNewPatientList();
+  if (patients.empty()) {
+    finishJob();
+    return true;
+  }
+  for (std::size_t i = 0; i < patients.size(); ++i) {
+    const bool isLast = i + 1 == patients.size();
+    m_dispatchSerialQueueForAnalyzeAll->async([this, patient = patients[i], isLast] { runPatientTask(patient, isLast); });
+  }
+  return true;
+}
+
+void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLast) {
+  if (m_cancelOperationFlag.load()) {
+    // The controls come back once, from the last task, so no task of this job is left
+    // queued when a new job may start.
+    if (isLast) onMainThread([](TavloDocument& document, WindowController&) { document.finishJob(); });
+    return;
+  }
+  if (m_patientTaskObserver) m_patientTaskObserver(patient.sampleNo);
+  if (patient.hasFilesOfOtherLanes) displayError(otherLanesNote(patient.sampleNo));
+
+  MainRoutine& run = *m_mainRoutine;
+  std::vector<std::string> copyPaths = {copyPathForInput(m_fastqFileDir, patient.read1Name),
+                                        copyPathForInput(m_fastqFileDir, patient.read2Name)};
+  bool succeeded = false;
+  SummaryForEachPatientPtr record;
+  try {
+    std::string preparationMessage;
+    const bool prepared = prepareFilesForMainRoutineUsingDir(m_fastqFileDir, {patient.read1Name, patient.read2Name},
+                                                             copyPaths, preparationMessage);
+    run.expandedTemporaryFilesFullPathAr = copyPaths;
+    if (!prepared) displayError(preparationMessage);
+
+    record = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
+    record->file1 = lastPathComponent(patient.read1Name);
+    record->file2 = lastPathComponent(patient.read2Name);
+    record->fastqFileDir = m_fastqFileDir;
+    record->patientNo = patientNoFromRead1Name(record->file1);
+    run.summaryForEachPatient = record;
+    showField(WindowField::file1, record->file1);
+    showField(WindowField::file2, record->file2);
+    succeeded = prepared && executeRun();
+  } catch (const std::exception& error) {
+    displayError(std::string("The analysis stopped: ") + error.what() + ".\n");
+  }
+
+  // The completion works from this patient's record and copy paths: by the time it runs, the
+  // next patient's task may already be replacing those of the run.
+  onMainThread([succeeded, record, copyPaths, isLast](TavloDocument& document, WindowController& window) {
+    MainRoutine& run = *document.m_mainRoutine;
+    if (succeeded) {
+      run.summaryForEachPatientMutAr.push_back(record);
+      document.m_canMakeSummaryTable = true;
+      const std::size_t lastRow = run.summaryForEachPatientMutAr.size() - 1;
+      run.selectedPatientRowNo = static_cast<std::int64_t>(lastRow);
+      window.reloadTable(TableId::patientsNo);
+      window.selectRowIndexes({lastRow});
+    } else {
+      document.displayError(runFailedMessage(copyPaths));
+    }
+    if (isLast) document.finishJob();
+  });
+}
+
+void TavloDocument::onMainThread(std::function<void(TavloDocument&, WindowController&)> action) {
+  std::weak_ptr<TavloDocument> weakDocument = weak_from_this();
+  m_mainThread->perform([weakDocument, action = std::move(action)] {
+    std::shared_ptr<TavloDocument> document = weakDocument.lock();
+    if (document && document->m_windowController) action(*document, *document->m_windowController);
+  });
+}
+
+void TavloDocument::displayError(const std::string& message) {
+  onMainThread([message](TavloDocument&, WindowController& window) { window.appendToErrorLog(message); });
+}
+
+void TavloDocument::showField(WindowField field, const std::string& text) {
+  onMainThread([field, text](TavloDocument&, WindowController& window) { window.setFieldText(field, text); });
+}
+
+std::string TavloDocument::copy() const {
+  static const std::set<std::size_t> kNoSelection;
+  return makeClipboardReport(m_mainRoutine->summaryForEachPatientMutAr,
+                             m_windowController ? m_windowController->selectedRowIndexes() : kNoSelection);
+}
+
+std::string TavloDocument::makeSummaryTable() const {
+  return tavlo::makeSummaryTable(m_mainRoutine->summaryForEachPatientMutAr);
+}
+
+bool TavloDocument::validateUserInterfaceItem(DocumentAction action) const {
+  switch (action) {
+    case DocumentAction::saveTAVLOFile: return m_windowController && m_windowController->analyzeButtonsEnabled();
+    case DocumentAction::makeSummaryTable: return m_canMakeSummaryTable;
+    default: return false;
+  }
+}
+
+void TavloDocument::doubleClickAction(TableId table, std::int64_t row) {
+  if (!m_windowController || !m_windowController->fillPopover(table, row)) return;
+  m_windowController->reloadTable(TableId::popover);
+  if (WindowView* view = m_windowController->view()) view->popoverShown(table, static_cast<std::size_t>(row));
+}
+
+}  // namespace tavlo

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "document/RunFeedback.h"
+#include "platform/MainThread.h"
+#include "platform/SerialQueue.h"
+#include "ui/WindowView.h"
+
+namespace tavlo {
+
+class MainRoutine;
+class WindowController;
+struct RunDirectoryPatient;
+
+// The type name under which result documents are opened; every other type name is FASTQ input.
+inline constexpr std::string_view kResultDocumentTypeName = "TAVLOFile";
+
+// The commands whose availability the document decides.
+enum class DocumentAction {
+  saveTAVLOFile,     // save the results as a result document
+  makeSummaryTable,  // the one-line-per-patient summary table
+  saveDocument,      // the platform's standard document commands: never available
+  saveDocumentAs,
+  revertDocumentToSaved,
+  printDocument,
+};
+
+// One analysis window's document: the opened FASTQ pair (or result document), its analysis
+// run, its window controller, and the single-patient and directory analysis jobs. Everything
+// but displayError/showField is called on the main thread.
+class TavloDocument final : public RunFeedback, public std::enable_shared_from_this<TavloDocument> {
+ public:
+  // Creates a document with its two job queues and its run, after reading the catalogue at
+  // `cataloguePath`. Null, with a message naming the problem, when the catalogue is unusable;
+  // no analysis can start then. `mainThread` runs the window and outlives the document.
+  [[nodiscard]] static std::shared_ptr<TavloDocument> create(platform::MainThread& mainThread,
+                                                             const std::filesystem::path& cataloguePath,
+                                                             std::string& message);
+  // Stops a directory job after the patient under way (waiting for it) and ends the queues.
+  ~TavloDocument() override;
+  TavloDocument(const TavloDocument&) = delete;
+  TavloDocument& operator=(const TavloDocument&) = delete;
+
+  // Opens `path` as the type `typeName`. FASTQ input: finds the partner file beside it and
+  // records the pair; when there is none, shows "Files are not paired or incompatible." through
+  // `alerts` and answers false (the document is then to be discarded).
+  [[nodiscard]] bool readFromURL(const std::filesystem::path& path, std::string_view typeName,
+                                 AlertPresenter& alerts);
+
+  // Records `dir` as the folder of a directory analysis, with no pair opened in it (a run
+  // folder given as such, as the command-line tool allows).
+  void openRunDirectory(const std::filesystem::path& dir);
+
+  // Creates the document's window controller (replacing an earlier one) rendered by `view`;
+  // the front end then builds its window and calls windowDidLoad() on the controller.
+  WindowController& makeWindowControllers(WindowView& view);
+  WindowController* windowController() const { return m_windowController.get(); }
+
+  // The analysis jobs. Each answers true when it started a job: the controls are disabled and
+  // the window's view gets jobFinished() exactly once when it ends. False (nothing happens)
+  // without a window controller or while the analyze buttons are disabled: a job is running or
+  // the document shows a result document; analyze() also without an opened pair.
+  bool analyze();
+  bool analyzeAll();
+  void disableControles();
+  void enableControles();
+
+  // Run feedback, callable from any thread; handed to the main thread in order, never waiting.
+  void displayError(const std::string& message) override;
+  void showField(WindowField field, const std::string& text) override;
+
+  // A cancel request for a running directory job: the patient under way completes, later
+  // patients are skipped. Cleared when the next directory job starts.
+  void setCancelOperationFlag(bool value) { m_cancelOperationFlag.store(value); }
+  bool cancelOperationFlag() const { return m_cancelOperationFlag.load(); }
+
+  // The save command without its panel: archives the results at once and writes them to
+  // `path` atomically. False with a message when they could not be saved. (A front end with a
+  // save panel archives with prepareResultDocument() before showing it.)
+  [[nodiscard]] bool saveTAVLOFile(const std::filesystem::path& path, std::string& message);
+
+  // The two clipboard texts (the caller puts them on the clipboard): the report of the rows
+  // selected in the patient list, and the summary table of every patient.
+  std::string copy() const;
+  std::string makeSummaryTable() const;
+  // Whether a command is available.
+  bool validateUserInterfaceItem(DocumentAction action) const;
+  // Opens the result detail popover for row `row` (-1 for none) of a result table.
+  void doubleClickAction(TableId table, std::int64_t row);
+
+  const std::string& file1() const { return m_file1; }
+  const std::string& file2() const { return m_file2; }
+  const std::string& fastqFileDir() const { return m_fastqFileDir; }
+  // The type name the document was opened under.
+  const std::string& fileType() const { return m_fileType; }
+  bool canMakeSummaryTable() const { return m_canMakeSummaryTable; }
+  void setCanMakeSummaryTable(bool value) { m_canMakeSummaryTable = value; }
+  MainRoutine& mainRoutine() const { return *m_mainRoutine; }
+  platform::MainThread& mainThread() const { return *m_mainThread; }
+
+  // Called on the directory job's queue when a patient's task begins its work (after the
+  // cancel check), with the patient's sample number. For progress reporting and tests; set it
+  // while no job runs.
+  void setPatientTaskObserver(std::function<void(std::int64_t sampleNo)> observer) {
+    m_patientTaskObserver = std::move(observer);
+  }
+
+ private:
+  explicit TavloDocument(platform::MainThread& mainThread);
+
+  bool readFastqFromURL(const std::filesystem::path& path, AlertPresenter& alerts);
+  bool readResultDocumentFromURL(const std::filesystem::path& path, AlertPresenter& alerts);
+  bool canStartJob() const;
+  void startNewPatientList();
+  bool executeRun();
+  // enableControles, then tells the window's view the job has ended.
+  void finishJob();
+  void runPatientTask(const RunDirectoryPatient& patient, bool isLast);
+  // Runs `action` with the window controller on the main thread, if the document and its
+  // window still exist by then.
+  void onMainThread(std::function<void(TavloDocument&, WindowController&)> action);
+
+  platform::MainThread* m_mainThread;  // outlives every document
+  std::string m_file1;
+  std::string m_file2;
+  std::string m_fastqFileDir;
+  std::string m_fileType;
+  bool m_canMakeSummaryTable = false;
+  std::atomic<bool> m_cancelOperationFlag{false};
+  std::function<void(std::int64_t)> m_patientTaskObserver;
+  std::unique_ptr<MainRoutine> m_mainRoutine;
+  std::unique_ptr<WindowController> m_windowController;
+  // Declared last so that they end first: their tasks use the run and the controller.
+  std::unique_ptr<platform::SerialQueue> m_dispatchSerialQueueForAnalyzeAll;
+  std::unique_ptr<platform::SerialQueue> m_dispatchSerialQueueForAnalyze;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,169 @@
+#include "platform/KeyedArchiver.h"
+
+#include <type_traits>
+
+#include "platform/KeyedArchiveVocabulary.h"
+
+namespace tavlo::platform {
+
+void ObjectEncoder::encodeObject(std::string_view key, ArchiveUid uid) {
+  m_archiver->fieldsOf(m_uid).emplace_back(std::string(key), KeyedArchiver::UidRef{uid});
+}
+
+void ObjectEncoder::encodeString(std::string_view key, std::string_view text) {
+  ArchiveUid uid = m_archiver->encodeString(text);
+  encodeObject(key, uid);
+}
+
+void ObjectEncoder::encodeInt64(std::string_view key, std::int64_t value) {
+  m_archiver->fieldsOf(m_uid).emplace_back(std::string(key), value);
+}
+
+void ObjectEncoder::encodeBool(std::string_view key, bool value) {
+  m_archiver->fieldsOf(m_uid).emplace_back(std::string(key), value);
+}
+
+void ObjectEncoder::encodeDouble(std::string_view key, double value) {
+  m_archiver->fieldsOf(m_uid).emplace_back(std::string(key), value);
+}
+
+KeyedArchiver::KeyedArchiver() { m_objects.emplace_back(std::string(archive::kNull)); }
+
+ArchiveUid KeyedArchiver::reserve() {
+  m_objects.emplace_back(Fields{});
+  return m_objects.size() - 1;
+}
+
+ArchiveUid KeyedArchiver::encodeString(std::string_view text) {
+  auto [found, inserted] = m_strings.try_emplace(std::string(text), m_objects.size());
+  if (inserted) m_objects.emplace_back(std::string(text));
+  return found->second;
+}
+
+ArchiveUid KeyedArchiver::encodeInteger(std::int64_t value) {
+  auto [found, inserted] = m_integers.try_emplace(value, m_objects.size());
+  if (inserted) m_objects.emplace_back(value);
+  return found->second;
+}
+
+ArchiveUid KeyedArchiver::classUid(std::string_view className, std::vector<std::string> chain) {
+  auto found = m_classes.find(std::string(className));
+  if (found != m_classes.end()) return found->second;
+  ArchiveUid uid = reserve();
+  m_classes.emplace(std::string(className), uid);
+  fieldsOf(uid) = Fields{{std::string(archive::kClasses), std::move(chain)},
+                         {std::string(archive::kClassName), std::string(className)}};
+  return uid;
+}
+
+ArchiveUid KeyedArchiver::encodeArray(const std::function<void(ArrayElements&)>& encodeElements) {
+  ArchiveUid uid = reserve();
+  ArrayElements elements;
+  encodeElements(elements);
+  ArchiveUid cls = classUid(archive::kMutableArray, {std::string(archive::kMutableArray),
+                                                     std::string(archive::kArray), std::string(archive::kObject)});
+  fieldsOf(uid) = Fields{{std::string(archive::kObjectsKey), std::move(elements)}, {std::string(archive::kClass), UidRef{cls}}};
+  return uid;
+}
+
+ArchiveUid KeyedArchiver::encodeDictionary(const std::function<void(DictionaryEntries&)>& encodeEntries) {
+  ArchiveUid uid = reserve();
+  DictionaryEntries entries;
+  encodeEntries(entries);
+  std::vector<ArchiveUid> keys;
+  std::vector<ArchiveUid> values;
+  for (const auto& [key, value] : entries) {
+    keys.push_back(key);
+    values.push_back(value);
+  }
+  ArchiveUid cls = classUid(archive::kMutableDictionary,
+                            {std::string(archive::kMutableDictionary), std::string(archive::kDictionary),
+                             std::string(archive::kObject)});
+  fieldsOf(uid) = Fields{{std::string(archive::kKeysKey), std::move(keys)},
+                         {std::string(archive::kObjectsKey), std::move(values)},
+                         {std::string(archive::kClass), UidRef{cls}}};
+  return uid;
+}
+
+ArchiveUid KeyedArchiver::encodeObject(const void* identity, std::string_view className,
+                                       const std::function<void(ObjectEncoder&)>& encodeFields) {
+  auto [found, inserted] = m_identities.try_emplace({identity, std::string(className)}, 0);
+  if (!inserted) return found->second;
+  ArchiveUid uid = reserve();
+  found->second = uid;
+  ArchiveUid cls = classUid(className, {std::string(className), std::string(archive::kObject)});
+  fieldsOf(uid).emplace_back(std::string(archive::kClass), UidRef{cls});
+  ObjectEncoder encoder(*this, uid);
+  encodeFields(encoder);
+  return uid;
+}
+
+PropertyList KeyedArchiver::archivedPropertyList(ArchiveUid root) const {
+  PropertyList plist;
+  std::unordered_map<std::string, PlistIndex> keyNodes;  // each key text once
+  auto key = [&](const std::string& text) {
+    auto [found, inserted] = keyNodes.try_emplace(text, 0);
+    if (inserted) found->second = plist.addString(text);
+    return found->second;
+  };
+  auto valueNode = [&](const FieldValue& value) -> PlistIndex {
+    return std::visit(
+        [&](const auto& v) -> PlistIndex {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, UidRef>) {
+            return plist.addUid(v.uid);
+          } else if constexpr (std::is_same_v<V, std::int64_t>) {
+            return plist.addInteger(v);
+          } else if constexpr (std::is_same_v<V, bool>) {
+            return plist.addBoolean(v);
+          } else if constexpr (std::is_same_v<V, double>) {
+            return plist.addReal(v);
+          } else if constexpr (std::is_same_v<V, std::string>) {
+            return plist.addString(v);
+          } else if constexpr (std::is_same_v<V, std::vector<ArchiveUid>>) {
+            std::vector<PlistIndex> elements;
+            for (ArchiveUid uid : v) elements.push_back(plist.addUid(uid));
+            return plist.addArray(elements);
+          } else {
+            std::vector<PlistIndex> elements;
+            for (const std::string& text : v) elements.push_back(plist.addString(text));
+            return plist.addArray(elements);
+          }
+        },
+        value);
+  };
+
+  std::vector<PlistIndex> objectNodes;
+  objectNodes.reserve(m_objects.size());
+  for (const StoredObject& object : m_objects) {
+    if (const auto* text = std::get_if<std::string>(&object)) {
+      objectNodes.push_back(plist.addString(*text));
+    } else if (const auto* integer = std::get_if<std::int64_t>(&object)) {
+      objectNodes.push_back(plist.addInteger(*integer));
+    } else {
+      std::vector<PlistIndex> keys;
+      std::vector<PlistIndex> values;
+      for (const auto& [name, value] : std::get<Fields>(object)) {
+        keys.push_back(key(name));
+        values.push_back(valueNode(value));
+      }
+      objectNodes.push_back(plist.addDictionary(keys, values));
+    }
+  }
+  PlistIndex objects = plist.addArray(objectNodes);
+  PlistIndex rootKey = key(std::string(archive::kRootKey));
+  PlistIndex rootUid = plist.addUid(root);
+  PlistIndex top = plist.addDictionary(std::span(&rootKey, 1), std::span(&rootUid, 1));
+  PlistIndex topKeys[] = {key(std::string(archive::kVersionKey)), key(std::string(archive::kArchiverKey)),
+                          key(std::string(archive::kTopKey)), key(std::string(archive::kObjectsTableKey))};
+  PlistIndex topValues[] = {plist.addInteger(archive::kVersion), plist.addString(archive::kArchiverName), top,
+                            objects};
+  plist.setRoot(plist.addDictionary(topKeys, topValues));
+  return plist;
+}
+
+bool KeyedArchiver::archivedData(ArchiveUid root, std::vector<std::uint8_t>& bytes, std::string& message) const {
+  return writeBinaryPropertyList(archivedPropertyList(root), bytes, message);
+}
+
+}  // namespace tavlo::platform

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/KeyedArchivePlist.h"
+#include "platform/KeyedArchiver.h"
+
+namespace tavlo::platform {
+
+// What a stored object is. NSString and NSMutableString objects are strings, NSArray and
+// NSMutableArray arrays, NSDictionary and NSMutableDictionary dictionaries; every other class
+// is an object.
+enum class ArchivedKind { null, string, integer, real, boolean, data, date, array, dictionary, object };
+
+class KeyedUnarchiver;
+
+// The named values of one object being read. Each getter is false, with the unarchiver's error
+// set, when the key holds a value of another kind; an absent key gives the empty reference, the
+// empty text, 0, false or 0.0.
+class ObjectDecoder {
+ public:
+  KeyedUnarchiver& unarchiver() const { return *m_unarchiver; }
+  ArchiveUid uid() const { return m_uid; }
+  [[nodiscard]] bool decodeObject(std::string_view key, ArchiveUid& uid) const;  // kNullUid when absent
+  [[nodiscard]] bool decodeString(std::string_view key, std::string& text) const;
+  [[nodiscard]] bool decodeInt64(std::string_view key, std::int64_t& value) const;
+  [[nodiscard]] bool decodeBool(std::string_view key, bool& value) const;
+  [[nodiscard]] bool decodeDouble(std::string_view key, double& value) const;
+
+ private:
+  friend class KeyedUnarchiver;
+  ObjectDecoder(KeyedUnarchiver& unarchiver, ArchiveUid uid, PlistIndex node, std::string_view className)
+      : m_unarchiver(&unarchiver), m_uid(uid), m_node(node), m_className(className) {}
+  // The value under `key`, checked to be of `kind`; false without a value when absent.
+  bool value(std::string_view key, PlistKind kind, std::string_view expected, PlistIndex& node, bool& present) const;
+
+  KeyedUnarchiver* m_unarchiver;
+  ArchiveUid m_uid;
+  PlistIndex m_node;
+  std::string_view m_className;
+};
+
+// Reads a keyed archive as the platform's keyed archiver writes it, binary or XML. Made for
+// hostile input: every reference is checked against "$objects", every value's kind is checked
+// where it is read, an object of a program class is read once however often it is referred to
+// (so sharing survives), a reference back to an object still being read is refused as a cycle,
+// the nesting of objects is bounded, and so is the total of texts and list elements handed out.
+// The first failure is kept in error().
+class KeyedUnarchiver {
+ public:
+  // Objects within objects, e.g. record, domain, entry.
+  static constexpr int kMaxObjectNesting = 64;
+  // Text bytes and list elements handed out; a shared text counts at every place it is read.
+  static constexpr std::uint64_t kMaxDecodedUnits = std::uint64_t{512} << 20;
+
+  // Reads the bytes as a property list and checks the archive's frame: a dictionary with
+  // "$archiver" = "NSKeyedArchiver", "$version" = 100000, "$top" a dictionary and "$objects" an
+  // array beginning with "$null".
+  [[nodiscard]] bool open(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] bool open(PropertyList plist);
+
+  // The object under `key` in "$top" ("root" for a single root object).
+  [[nodiscard]] bool topObject(std::string_view key, ArchiveUid& uid);
+  // What object `uid` is; `className` is its class for a dictionary-shaped object, else empty.
+  [[nodiscard]] bool kindOf(ArchiveUid uid, ArchivedKind& kind, std::string& className);
+
+  [[nodiscard]] bool decodeString(ArchiveUid uid, std::string& text);
+  [[nodiscard]] bool decodeInteger(ArchiveUid uid, std::int64_t& value);
+  // Calls `element` for each element of an array, in order; false as soon as it answers false.
+  [[nodiscard]] bool decodeArray(ArchiveUid uid, const std::function<bool(ArchiveUid element)>& element);
+  // Calls `entry` for each entry of a dictionary whose keys are strings, in stored order.
+  [[nodiscard]] bool decodeDictionary(ArchiveUid uid,
+                                      const std::function<bool(const std::string& key, ArchiveUid value)>& entry);
+
+  // The object `uid` of the class `className`, read once: the first call makes a new T and fills
+  // it with `decodeFields(ObjectDecoder&, T&)`, later calls give the same object.
+  template <class T, class DecodeFields>
+  [[nodiscard]] bool decodeShared(ArchiveUid uid, std::string_view className, std::shared_ptr<T>& object,
+                                  DecodeFields&& decodeFields);
+
+  const std::string& error() const { return m_error; }
+  // Records `message` unless an earlier failure is recorded; always false.
+  bool fail(std::string message);
+  // "object 7 (a Mutation)" for messages.
+  std::string describe(ArchiveUid uid);
+
+ private:
+  friend class ObjectDecoder;
+  struct Resolved {
+    ArchivedKind kind = ArchivedKind::null;
+    PlistIndex node = 0;
+    std::string_view className;
+  };
+  struct Decoded {
+    std::string className;
+    std::shared_ptr<void> object;
+  };
+
+  bool resolve(ArchiveUid uid, Resolved& resolved);
+  bool classOf(ArchiveUid objectUid, ArchiveUid classUid, std::string_view& className);
+  bool expect(ArchiveUid uid, ArchivedKind kind, std::string_view expected, Resolved& resolved);
+  // The UIDs of an "NS.keys" or "NS.objects" array.
+  bool uidArray(ArchiveUid owner, PlistIndex node, std::string_view key, std::vector<ArchiveUid>& uids);
+  bool charge(std::uint64_t units);
+  // A reference back to an object still being read is a cycle; checked before its kind.
+  bool notInProgress(ArchiveUid uid);
+  bool enter(ArchiveUid uid);
+  void leave(ArchiveUid uid);
+  bool beginObject(ArchiveUid uid, std::string_view className, PlistIndex& node, std::string_view& storedName);
+
+  PropertyList m_plist;
+  std::span<const PlistIndex> m_objects;
+  PlistIndex m_top = 0;
+  std::unordered_map<ArchiveUid, std::string_view> m_classNames;
+  std::unordered_map<ArchiveUid, Decoded> m_decoded;
+  std::vector<bool> m_inProgress;
+  int m_depth = 0;
+  std::uint64_t m_decodedUnits = 0;
+  std::string m_error;
+};
+
+template <class T, class DecodeFields>
+bool KeyedUnarchiver::decodeShared(ArchiveUid uid, std::string_view className, std::shared_ptr<T>& object,
+                                   DecodeFields&& decodeFields) {
+  if (auto found = m_decoded.find(uid); found != m_decoded.end()) {
+    if (found->second.className != className) {
+      return fail(describe(uid) + " stands where a " + std::string(className) + " is expected");
+    }
+    object = std::static_pointer_cast<T>(found->second.object);
+    return true;
+  }
+  PlistIndex node = 0;
+  std::string_view storedName;
+  if (!beginObject(uid, className, node, storedName)) return false;
+  auto fresh = std::make_shared<T>();
+  ObjectDecoder decoder(*this, uid, node, storedName);
+  bool decoded = decodeFields(decoder, *fresh);
+  leave(uid);
+  if (!decoded) return false;
+  m_decoded.emplace(uid, Decoded{std::string(className), fresh});
+  object = std::move(fresh);
+  return true;
+}
+
+}  // namespace tavlo::platform

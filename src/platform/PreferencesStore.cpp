@@ -1,0 +1,474 @@
+#include "platform/PreferencesStore.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <plist/plist.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+#include <vector>
+
+namespace tavlo::platform {
+namespace {
+
+constexpr std::string_view kLockSuffix = ".lock";
+constexpr std::string_view kDamagedSuffix = ".damaged";
+constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";  // mkstemp fills in the X
+
+// Threads of this process take this first; the lock file then does the same between processes
+// (an flock on a separate file, because the preferences file itself is replaced by rename).
+std::shared_mutex& processMutex() {
+  static std::shared_mutex mutex;
+  return mutex;
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_view suffix) {
+  std::filesystem::path result = file;
+  result += suffix;
+  return result;
+}
+
+std::string errorText(int error) { return std::generic_category().message(error); }
+
+void report(const std::string& line) { std::fputs(line.c_str(), stderr); }
+
+// An advisory lock on "<file>.lock" for the object's life: shared for readers, exclusive for
+// writers. Where the lock file cannot be opened (a folder not yet made, or read-only) the
+// holder goes on unlocked: every write replaces the file whole, so a reader still sees either
+// the old or the new file.
+class FileLock {
+ public:
+  FileLock(const std::filesystem::path& file, bool exclusive) {
+    const std::filesystem::path lockFile = withSuffix(file, kLockSuffix);
+    m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0) m_fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) return;
+    while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    }
+  }
+  ~FileLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
+// libplist reads reals with strtod, which follows the locale: under a German locale "0.5"
+// would read as 0. This switches the calling thread alone to the C locale meanwhile.
+class CLocaleScope {
+ public:
+  CLocaleScope() {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    m_previous = uselocale(cLocale);
+  }
+  ~CLocaleScope() { uselocale(m_previous); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t m_previous;
+};
+
+struct PlistFree {
+  void operator()(void* node) const { plist_free(node); }
+};
+using Plist = std::unique_ptr<void, PlistFree>;
+
+Plist newDictionary() { return Plist(plist_new_dict()); }
+
+enum class LoadState { Loaded, Damaged, Unreadable };
+
+// The dictionary in the file (an empty one when there is no file). A file that is there but
+// cannot be read is Unreadable; one that reads but is no property list dictionary is Damaged.
+LoadState loadDictionary(const std::filesystem::path& file, Plist& dictionary, std::string& message) {
+  // Non-blocking, so that a FIFO put in the file's place cannot hang the reader.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      dictionary = newDictionary();
+      return LoadState::Loaded;
+    }
+    message = "Tavlo: the preferences file " + file.string() + " cannot be opened: " + errorText(errno) + ".\n";
+    return LoadState::Unreadable;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    message = "Tavlo: the preferences file " + file.string() + " is not a regular file.\n";
+    return LoadState::Unreadable;
+  }
+  std::string bytes;
+  bool readable = true;
+  int error = 0;
+  std::vector<char> buffer(64 * 1024);
+  while (readable) {
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count > 0) {
+      bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      readable = false;
+    }
+  }
+  ::close(fd);
+  if (!readable) {
+    message = "Tavlo: the preferences file " + file.string() + " cannot be read: " + errorText(error) + ".\n";
+    return LoadState::Unreadable;
+  }
+
+  plist_t root = nullptr;
+  if (bytes.size() <= std::numeric_limits<std::uint32_t>::max()) {
+    CLocaleScope cLocale;
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+  }
+  dictionary.reset(root);
+  if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) return LoadState::Damaged;
+  return LoadState::Loaded;
+}
+
+// Moves a damaged file aside, so that nothing overwrites what the user may still want, and
+// says so once. Only called under the exclusive locks.
+bool setAsideDamaged(const std::filesystem::path& file) {
+  const std::filesystem::path damaged = withSuffix(file, kDamagedSuffix);
+  std::error_code error;
+  std::filesystem::rename(file, damaged, error);
+  if (error) {
+    report("Tavlo: the preferences file " + file.string() +
+           " is not a readable property list and could not be "
+           "renamed to " +
+           damaged.string() + " (" + error.message() +
+           "); it is left as it is and no preference "
+           "can be stored.\n");
+    return false;
+  }
+  report("Tavlo: the preferences file " + file.string() + " is not a readable property list; it was renamed to " +
+         damaged.string() + " and the preferences start empty.\n");
+  return true;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+// Writes a temporary file beside the target, flushes it to disk and renames it over the
+// target, so the target is at every moment either the old file or the complete new one.
+bool writeAtomically(const std::filesystem::path& file, const std::string& bytes, std::string& message) {
+  std::string temporary = withSuffix(file, kTemporarySuffix).string();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    message = "a temporary file cannot be created beside it: " + errorText(errno);
+    return false;
+  }
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    message = errorText(error);
+    return false;
+  }
+  // Makes the rename itself durable; the file is already whole either way.
+  const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+// The dictionary as readers see it: damaged content is moved aside (under the exclusive
+// locks, after looking again) and reads as an empty store.
+Plist readDictionary(const std::filesystem::path& file) {
+  Plist dictionary;
+  std::string message;
+  {
+    std::shared_lock threads(processMutex());
+    FileLock processes(file, false);
+    switch (loadDictionary(file, dictionary, message)) {
+      case LoadState::Loaded:
+        return dictionary;
+      case LoadState::Unreadable:
+        report(message);
+        return newDictionary();
+      case LoadState::Damaged:
+        break;
+    }
+  }
+  std::unique_lock threads(processMutex());
+  FileLock processes(file, true);
+  switch (loadDictionary(file, dictionary, message)) {
+    case LoadState::Loaded:
+      return dictionary;  // another writer got here first
+    case LoadState::Unreadable:
+      report(message);
+      break;
+    case LoadState::Damaged:
+      setAsideDamaged(file);
+      break;
+  }
+  return newDictionary();
+}
+
+// Reads, changes and writes back the dictionary under the exclusive locks. `change` answers
+// whether it changed anything; when not, nothing is written.
+void updateDictionary(const std::filesystem::path& file, const std::function<bool(plist_t)>& change) {
+  std::unique_lock threads(processMutex());
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) {
+    report("Tavlo: the preference cannot be stored: the folder " + file.parent_path().string() +
+           " cannot be created (" + error.message() + ").\n");
+    return;
+  }
+  FileLock processes(file, true);
+  Plist dictionary;
+  std::string message;
+  switch (loadDictionary(file, dictionary, message)) {
+    case LoadState::Loaded:
+      break;
+    case LoadState::Unreadable:
+      report(message + "Tavlo: the preference was not stored.\n");
+      return;
+    case LoadState::Damaged:
+      if (!setAsideDamaged(file)) return;
+      dictionary = newDictionary();
+      break;
+  }
+  if (!change(dictionary.get())) return;
+
+  std::string bytes;
+  {
+    CLocaleScope cLocale;
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(dictionary.get(), &xml, &length);
+    if (xml != nullptr) bytes.assign(xml, length);
+    plist_to_xml_free(xml);
+  }
+  if (bytes.empty()) {
+    report("Tavlo: the preferences cannot be written as a property list; " + file.string() + " is unchanged.\n");
+    return;
+  }
+  if (!writeAtomically(file, bytes, message)) {
+    report("Tavlo: the preferences file " + file.string() + " cannot be written (" + message + "); it is unchanged.\n");
+  }
+}
+
+std::optional<PreferenceValue> valueOfNode(plist_t node) {
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      std::uint8_t value = 0;
+      plist_get_bool_val(node, &value);
+      return std::optional<PreferenceValue>(std::in_place, value != 0);
+    }
+    case PLIST_UINT: {
+      // libplist keeps every integer as 64 bits and writes a negative one with its sign, so
+      // the bits give the signed value back. (An unsigned value above the signed range, which
+      // only another program could have written, reads as negative.)
+      std::uint64_t value = 0;
+      plist_get_uint_val(node, &value);
+      return std::optional<PreferenceValue>(std::in_place, static_cast<std::int64_t>(value));
+    }
+    case PLIST_REAL: {
+      double value = 0.0;
+      plist_get_real_val(node, &value);
+      return std::optional<PreferenceValue>(std::in_place, value);
+    }
+    case PLIST_STRING: {
+      std::uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      return std::optional<PreferenceValue>(std::in_place, std::string(text, static_cast<std::size_t>(length)));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+plist_t nodeOfValue(const PreferenceValue& value) {
+  if (const bool* flag = std::get_if<bool>(&value)) return plist_new_bool(*flag ? 1 : 0);
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+    return plist_new_uint(static_cast<std::uint64_t>(*integer));
+  }
+  if (const double* real = std::get_if<double>(&value)) return plist_new_real(*real);
+  return plist_new_string(std::get<std::string>(value).c_str());
+}
+
+std::filesystem::path homeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The leading decimal integer after optional white space and an optional sign, 0 when there
+// is none; beyond the 64-bit range it saturates.
+std::int64_t leadingInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  const std::size_t signAt = i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  if (i == text.size() || !isDigit(text[i])) return 0;
+  const char* begin = text.data() + (negative ? signAt : i);  // from_chars takes the minus itself
+  std::int64_t value = 0;
+  const auto result = std::from_chars(begin, text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  }
+  return value;
+}
+
+// Truncation toward zero, saturating at the 64-bit range; NaN gives 0.
+std::int64_t truncatedInteger(double value) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (std::isnan(value)) return 0;
+  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+// A string reads as true when, after white space, an optional sign and leading zeros, it
+// starts with Y, y, T, t or a digit 1 to 9: "YES", "true", "1", "007" are true; "NO", "false",
+// "0", "" and "abc" are false.
+bool leadingTruth(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  while (i < text.size() && text[i] == '0') ++i;
+  if (i == text.size()) return false;
+  const char c = text[i];
+  return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+}  // namespace
+
+PreferencesStore::PreferencesStore(std::filesystem::path file) : m_file(std::move(file)) {}
+
+PreferencesStore PreferencesStore::standardUserDefaults() {
+  std::filesystem::path configHome;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // A relative XDG_CONFIG_HOME is not valid and is ignored, as the XDG rules ask.
+  if (xdg != nullptr && *xdg != '\0' && std::filesystem::path(xdg).is_absolute()) {
+    configHome = xdg;
+  } else {
+    configHome = homeFolder() / ".config";
+  }
+  return PreferencesStore(configHome / "tavlo" / "preferences.plist");
+}
+
+std::optional<PreferenceValue> PreferencesStore::valueForKey(std::string_view key) const {
+  const Plist dictionary = readDictionary(m_file);
+  plist_t node = plist_dict_get_item(dictionary.get(), std::string(key).c_str());
+  if (node == nullptr) return std::nullopt;
+  return valueOfNode(node);
+}
+
+void PreferencesStore::setValue(std::string_view key, const PreferenceValue& value) {
+  updateDictionary(m_file, [&](plist_t dictionary) {
+    plist_dict_set_item(dictionary, std::string(key).c_str(), nodeOfValue(value));
+    return true;
+  });
+}
+
+bool PreferencesStore::setValueIfAbsent(std::string_view key, const PreferenceValue& value) {
+  bool stored = false;
+  updateDictionary(m_file, [&](plist_t dictionary) {
+    const std::string name(key);
+    if (plist_dict_get_item(dictionary, name.c_str()) != nullptr) return false;
+    plist_dict_set_item(dictionary, name.c_str(), nodeOfValue(value));
+    stored = true;
+    return true;
+  });
+  return stored;
+}
+
+void PreferencesStore::removeValueForKey(std::string_view key) {
+  updateDictionary(m_file, [&](plist_t dictionary) {
+    const std::string name(key);
+    if (plist_dict_get_item(dictionary, name.c_str()) == nullptr) return false;
+    plist_dict_remove_item(dictionary, name.c_str());
+    return true;
+  });
+}
+
+std::map<std::string, PreferenceValue, std::less<>> PreferencesStore::allValues() const {
+  const Plist dictionary = readDictionary(m_file);
+  std::map<std::string, PreferenceValue, std::less<>> values;
+  plist_dict_iter iterator = nullptr;
+  plist_dict_new_iter(dictionary.get(), &iterator);
+  for (;;) {
+    char* key = nullptr;
+    plist_t node = nullptr;
+    plist_dict_next_item(dictionary.get(), iterator, &key, &node);
+    if (node == nullptr) break;
+    if (auto value = valueOfNode(node)) values.emplace(key, std::move(*value));
+    std::free(key);
+  }
+  std::free(iterator);
+  return values;
+}
+
+std::int64_t integerValue(const std::optional<PreferenceValue>& value) {
+  if (!value) return 0;
+  if (const bool* flag = std::get_if<bool>(&*value)) return *flag ? 1 : 0;
+  if (const auto* integer = std::get_if<std::int64_t>(&*value)) return *integer;
+  if (const double* real = std::get_if<double>(&*value)) return truncatedInteger(*real);
+  return leadingInteger(std::get<std::string>(*value));
+}
+
+bool boolValue(const std::optional<PreferenceValue>& value) {
+  if (!value) return false;
+  if (const bool* flag = std::get_if<bool>(&*value)) return *flag;
+  if (const auto* integer = std::get_if<std::int64_t>(&*value)) return *integer != 0;
+  if (const double* real = std::get_if<double>(&*value)) return *real != 0.0;
+  return leadingTruth(std::get<std::string>(*value));
+}
+
+bool isBooleanTrue(const std::optional<PreferenceValue>& value) {
+  const bool* flag = value ? std::get_if<bool>(&*value) : nullptr;
+  return flag != nullptr && *flag;
+}
+
+}  // namespace tavlo::platform

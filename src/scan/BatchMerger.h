@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "calling/SummaryForEachPatient.h"
+#include "platform/SerialQueue.h"
+#include "scan/ReadPairBatch.h"
+
+namespace tavlo {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Where the batches of one scan meet: its serial merge queue, the only place that changes
+// the record's counts and totals and writes the unassigned-reads file, and the first
+// failure of the scan, whichever thread met it.
+//
+// Unassigned pairs are written in batch order whatever order the workers finish in, so
+// the file is the same on every run: a merged batch waits until those before it are out.
+class BatchMerger {
+ public:
+  // `record` and `pool` outlive the merger; its queue is drained before they are touched
+  // for the last time.
+  BatchMerger(SummaryForEachPatient& record, ReadPairBatchPool& pool, FilePtr unassignedReadsFile,
+              std::string unassignedReadsPath, std::string read1Path, std::string read2Path);
+  ~BatchMerger();
+  BatchMerger(const BatchMerger&) = delete;
+  BatchMerger& operator=(const BatchMerger&) = delete;
+
+  // Queues the merge step of a scanned batch without waiting for it. The step gives the
+  // batch back to the pool once it has been written out.
+  void queueMerge(ReadPairBatch* batch);
+  // Waits until every merge step queued so far has run.
+  void drain();
+  // Closes the unassigned-reads file; after drain(). False (and failed) when it is incomplete.
+  bool closeFile();
+
+  // The pairs merged so far, read while merge steps may be adding to them.
+  std::int64_t mergedPairCount() const;
+
+  // Records the first failure of the scan and stops the reader taking further batches.
+  // An empty message stands for running out of memory.
+  void fail(std::string message) noexcept;
+  // The same for the exception being handled (inside a catch block).
+  void failOnCurrentException() noexcept;
+  bool failed() const { return m_failed.load(std::memory_order_acquire); }
+  std::string failureMessage() const;
+
+ private:
+  void merge(ReadPairBatch* batch);
+  void write(const std::string& text);
+
+  SummaryForEachPatient& m_record;
+  ReadPairBatchPool& m_pool;
+  std::vector<Mutation*> m_entries;  // flat catalogue order, like the batch counters
+  FilePtr m_file;
+  const std::string m_unassignedReadsPath;
+  const std::string m_read1Path;
+  const std::string m_read2Path;
+
+  // Merge queue only: merged batches waiting for their turn to be written, by serial number.
+  std::array<ReadPairBatch*, kBatchesAlive> m_waiting{};
+  std::uint64_t m_nextToWrite = 0;
+  bool m_writeFailed = false;
+
+  mutable std::mutex m_failureMutex;
+  std::string m_failure;
+  std::atomic<bool> m_failed{false};
+
+  // Last, so that it is drained before the members its steps use are destroyed.
+  platform::SerialQueue m_queue;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,93 @@
+#include "scan/FastqPairReader.h"
+
+#include <array>
+
+#include "scan/ScanMessages.h"
+
+namespace tavlo {
+
+namespace {
+
+// The read name is the name line up to its first space; the comment after it may differ.
+void cutAtFirstSpace(std::string& nameLine) {
+  const std::size_t space = nameLine.find(' ');
+  if (space != std::string::npos) nameLine.resize(space);
+}
+
+// A name line that the line reader gave as no line although the file did not end there:
+// a read error, or a line too long to be a name line.
+std::string nameLineMissing(const LineReader& file, const std::string& path) {
+  return file.hadReadError() ? scan_messages::cannotRead(path) : scan_messages::lineTooLong(path);
+}
+
+}  // namespace
+
+FastqPairReader::FastqPairReader(LineReader& read1, const std::string& read1Path, LineReader& read2,
+                                 const std::string& read2Path)
+    : m_read1(read1), m_read1Path(read1Path), m_read2(read2), m_read2Path(read2Path) {}
+
+FastqPairReader::Result FastqPairReader::readPair(ReadPairSlot& slot, std::string& message) {
+  if (!m_read1.readLineWithLimit(slot.readName, kLineLimit)) {
+    if (!m_read1.hadReadError() && slot.readName.size() < kLineLimit) return endOfInput(false, message);
+    message = nameLineMissing(m_read1, m_read1Path);
+    return Result::failure;
+  }
+  if (slot.readName.empty()) return endOfInput(true, message);
+  if (!m_read2.readLineWithLimit(m_read2Name, kLineLimit)) {
+    const bool ended = !m_read2.hadReadError() && m_read2Name.size() < kLineLimit;
+    message = ended ? scan_messages::differentNumbersOfReads(m_read1Path, m_read2Path)
+                    : nameLineMissing(m_read2, m_read2Path);
+    return Result::failure;
+  }
+  cutAtFirstSpace(slot.readName);
+  cutAtFirstSpace(m_read2Name);
+  if (slot.readName != m_read2Name) {
+    message = scan_messages::readNamesDiffer(slot.readName);
+    return Result::failure;
+  }
+
+  struct Line {
+    LineReader& file;
+    std::string& text;
+  };
+  const std::array<Line, 6> lines{{{m_read1, slot.r1Seq},
+                                   {m_read2, slot.r2Seq},
+                                   {m_read1, m_separator},
+                                   {m_read2, m_separator},
+                                   {m_read1, slot.r1Qual},
+                                   {m_read2, slot.r2Qual}}};
+  for (const Line& line : lines) {
+    if (line.file.readLineWithLimit(line.text, kLineLimit)) continue;
+    if (line.file.hadReadError()) {
+      message = scan_messages::cannotRead(&line.file == &m_read1 ? m_read1Path : m_read2Path);
+    } else {
+      message = scan_messages::truncated(m_read1Path, m_read2Path);  // also for a line that is too long
+    }
+    return Result::failure;
+  }
+  return Result::pair;
+}
+
+// Read 1 has ended where a record would begin. Whatever either file still holds would be
+// lost without a word, so it fails the scan.
+FastqPairReader::Result FastqPairReader::endOfInput(bool read1GaveEmptyLine, std::string& message) {
+  if (read1GaveEmptyLine && m_read1.holdsFurtherNonEmptyLine()) {
+    message = scan_messages::emptyLineBeforeEnd(m_read1Path);
+    return Result::failure;
+  }
+  if (m_read1.hadReadError()) {
+    message = scan_messages::cannotRead(m_read1Path);
+    return Result::failure;
+  }
+  if (m_read2.holdsFurtherNonEmptyLine()) {
+    message = scan_messages::differentNumbersOfReads(m_read1Path, m_read2Path);
+    return Result::failure;
+  }
+  if (m_read2.hadReadError()) {
+    message = scan_messages::cannotRead(m_read2Path);
+    return Result::failure;
+  }
+  return Result::endOfInput;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,53 @@
+#include "scan/MainRoutine.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "document/Preferences.h"
+#include "platform/NumberFormat.h"
+#include "platform/PreferencesStore.h"
+
+namespace tavlo {
+
+MainRoutine::MainRoutine(RunFeedback& mainDocument, MutDomainList mutDomains, platform::WorkerPool& workers)
+    : mutDomains(std::move(mutDomains)), mainDocument(&mainDocument), workers(&workers) {
+  resultCalc.mainRoutine = this;
+  summaryForEachPatient = SummaryForEachPatient::initWithMutDomains(this->mutDomains);
+}
+
+bool MainRoutine::execute() {
+  const SummaryForEachPatient& record = *summaryForEachPatient;
+  mainDocument->showField(WindowField::file1, record.file1);
+  mainDocument->showField(WindowField::file2, record.file2);
+  if (!prepareSeqR1andR2andCallPickupMatches()) return false;
+  mainDocument->showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
+  mainDocument->showField(WindowField::readsMapped, formatLong(record.readsMapped));
+  mainDocument->showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
+  summarizeResult();
+  cleanupFiles();
+  return true;
+}
+
+void MainRoutine::summarizeResult() {
+  SummaryForEachPatient& record = *summaryForEachPatient;
+  for (const MutDomainPtr& domain : record.mutDomains) resultCalc.calculateResult(*domain);
+  resultCalc.summarizeResultForPatient(record.patientNo, record.mutDomains, record);
+}
+
+void MainRoutine::cleanupFiles() {
+  std::error_code ignored;
+  for (const std::string& copy : expandedTemporaryFilesFullPathAr) std::filesystem::remove(copy, ignored);
+  const auto keep = platform::PreferencesStore::standardUserDefaults().valueForKey(
+      preference::kLeaveFileForFailedToBeAssignedReads);
+  if (!platform::isBooleanTrue(keep) && !expandedTemporaryFilesFullPathAr.empty())
+    std::filesystem::remove(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]), ignored);
+}
+
+std::string unassignedReadsPathFor(const std::string& read1CopyPath) {
+  const std::filesystem::path copy(read1CopyPath);
+  const std::string name = copy.filename().string();
+  const std::string stem = name.substr(0, name.find("_R1_"));
+  return (copy.parent_path() / (stem + ".failedToBeAssignedReads")).string();
+}
+
+}  // namespace tavlo

@@ -1,0 +1,154 @@
+// The reading half of a patient's scan: the FASTQ copies in, batches out to the workers,
+// totals at the end.
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "catalogue/LineReader.h"
+#include "platform/NumberFormat.h"
+#include "platform/TaskGroup.h"
+#include "scan/BatchMerger.h"
+#include "scan/FastqPairReader.h"
+#include "scan/MainRoutine.h"
+#include "scan/PickupMatches.h"
+#include "scan/ReadMatcher.h"
+#include "scan/ReadPairBatch.h"
+#include "scan/ScanMessages.h"
+
+namespace tavlo {
+
+namespace {
+
+void showTotals(RunFeedback& feedback, const SummaryForEachPatient& record) {
+  feedback.showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
+  feedback.showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
+  feedback.showField(WindowField::readsMapped, formatLong(record.readsMapped));
+}
+
+void prepareRead2(ReadPairBatch& batch) {
+  for (std::size_t k = 0; k < batch.pairCount; ++k) {
+    reverseComplementSeq(batch.slots[k].r2Seq);
+    reverseQual(batch.slots[k].r2Qual);
+  }
+}
+
+// Step 11: entry 0 is the normal sequence, the others are mutant sequences.
+void setDomainTotals(const MutDomainList& domains) {
+  for (const MutDomainPtr& domain : domains) {
+    if (domain->mutationMutAr.empty()) continue;
+    domain->totalNumberOfMutantReads = 0;
+    domain->totalNumberOfNormalReads = domain->mutationMutAr.front()->match;
+    for (std::size_t i = 1; i < domain->mutationMutAr.size(); ++i)
+      domain->totalNumberOfMutantReads += domain->mutationMutAr[i]->match;
+  }
+}
+
+// Reads batches and hands them to the workers until the input ends or the scan fails.
+// Every batch handed over is scanned and merged, whatever happens afterwards.
+void readAndHandOverBatches(FastqPairReader& reader, ReadPairBatchPool& pool, BatchMerger& merger,
+                            platform::TaskGroup& group, const ReadMatcher& matcher, RunFeedback& feedback) {
+  std::uint64_t handedOver = 0;
+  std::string message;
+  for (bool more = true; more && !merger.failed();) {
+    ReadPairBatch* batch = pool.acquire();
+    if (batch == nullptr) return;  // abandoned after a failure
+    try {
+      while (batch->pairCount < kBatchSize) {
+        const auto result = reader.readPair(batch->slots[batch->pairCount], message);
+        if (result == FastqPairReader::Result::pair) {
+          ++batch->pairCount;
+          continue;
+        }
+        more = false;
+        if (result == FastqPairReader::Result::failure) merger.fail(std::move(message));
+        break;
+      }
+      if (batch->pairCount == 0 || merger.failed()) {
+        pool.release(batch);
+        return;
+      }
+      prepareRead2(*batch);
+      batch->serialNo = handedOver;
+      group.async([batch, &matcher, &merger, &feedback] { pickupMatchesWithCoreSeq(*batch, matcher, merger, feedback); });
+      ++handedOver;
+    } catch (...) {
+      pool.release(batch);  // never handed over
+      throw;
+    }
+  }
+}
+
+}  // namespace
+
+bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
+  SummaryForEachPatient& record = *summaryForEachPatient;
+  RunFeedback& feedback = *mainDocument;
+  const std::string read1Path = expandedTemporaryFilesFullPathAr.size() > 0 ? expandedTemporaryFilesFullPathAr[0] : "";
+  const std::string read2Path = expandedTemporaryFilesFullPathAr.size() > 1 ? expandedTemporaryFilesFullPathAr[1] : "";
+  try {
+    record.readsFailedToBeMapped = record.readsMapped = record.totalNumberOfReads = 0;
+    feedback.showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
+    feedback.showField(WindowField::readsMapped, formatLong(record.readsMapped));
+    feedback.showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
+    for (const MutDomainPtr& domain : record.mutDomains)
+      for (const MutationPtr& entry : domain->mutationMutAr) entry->match = 0;
+
+    LineReader read1;
+    LineReader read2;
+    const bool read1Opened = read1.open(read1Path);
+    const bool read2Opened = read2.open(read2Path);
+    const std::string unassignedPath = unassignedReadsPathFor(read1Path);
+    FilePtr unassigned(std::fopen(unassignedPath.c_str(), "wb"));
+    if (!unassigned) {
+      feedback.displayError(scan_messages::cannotCreateUnassignedReadsFile(unassignedPath));
+      return false;
+    }
+    if (!read1Opened) {
+      feedback.displayError(scan_messages::cannotOpenRead1(read1Path));
+      return false;
+    }
+    if (!read2Opened) {
+      feedback.displayError(scan_messages::cannotOpenRead2(read2Path));
+      return false;
+    }
+
+    // Declared in this order so that, on every way out, the workers finish first, then the
+    // merge steps, and only then the batches and the matcher go.
+    const ReadMatcher matcher(record.mutDomains);
+    ReadPairBatchPool pool(matcher);
+    BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
+    platform::TaskGroup group(*workers);
+    FastqPairReader reader(read1, read1Path, read2, read2Path);
+    try {
+      readAndHandOverBatches(reader, pool, merger, group, matcher, feedback);
+    } catch (...) {
+      merger.failOnCurrentException();
+    }
+    group.wait();
+    merger.drain();
+    merger.closeFile();
+    read1.close();
+    read2.close();
+    if (merger.failed()) {
+      feedback.displayError(merger.failureMessage());
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    feedback.displayError(scan_messages::notEnoughMemory(read1Path, read2Path));
+    return false;
+  } catch (const std::exception& error) {
+    feedback.displayError(scan_messages::scanFailed(read1Path, read2Path, error.what()));
+    return false;
+  } catch (...) {
+    feedback.displayError(scan_messages::scanFailed(read1Path, read2Path, "unexpected error"));
+    return false;
+  }
+
+  setDomainTotals(record.mutDomains);
+  record.readsMapped = record.totalNumberOfReads - record.readsFailedToBeMapped;
+  showTotals(feedback, record);
+  return true;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/MutDomain.h"
+#include "scan/CoreIndex.h"
+
+namespace tavlo {
+
+// A base counts when its quality character reaches '@', compared as a signed byte: a byte
+// of 128 or above is negative and so lies below.
+inline constexpr signed char kQualityThreshold = '@';
+
+// True when every quality character at position .. position + length - 1 reaches the
+// threshold. A position with no quality character (a quality line shorter than its
+// sequence) counts as below it.
+bool qualityReachesThreshold(std::string_view quality, std::size_t position, std::size_t length);
+
+// The first occurrence of `core` in `read`, compared byte for byte, found when the quality
+// under it reaches the threshold. A later occurrence is never tried; an empty core is
+// always found.
+bool findCoreSeq(std::string_view read, std::string_view core, std::string_view quality);
+// The same, with the ambiguity-aware character rule (baseMatchesWithWildCard).
+bool findCoreSeqWithWildCard(std::string_view read, std::string_view core, std::string_view quality);
+
+// Read 2 into read-1 orientation: reversed, then A<->T and C<->G ignoring case, every
+// other character N; the result is upper case.
+void reverseComplementSeq(std::string& text);
+void reverseQual(std::string& text);
+
+// The four texts of one read pair, read 2 already in read-1 orientation.
+struct ReadPairView {
+  std::string_view r1Seq;
+  std::string_view r1Qual;
+  std::string_view r2Seq;
+  std::string_view r2Qual;
+};
+
+// The catalogue of one scan, prepared for matching read pairs. It copies what it needs, so
+// the catalogue may change (counts, calls) while it is in use; once built it is only read,
+// and any number of workers share one.
+class ReadMatcher {
+ public:
+  // `indexed` finds all plain cores of a read in one pass; `reference` runs findCoreSeq and
+  // findCoreSeqWithWildCard for every entry tried. Both count exactly alike.
+  enum class Search { indexed, reference };
+
+  explicit ReadMatcher(const MutDomainList& domains, Search search = Search::indexed);
+
+  // Entries over all domains; counters are indexed in this flat catalogue order.
+  std::size_t entryCount() const { return m_entries.size(); }
+
+  // What one worker keeps between pairs: the occurrences found in the pair in hand. It
+  // refers to its matcher, which must stay where it is while the scratch is in use.
+  class Scratch {
+   public:
+    explicit Scratch(const ReadMatcher& matcher);
+
+   private:
+    friend class ReadMatcher;
+    CoreIndex::Occurrences m_read1;
+    CoreIndex::Occurrences m_read2;
+  };
+
+  // Adds 1 to the counter of the first fitting entry of every domain tried (a domain that
+  // stops the search ends the pair's search when it counted it). True when any entry fitted.
+  bool matchPair(const ReadPairView& pair, std::span<std::int64_t> counters, Scratch& scratch) const;
+
+ private:
+  enum class Strands : std::uint8_t { both, read1, read2, never };
+
+  struct Entry {
+    Strands strands;
+    bool coreSeqContainsWildCard;
+    std::uint32_t coreId;  // into m_cores
+    std::string coreSeq;
+  };
+
+  struct Domain {
+    std::size_t firstEntry;
+    std::size_t entryCount;
+    bool canStopSearchIfMatched;
+  };
+
+  template <class Found>
+  bool decidePair(std::span<std::int64_t> counters, Found&& found) const;
+
+  Search m_search;
+  std::vector<Domain> m_domains;
+  std::vector<Entry> m_entries;
+  CoreIndex m_cores;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "scan/ReadMatcher.h"
+
+namespace tavlo {
+
+inline constexpr std::size_t kBatchSize = 1000;  // pairs per worker task
+// The line limit of the FASTQ copies: a line holds at most 509 characters, one of 510 or
+// more is no line.
+inline constexpr int kFastqLineLimit = 510;
+// Batches alive at once, in the reader's hands, with workers or waiting to be merged: with
+// lines of at most 509 characters a batch needs about 2.5 MB, so this bounds a scan's memory.
+inline constexpr std::size_t kBatchesAlive = 8;
+
+// One read pair as read: the read name (cut at its first space) and the four texts.
+struct ReadPairSlot {
+  std::string readName;
+  std::string r1Seq;
+  std::string r2Seq;
+  std::string r1Qual;
+  std::string r2Qual;
+};
+
+// Up to 1000 read pairs and what their worker finds in them. Batches are recycled, so the
+// texts keep their capacity and reading allocates nothing once the scan has warmed up.
+struct ReadPairBatch {
+  // The unassigned text gets room for every pair at once: it never moves, and the pages
+  // are only taken as they are written, so a scan's memory does not creep with its length.
+  explicit ReadPairBatch(const ReadMatcher& matcher) : counters(matcher.entryCount()), scratch(matcher) {
+    unassignedText.reserve(kBatchSize * 2 * kFastqLineLimit);
+  }
+
+  std::uint64_t serialNo = 0;  // position among the batches of the scan, from 0
+  std::size_t pairCount = 0;   // slots filled; the slots after them count as empty
+  std::array<ReadPairSlot, kBatchSize> slots;
+
+  // Filled by the worker, read by the merge step.
+  std::vector<std::int64_t> counters;  // per entry, flat catalogue order
+  std::int64_t scannedPairs = 0;       // pairs with both sequences non-empty
+  std::int64_t unassignedPairs = 0;
+  std::string unassignedText;  // "%s\n" of read 1, then of read 2, for every unassigned pair
+  bool scanFailed = false;     // the worker could not finish: nothing of it is merged
+
+  ReadMatcher::Scratch scratch;
+};
+
+// The kBatchesAlive batches of one scan. The reader takes one to fill and waits while all
+// are in use; the merge step gives each back once it has been written out.
+class ReadPairBatchPool {
+ public:
+  explicit ReadPairBatchPool(const ReadMatcher& matcher) : m_matcher(matcher) {}
+  ReadPairBatchPool(const ReadPairBatchPool&) = delete;
+  ReadPairBatchPool& operator=(const ReadPairBatchPool&) = delete;
+
+  // A free batch, emptied; nullptr once the pool has been abandoned.
+  ReadPairBatch* acquire();
+  void release(ReadPairBatch* batch);
+  // After a failure: wakes and refuses the reader, so a batch that is never given back
+  // cannot keep it waiting.
+  void abandon();
+
+ private:
+  const ReadMatcher& m_matcher;
+  std::mutex m_mutex;
+  std::condition_variable m_released;
+  std::vector<std::unique_ptr<ReadPairBatch>> m_batches;
+  std::vector<ReadPairBatch*> m_free;
+  bool m_abandoned = false;
+};
+
+}  // namespace tavlo

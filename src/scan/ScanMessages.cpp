@@ -1,0 +1,51 @@
+#include "scan/ScanMessages.h"
+
+#include <initializer_list>
+
+namespace tavlo::scan_messages {
+
+namespace {
+
+std::string join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+}  // namespace
+
+std::string cannotCreateUnassignedReadsFile(std::string_view path) { return join({"Cannot open1 ", path, ".\n"}); }
+std::string cannotOpenRead1(std::string_view path) { return join({"Cannot open3 ", path, ".\n"}); }
+std::string cannotOpenRead2(std::string_view path) { return join({"Cannot open4 ", path, ".\n"}); }
+
+std::string readNamesDiffer(std::string_view read1Name) {
+  return join({"Two fastq files do not match at ", read1Name, ".\n"});
+}
+
+// The misspelling is the message as users and their scripts know it.
+std::string truncated(std::string_view read1Path, std::string_view read2Path) {
+  return join({read1Path, " or ", read2Path, " are trimcated/\n"});
+}
+
+std::string lineTooLong(std::string_view path) { return join({"Line too long in ", path, ".\n"}); }
+
+std::string differentNumbersOfReads(std::string_view read1Path, std::string_view read2Path) {
+  return join({read1Path, " and ", read2Path, " hold different numbers of reads.\n"});
+}
+
+std::string emptyLineBeforeEnd(std::string_view path) {
+  return join({"Empty line before the last read of ", path, ".\n"});
+}
+
+std::string cannotRead(std::string_view path) { return join({"Cannot read ", path, ".\n"}); }
+std::string cannotWrite(std::string_view path) { return join({"Cannot write ", path, ".\n"}); }
+
+std::string notEnoughMemory(std::string_view read1Path, std::string_view read2Path) {
+  return join({"Not enough memory to scan ", read1Path, " and ", read2Path, ".\n"});
+}
+
+std::string scanFailed(std::string_view read1Path, std::string_view read2Path, std::string_view reason) {
+  return join({"Scanning ", read1Path, " and ", read2Path, " failed: ", reason, ".\n"});
+}
+
+}  // namespace tavlo::scan_messages

@@ -1,0 +1,297 @@
+#include "ui/WindowController.h"
+
+#include <algorithm>
+
+#include "calling/Vocabulary.h"
+#include "document/Preferences.h"
+#include "document/TavloDocument.h"
+#include "platform/NumberFormat.h"
+#include "platform/PreferencesStore.h"
+#include "scan/MainRoutine.h"
+
+namespace tavlo {
+namespace {
+
+namespace v = vocabulary;
+
+// The cell texts of one report row, by column identifier.
+std::string cellOf(const ReportGermlineDNA& row, std::string_view column) {
+  if (column == "0") return row.areaSearched;
+  if (column == "1") return row.allelicType;
+  return {};
+}
+
+std::string cellOf(const ReportSomaticDNA& row, std::string_view column) {
+  if (column == "0") return row.areaSearched;
+  if (column == "1") return row.diagnosis;
+  if (column == "2") return row.mutantCellRatio;
+  return {};
+}
+
+template <typename RnaRow>
+std::string rnaCellOf(const RnaRow& row, std::string_view column) {
+  if (column == "0") return row.gene;
+  if (column == "1") return row.diagnosis;
+  if (column == "2") return row.numberOfReads;
+  if (column == "3") return row.comment;
+  return {};
+}
+
+std::string cellOf(const ReportGermlineRNA& row, std::string_view column) { return rnaCellOf(row, column); }
+std::string cellOf(const ReportSomaticRNA& row, std::string_view column) { return rnaCellOf(row, column); }
+
+template <typename Rows>
+std::string cellOfRows(const Rows& rows, std::string_view column, std::size_t row) {
+  return row < rows.size() ? cellOf(*rows[row], column) : std::string();
+}
+
+template <typename Rows, typename Predicate>
+bool anyRow(const Rows& rows, Predicate predicate) {
+  return std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return predicate(*row); });
+}
+
+// The domain behind row `row` of a result list, or none when there is no such row.
+template <typename Rows>
+MutDomainPtr domainOfRow(const Rows& rows, std::size_t row) {
+  return row < rows.size() ? rows[row]->mutDomain : nullptr;
+}
+
+constexpr TableId kResultTables[] = {TableId::germlineDNAResult, TableId::somaticDNAResult,
+                                     TableId::germlineRNAResult, TableId::somaticRNAResult};
+
+}  // namespace
+
+RgbColour rgbOf(TextColour colour) {
+  switch (colour) {
+    case TextColour::blue: return {0.0, 0.0, 1.0};
+    case TextColour::red: return {1.0, 0.0, 0.0};
+    case TextColour::orange: return {1.0, 0.5, 0.0};
+    case TextColour::black: break;
+  }
+  return {0.0, 0.0, 0.0};
+}
+
+TextColour textColourForResultText(std::string_view text) {
+  if (text == v::kNegative) return TextColour::blue;
+  if (text == v::kPositive) return TextColour::red;
+  if (text == v::kRnaDegraded) return TextColour::red;
+  if (text == v::kRnaNotDegraded) return TextColour::blue;
+  if (text == v::kControlNotWorking) return TextColour::orange;
+  if (text == v::kNotDetectedDiagnosis) return TextColour::blue;
+  return TextColour::black;
+}
+
+WindowController::WindowController(TavloDocument& tavloDocument, MainRoutine& mainRoutine)
+    : m_tavloDocument(&tavloDocument), m_mainRoutine(&mainRoutine) {}
+
+void WindowController::windowDidLoad() {
+  setControls(m_analyzeButtonsEnabled, false);
+  platform::PreferencesStore store = platform::PreferencesStore::standardUserDefaults();
+  writeWindowLoadDefaults(store);
+  updateWindowFromSummaryForEachPatient(*m_mainRoutine->summaryForEachPatient);
+  // A result document opened from disk is for viewing only: no analysis, no saving again.
+  if (m_tavloDocument->fileType() == kResultDocumentTypeName) setControls(false, m_indicator);
+}
+
+void WindowController::showRecordFields(const SummaryForEachPatient& record) {
+  setFieldText(WindowField::file1, record.file1);
+  setFieldText(WindowField::file2, record.file2);
+  setFieldText(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
+  setFieldText(WindowField::readsMapped, formatLong(record.readsMapped));
+  setFieldText(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
+}
+
+void WindowController::updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record) {
+  showRecordFields(record);
+  const std::int64_t row = m_mainRoutine->selectedPatientRowNo;
+  if (row >= 0) selectRowIndexes({static_cast<std::size_t>(row)});
+}
+
+const SummaryForEachPatient* WindowController::currentPatient() const {
+  const auto& patients = m_mainRoutine->summaryForEachPatientMutAr;
+  const std::int64_t row = m_mainRoutine->selectedPatientRowNo;
+  if (row < 0 || static_cast<std::size_t>(row) >= patients.size()) return nullptr;
+  return patients[static_cast<std::size_t>(row)].get();
+}
+
+std::size_t WindowController::numberOfRowsInTableView(TableId table) const {
+  if (table == TableId::patientsNo) return m_mainRoutine->summaryForEachPatientMutAr.size();
+  if (table == TableId::popover) return m_popoverDomain ? m_popoverDomain->mutationMutAr.size() : 0;
+  const SummaryForEachPatient* patient = currentPatient();
+  if (patient == nullptr) return 0;
+  switch (table) {
+    case TableId::germlineDNAResult: return patient->germlineDNAResultMutAr.size();
+    case TableId::somaticDNAResult: return patient->somaticDNAResultMutAr.size();
+    case TableId::germlineRNAResult: return patient->germlineRNAResultMutAr.size();
+    case TableId::somaticRNAResult: return patient->somaticRNAResultMutAr.size();
+    default: return 0;
+  }
+}
+
+std::string WindowController::objectValue(TableId table, std::string_view column, std::size_t row) const {
+  if (table == TableId::patientsNo) {
+    const auto& patients = m_mainRoutine->summaryForEachPatientMutAr;
+    return row < patients.size() ? patients[row]->patientNo : std::string();
+  }
+  if (table == TableId::popover) {
+    if (!m_popoverDomain || row >= m_popoverDomain->mutationMutAr.size()) return {};
+    const Mutation& entry = *m_popoverDomain->mutationMutAr[row];
+    if (column == "0") return entry.name;
+    if (column == "1") return formatLong(entry.match);
+    return {};
+  }
+  const SummaryForEachPatient* patient = currentPatient();
+  if (patient == nullptr) return {};
+  switch (table) {
+    case TableId::germlineDNAResult: return cellOfRows(patient->germlineDNAResultMutAr, column, row);
+    case TableId::somaticDNAResult: return cellOfRows(patient->somaticDNAResultMutAr, column, row);
+    case TableId::germlineRNAResult: return cellOfRows(patient->germlineRNAResultMutAr, column, row);
+    case TableId::somaticRNAResult: return cellOfRows(patient->somaticRNAResultMutAr, column, row);
+    default: return {};
+  }
+}
+
+std::optional<TextColour> WindowController::textColourForCell(TableId table, std::string_view column,
+                                                              std::size_t row) const {
+  if (table != TableId::somaticDNAResult && table != TableId::germlineRNAResult && table != TableId::somaticRNAResult) {
+    return std::nullopt;
+  }
+  return textColourForResultText(objectValue(table, column, row));
+}
+
+void WindowController::selectRowIndexes(const std::set<std::size_t>& rows, std::optional<std::size_t> mostRecentRow) {
+  const std::size_t rowCount = m_mainRoutine->summaryForEachPatientMutAr.size();
+  std::set<std::size_t> selection;
+  for (std::size_t row : rows) {
+    if (row < rowCount) selection.insert(row);
+  }
+  m_selectedRows = std::move(selection);
+  if (m_selectedRows.empty()) {
+    m_selectedRow = -1;
+  } else if (mostRecentRow && m_selectedRows.contains(*mostRecentRow)) {
+    m_selectedRow = static_cast<std::int64_t>(*mostRecentRow);
+  } else {
+    m_selectedRow = static_cast<std::int64_t>(*m_selectedRows.rbegin());
+  }
+  if (m_view != nullptr) m_view->patientSelectionChanged(m_selectedRows);
+  tableViewSelectionDidChange(TableId::patientsNo);
+}
+
+void WindowController::tableViewSelectionDidChange(TableId table) {
+  // An emptied selection keeps the previous patient on show.
+  if (table != TableId::patientsNo || m_selectedRows.empty()) return;
+  m_mainRoutine->selectedPatientRowNo = m_selectedRow;
+  const SummaryForEachPatient& patient = *m_mainRoutine->summaryForEachPatientMutAr[static_cast<std::size_t>(m_selectedRow)];
+  showRecordFields(patient);
+  setNoticeVisible(NoticeId::germlineDNAResult, anyRow(patient.germlineDNAResultMutAr, [](const ReportGermlineDNA& row) {
+                     return row.allelicType == v::kMutantHomozygous || row.allelicType == v::kHeterozygous ||
+                            row.allelicType == v::kNotDetermined;
+                   }));
+  setNoticeVisible(NoticeId::somaticDNAResult, anyRow(patient.somaticDNAResultMutAr, [](const ReportSomaticDNA& row) {
+                     return row.diagnosis == v::kPositive;
+                   }));
+  setNoticeVisible(NoticeId::germlineRNAResult, anyRow(patient.germlineRNAResultMutAr, [](const ReportGermlineRNA& row) {
+                     return row.diagnosis == v::kRnaDegraded;
+                   }));
+  setNoticeVisible(NoticeId::somaticRNAResult, anyRow(patient.somaticRNAResultMutAr, [](const ReportSomaticRNA& row) {
+                     return row.diagnosis == v::kPositive;
+                   }));
+  for (TableId resultTable : kResultTables) reloadTable(resultTable);
+}
+
+std::optional<bool> WindowController::validateMenuItem(std::string_view title) const {
+  if (title.find("Show Error Log") != std::string_view::npos) return true;
+  if (title.find("Show ND1 and ND2 Threshold") != std::string_view::npos) return true;
+  if (title.find("Copy") != std::string_view::npos) return !m_selectedRows.empty();
+  return std::nullopt;
+}
+
+bool WindowController::analyze() { return m_tavloDocument->analyze(); }
+bool WindowController::analyzeAll() { return m_tavloDocument->analyzeAll(); }
+std::string WindowController::copy() const { return m_tavloDocument->copy(); }
+void WindowController::doubleClickAction(TableId table, std::int64_t row) { m_tavloDocument->doubleClickAction(table, row); }
+void WindowController::cancelOperation() { m_tavloDocument->setCancelOperationFlag(true); }
+
+void WindowController::showErrorLogWindow() {
+  if (m_view != nullptr) m_view->errorLogWindowBroughtToFront();
+}
+
+void WindowController::setFieldText(WindowField field, const std::string& text) {
+  m_fieldTexts[index(field)] = text;
+  if (m_view != nullptr) m_view->fieldTextChanged(field, text);
+}
+
+void WindowController::setControls(bool analyzeButtonsEnabled, bool indicator) {
+  m_analyzeButtonsEnabled = analyzeButtonsEnabled;
+  m_indicator = indicator;
+  if (m_view != nullptr) m_view->controlsChanged(analyzeButtonsEnabled, indicator);
+}
+
+void WindowController::appendToErrorLog(const std::string& message) {
+  m_errorLogText += message;
+  if (m_view == nullptr) return;
+  m_view->errorLogAppended(message);
+  m_view->errorLogWindowBroughtToFront();
+}
+
+void WindowController::reloadTable(TableId table) {
+  if (table == TableId::patientsNo) {
+    // Rows that no longer exist leave the selection, as a table drops them on reloading.
+    const std::size_t rowCount = m_mainRoutine->summaryForEachPatientMutAr.size();
+    if (!m_selectedRows.empty() && *m_selectedRows.rbegin() >= rowCount) {
+      std::set<std::size_t> remaining(m_selectedRows.begin(), m_selectedRows.lower_bound(rowCount));
+      std::optional<std::size_t> mostRecent;
+      if (m_selectedRow >= 0) mostRecent = static_cast<std::size_t>(m_selectedRow);
+      if (m_view != nullptr) m_view->tableReloaded(table);
+      selectRowIndexes(remaining, mostRecent);
+      return;
+    }
+  }
+  if (m_view != nullptr) m_view->tableReloaded(table);
+}
+
+void WindowController::reloadPatientAndResultTables() {
+  reloadTable(TableId::patientsNo);
+  for (TableId resultTable : kResultTables) reloadTable(resultTable);
+}
+
+void WindowController::runAlert(const std::string& messageText, const std::string& informativeText) {
+  if (m_view != nullptr) m_view->runAlert(messageText, informativeText);
+}
+
+void WindowController::notifyJobFinished() {
+  if (m_view != nullptr) m_view->jobFinished();
+}
+
+void WindowController::setNoticeVisible(NoticeId notice, bool visible) {
+  m_noticeVisible[static_cast<std::size_t>(notice)] = visible;
+  if (m_view != nullptr) m_view->noticeVisibilityChanged(notice, visible);
+}
+
+bool WindowController::fillPopover(TableId table, std::int64_t row) {
+  const SummaryForEachPatient* patient = currentPatient();
+  if (row < 0 || patient == nullptr) return false;
+  const auto index = static_cast<std::size_t>(row);
+  MutDomainPtr domain;
+  std::string comment;
+  switch (table) {
+    case TableId::germlineDNAResult: domain = domainOfRow(patient->germlineDNAResultMutAr, index); break;
+    case TableId::somaticDNAResult:
+      domain = domainOfRow(patient->somaticDNAResultMutAr, index);
+      if (domain && !patient->somaticDNAResultMutAr[index]->comment.empty()) {
+        comment = "False positive rate = " + patient->somaticDNAResultMutAr[index]->comment;
+      }
+      break;
+    case TableId::germlineRNAResult: domain = domainOfRow(patient->germlineRNAResultMutAr, index); break;
+    case TableId::somaticRNAResult: domain = domainOfRow(patient->somaticRNAResultMutAr, index); break;
+    default: break;
+  }
+  // A row the table does not have is no double-click on a row.
+  if (!domain && table != TableId::patientsNo && table != TableId::popover) return false;
+  m_popoverRecord = m_mainRoutine->summaryForEachPatientMutAr[static_cast<std::size_t>(m_mainRoutine->selectedPatientRowNo)];
+  m_popoverComment = std::move(comment);
+  m_popoverDomain = std::move(domain);
+  return true;
+}
+
+}  // namespace tavlo

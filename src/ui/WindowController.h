@@ -1,0 +1,137 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "calling/SummaryForEachPatient.h"
+#include "catalogue/MutDomain.h"
+#include "document/RunFeedback.h"
+#include "ui/WindowView.h"
+
+namespace tavlo {
+
+class MainRoutine;
+class TavloDocument;
+
+// The colours a result cell's text is drawn in.
+enum class TextColour { blue, red, orange, black };
+
+struct RgbColour {
+  double red;
+  double green;
+  double blue;
+};
+
+// The named colours: blue (0, 0, 1), red (1, 0, 0), orange (1, 0.5, 0), black (0, 0, 0).
+RgbColour rgbOf(TextColour colour);
+
+// The colour of a result text: "Negative", "RNA not degraded" and "Not Detected" blue;
+// "Positive" and "RNA degraded" red; "Control Not Working" orange; anything else black.
+TextColour textColourForResultText(std::string_view text);
+
+// The presentation logic of a document window, free of any toolkit. It holds the window's
+// state, serves its tables from the document's run, follows the patient-list selection and
+// forwards the window's commands to the document. A WindowView renders it. Main thread only.
+class WindowController {
+ public:
+  // `tavloDocument` owns the controller and outlives it; `mainRoutine` is the document's run.
+  WindowController(TavloDocument& tavloDocument, MainRoutine& mainRoutine);
+
+  // The view that renders the window; it must outlive the controller or be replaced first.
+  // Without a view the state is still kept (and alerts are answered at once).
+  void setView(WindowView* view) { m_view = view; }
+  WindowView* view() const { return m_view; }
+
+  TavloDocument& tavloDocument() const { return *m_tavloDocument; }
+  MainRoutine& mainRoutine() const { return *m_mainRoutine; }
+
+  // Once the window is built: indicator off, the "copyNumberOfInternalControl" default, the
+  // record in progress shown, and the analyze buttons disabled for a result document.
+  void windowDidLoad();
+  // Shows the record in the five fields, then selects the run's selected row (if any).
+  void updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record);
+
+  // Table data source: row counts, cell texts by column identifier "0".."3" (anything else,
+  // or a row outside the table, gives the empty text) and the text colour of result cells
+  // (none for the patient list, the germline DNA table and the popover: they keep their own).
+  std::size_t numberOfRowsInTableView(TableId table) const;
+  std::string objectValue(TableId table, std::string_view columnIdentifier, std::size_t row) const;
+  std::optional<TextColour> textColourForCell(TableId table, std::string_view columnIdentifier,
+                                              std::size_t row) const;
+
+  // The patient list's selection. selectRowIndexes makes `rows` the whole selection (rows
+  // outside the list are dropped) with `mostRecentRow` as the selected row (the highest of
+  // `rows` when not given), reports it to the view and runs the selection-change handling, so
+  // a selection made by the user and one made by the document take the same way.
+  void selectRowIndexes(const std::set<std::size_t>& rows, std::optional<std::size_t> mostRecentRow = std::nullopt);
+  const std::set<std::size_t>& selectedRowIndexes() const { return m_selectedRows; }
+  std::int64_t selectedRow() const { return m_selectedRow; }
+  // Shows the patient at the selected row; does nothing for other tables or an empty selection.
+  void tableViewSelectionDidChange(TableId table);
+
+  // The window's state as rendered.
+  const std::string& fieldText(WindowField field) const { return m_fieldTexts[index(field)]; }
+  bool analyzeButtonsEnabled() const { return m_analyzeButtonsEnabled; }
+  bool indicator() const { return m_indicator; }
+  bool noticeVisible(NoticeId notice) const { return m_noticeVisible[static_cast<std::size_t>(notice)]; }
+  const std::string& errorLogText() const { return m_errorLogText; }
+
+  // The result detail popover: the record and domain of the last double-click, and its comment.
+  const SummaryForEachPatientPtr& summaryForEachPatientUsedForPopover() const { return m_popoverRecord; }
+  const MutDomainPtr& mutDomainUsedForPopover() const { return m_popoverDomain; }
+  const std::string& popoverCommentText() const { return m_popoverComment; }
+
+  // Menu validation by the item's title: true or false for the titles this window decides
+  // ("Show Error Log", "Show ND1 and ND2 Threshold", "Copy"), none for the platform's default.
+  std::optional<bool> validateMenuItem(std::string_view title) const;
+
+  // Commands of the window.
+  bool analyze();                            // the document's analyze(): true when a job started
+  bool analyzeAll();                         // the document's analyzeAll()
+  std::string copy() const;                  // the document's clipboard report of the selection
+  void doubleClickAction(TableId table, std::int64_t row);  // the clicked row, -1 for none
+  void cancelOperation();                    // asks a directory job to stop after its patient
+  void showErrorLogWindow();
+
+  // What the document does to the window.
+  void setFieldText(WindowField field, const std::string& text);
+  void setControls(bool analyzeButtonsEnabled, bool indicator);
+  void appendToErrorLog(const std::string& message);
+  void reloadTable(TableId table);
+  void reloadPatientAndResultTables();
+  void runAlert(const std::string& messageText, const std::string& informativeText);
+  void notifyJobFinished();
+
+  // Fills the popover from row `row` of a result table of the current patient; false when
+  // there is no such row or no current patient (nothing changes then).
+  bool fillPopover(TableId table, std::int64_t row);
+
+ private:
+  static std::size_t index(WindowField field) { return static_cast<std::size_t>(field); }
+  const SummaryForEachPatient* currentPatient() const;
+  void showRecordFields(const SummaryForEachPatient& record);
+  void setNoticeVisible(NoticeId notice, bool visible);
+
+  TavloDocument* m_tavloDocument;  // owns this controller
+  MainRoutine* m_mainRoutine;      // owned by the document
+  WindowView* m_view = nullptr;    // owned by the front end
+
+  std::array<std::string, 5> m_fieldTexts;
+  bool m_analyzeButtonsEnabled = true;
+  bool m_indicator = false;
+  std::array<bool, 4> m_noticeVisible{};
+  std::string m_errorLogText;
+  std::set<std::size_t> m_selectedRows;
+  std::int64_t m_selectedRow = -1;
+
+  SummaryForEachPatientPtr m_popoverRecord;
+  MutDomainPtr m_popoverDomain;
+  std::string m_popoverComment;
+};
+
+}  // namespace tavlo

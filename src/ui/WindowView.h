@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+#include "document/RunFeedback.h"
+
+namespace tavlo {
+
+// The six tables of a document window.
+enum class TableId { patientsNo, germlineDNAResult, somaticDNAResult, germlineRNAResult, somaticRNAResult, popover };
+
+// The four result notices, one per result table, shown while the current patient has a finding of that kind.
+enum class NoticeId { germlineDNAResult, somaticDNAResult, germlineRNAResult, somaticRNAResult };
+
+// Shows modal alerts. Needed before a document has a window (opening an unpaired file),
+// so it stands apart from the window itself.
+class AlertPresenter {
+ public:
+  virtual ~AlertPresenter() = default;
+  // Shows a modal alert with the single button "OK" and returns once the user has dismissed
+  // it. The informative text may be empty.
+  virtual void runAlert(const std::string& messageText, const std::string& informativeText) = 0;
+};
+
+// What a front end implements to render a document window. The WindowController holds the
+// window's whole state and calls these on the main thread after each change; a view reads
+// anything else it needs (row counts, cell texts and colours, the error log) back from the
+// controller. Every call is a notification: the view must not start a job from inside one.
+//
+// The end of an analysis job is explicit: jobFinished() is called exactly once for every job
+// that TavloDocument::analyze() or analyzeAll() started (those answer true), after the job's
+// last patient record is listed and selected and after controlsChanged() has reported the
+// analyze buttons enabled again. A front end without an event loop of its own (the command-line
+// tool) runs its main loop until jobFinished() arrives.
+class WindowView : public AlertPresenter {
+ public:
+  // One of the five text fields (file names and read totals) now shows `text`.
+  virtual void fieldTextChanged(WindowField field, const std::string& text) = 0;
+  // `message` was appended to the error log; the log window is to come to the front.
+  virtual void errorLogAppended(const std::string& message) = 0;
+  // The error log window is to come to the front as the key window (the show command).
+  virtual void errorLogWindowBroughtToFront() = 0;
+  // The analyze buttons' enabled state or the busy indicator changed.
+  virtual void controlsChanged(bool analyzeButtonsEnabled, bool indicator) = 0;
+  // The table is to ask the controller again for its row count and cells.
+  virtual void tableReloaded(TableId table) = 0;
+  // The selected rows of the patient list are now `rows`.
+  virtual void patientSelectionChanged(const std::set<std::size_t>& rows) = 0;
+  // A result notice was shown or hidden.
+  virtual void noticeVisibilityChanged(NoticeId notice, bool visible) = 0;
+  // The result detail popover is to open beside row `row` of `table`; its table and comment
+  // have been filled (read them from the controller).
+  virtual void popoverShown(TableId table, std::size_t row) = 0;
+  // The analysis job that was started last has ended (see above).
+  virtual void jobFinished() = 0;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,311 @@
+#include "catalogue/CatalogueReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace tavlo {
+namespace {
+
+struct ReadResult {
+  bool ok = false;
+  MutDomainList domains;
+  std::string message;
+};
+
+ReadResult readCatalogue(const std::filesystem::path& path) {
+  ReadResult result;
+  result.ok = setUpMutDomainsMutAr(path, result.domains, result.message);
+  return result;
+}
+
+ReadResult readCatalogueText(std::string_view text) {
+  test::TempDir dir;
+  test::writeFile(dir / "catalogue.txt", text);
+  return readCatalogue(dir / "catalogue.txt");
+}
+
+// The catalogue as one text, every field of every domain and entry, for comparisons.
+std::string describe(const MutDomainList& domains) {
+  std::string out;
+  for (const MutDomainPtr& d : domains) {
+    out += "*" + d->name + "|" + d->type + "|" + (d->canStopSearchIfMatched ? "stop" : "go") + "\n";
+    for (const MutationPtr& e : d->mutationMutAr) {
+      out += ">" + e->name + "|" + e->before10bp + "|" + e->after10bp + "|" + e->strandRequiredToRead + "|" +
+             std::to_string(e->referenceFrequencyOfTheMutantReads) + "|" +
+             std::to_string(e->allowableFalsePositiveRate) + "|" + std::to_string(e->allowableFalseNegativeRate) +
+             "|" + std::to_string(e->minimumRequiredNumberOfInformativeReads) + "|" + e->seq + "|" + e->coreSeq +
+             "|" + (e->seqContainsWildCard ? "w" : "-") + (e->coreSeqContainsWildCard ? "w" : "-") + "\n";
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view kFragment =
+    "// panel version 3\n"
+    "*DomainA SomaticDNA StopSearchIfMatched\n"
+    ">DomainA_normal CCTTGGAGCA TGGCGTAGGC R1R2 0.001 0.01 0.05 500\n"
+    "AAGCCTTGGAGCAGGTGGCGTAGGCAAGA\n"
+    ">DomainA_mutant1 CCTTGGAGCA TGGCGTAGGC R1R2 0.001 0.01 0.05 500\n"
+    "AAGCCTTGGAGCAGATGGCGTAGGCAAGA\n"
+    "//EntryEnds\n";
+
+TEST(CatalogueReader, ReadsDomainsEntriesAndTheirCores) {
+  const ReadResult result = readCatalogueText(kFragment);
+  ASSERT_TRUE(result.ok) << result.message;
+  ASSERT_EQ(result.domains.size(), 1u);
+  const MutDomain& domain = *result.domains[0];
+  EXPECT_EQ(domain.name, "DomainA");
+  EXPECT_EQ(domain.type, "SomaticDNA");
+  EXPECT_TRUE(domain.canStopSearchIfMatched);
+  ASSERT_EQ(domain.mutationMutAr.size(), 2u);
+  const Mutation& mutant = *domain.mutationMutAr[1];
+  EXPECT_EQ(mutant.name, "DomainA_mutant1");
+  EXPECT_EQ(mutant.before10bp, "CCTTGGAGCA");
+  EXPECT_EQ(mutant.after10bp, "TGGCGTAGGC");
+  EXPECT_EQ(mutant.strandRequiredToRead, "R1R2");
+  EXPECT_EQ(mutant.referenceFrequencyOfTheMutantReads, 0.001);
+  EXPECT_EQ(mutant.allowableFalsePositiveRate, 0.01);
+  EXPECT_EQ(mutant.allowableFalseNegativeRate, 0.05);
+  EXPECT_EQ(mutant.minimumRequiredNumberOfInformativeReads, 500);
+  EXPECT_EQ(mutant.seq, "AAGCCTTGGAGCAGATGGCGTAGGCAAGA");
+  EXPECT_STREQ(mutant.seqC(), "AAGCCTTGGAGCAGATGGCGTAGGCAAGA");
+  EXPECT_EQ(mutant.coreSeq, "CCTTGGAGCAGATGGCGTAGGC");
+  EXPECT_STREQ(mutant.coreSeqC(), "CCTTGGAGCAGATGGCGTAGGC");
+  EXPECT_FALSE(mutant.seqContainsWildCard);
+  EXPECT_FALSE(mutant.coreSeqContainsWildCard);
+  EXPECT_EQ(mutant.match, 0);
+  EXPECT_EQ(mutant.posNegDetectedOrAlleleType, "");
+  EXPECT_EQ(domain.mutationMutAr[0]->coreSeq, "CCTTGGAGCAGGTGGCGTAGGC");
+}
+
+TEST(CatalogueReader, StopsAtTheExactEndMarkOnly) {
+  EXPECT_EQ(describe(readCatalogueText("//EntryEnds\n*D SomaticDNA\n").domains), "");
+  // Nothing after the end mark is read, not even an entry that could not be given a core.
+  const ReadResult ended = readCatalogueText("*D T\n//EntryEnds\n>E AC GT R1R2\nTTTT\n");
+  EXPECT_TRUE(ended.ok) << ended.message;
+  EXPECT_EQ(describe(ended.domains), "*D|T|go\n");
+  for (const char* variant : {"//EntryEnds \n", " //EntryEnds\n", "//EntryEnds\t\n", "//entryends\n"})
+    EXPECT_EQ(describe(readCatalogueText(std::string(variant) + "*D T\n").domains), "*D|T|go\n") << variant;
+}
+
+TEST(CatalogueReader, ReadsHeaderVariants) {
+  struct Case {
+    std::string header;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"*D T StopSearchIfMatched", "*D|T|stop\n"},
+      {"*D T stopsearchifmatched", "*D|T|stop\n"},
+      {"*D T STOPSEARCHIFMATCHED more words", "*D|T|stop\n"},
+      {"*  D\tT   StopSearchIfMatched", "*D|T|stop\n"},
+      {"*D T Stop", "*D|T|go\n"},
+      {"*D T StopSearchIfMatchedX", "*D|T|go\n"},
+      {"*D T", "*D|T|go\n"},
+      {"*D", "*D||go\n"},
+      {"*", "*||go\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe(readCatalogueText(c.header + "\n").domains), c.expected) << c.header;
+}
+
+TEST(CatalogueReader, LeavesMissingAndUnreadableFieldsEmptyOrZero) {
+  const ReadResult result = readCatalogueText(
+      "*D T\n"
+      ">three CC GG\nCCAGG\n"
+      ">stops AC GT R1R2 0.001 x 0.05 500\nACGT\n"
+      ">prefix AC GT R1 0.01abc 0.01 0.05 500\nACGT\n"
+      ">full AC GT R2 1e-3 2.5E-2 +.5 -12 ignored\nACGT\n");
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(describe(result.domains),
+            "*D|T|go\n"
+            ">three|CC|GG||0.000000|0.000000|0.000000|0|CCAGG|CCAGG|--\n"
+            ">stops|AC|GT|R1R2|0.001000|0.000000|0.000000|0|ACGT|ACGT|--\n"
+            ">prefix|AC|GT|R1|0.010000|0.000000|0.000000|0|ACGT|ACGT|--\n"
+            ">full|AC|GT|R2|0.001000|0.025000|0.500000|-12|ACGT|ACGT|--\n");
+}
+
+TEST(CatalogueReader, TakesTheLineAfterAnEntryLineAsItsSequence) {
+  const ReadResult result = readCatalogueText(
+      "*D T\n"
+      ">star *A AC R1R2\n*ACGT more\n"
+      ">arrow >A AC R1R2\n>ACGT\n"
+      ">slash // En R1R2\n//EntryEnds\n"
+      ">last\n");
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(describe(result.domains),
+            "*D|T|go\n"
+            ">star|*A|AC|R1R2|0.000000|0.000000|0.000000|0|*ACGT|*AC|ww\n"
+            ">arrow|>A|AC|R1R2|0.000000|0.000000|0.000000|0|>ACGT|>AC|ww\n"
+            ">slash|//|En|R1R2|0.000000|0.000000|0.000000|0|//EntryEnds|//En|ww\n"
+            ">last||||0.000000|0.000000|0.000000|0|||--\n");
+}
+
+TEST(CatalogueReader, IgnoresBlankCommentAndOtherLines) {
+  const ReadResult result = readCatalogueText(
+      "# a comment\n"
+      "\n"
+      " *NotADomain T\n"
+      "*D T\n"
+      "/ a comment\n"
+      "\t>NotAnEntry AC GT R1R2\n"
+      "#\n"
+      ">E AC GT R1R2\n"
+      "ACGT\n"
+      "\n"
+      "plain text\n");
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(describe(result.domains), "*D|T|go\n>E|AC|GT|R1R2|0.000000|0.000000|0.000000|0|ACGT|ACGT|--\n");
+}
+
+TEST(CatalogueReader, DropsAnEntryBeforeTheFirstDomainWithItsSequenceLine) {
+  const ReadResult result = readCatalogueText(">orphan AC GT R1R2\n*NotADomain\n*D T\n>E AC GT R1R2\nACGT\n");
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(describe(result.domains), "*D|T|go\n>E|AC|GT|R1R2|0.000000|0.000000|0.000000|0|ACGT|ACGT|--\n");
+}
+
+TEST(CatalogueReader, GivesTheSameCatalogueForEveryKindOfLineEnd) {
+  std::string crOnly(kFragment);
+  std::string crlf;
+  for (char& c : crOnly)
+    if (c == '\n') c = '\r';
+  for (const char c : kFragment) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string noFinalEnd(kFragment);
+  noFinalEnd.pop_back();
+  const std::string expected = describe(readCatalogueText(kFragment).domains);
+  ASSERT_NE(expected, "");
+  EXPECT_EQ(describe(readCatalogueText(crOnly).domains), expected);
+  EXPECT_EQ(describe(readCatalogueText(crlf).domains), expected);
+  EXPECT_EQ(describe(readCatalogueText(noFinalEnd).domains), expected);
+}
+
+TEST(CatalogueReader, CutsTheCoreBetweenTheFirstOccurrencesOfTheContexts) {
+  struct Case {
+    std::string entryLine;
+    std::string seq;
+    std::string core;
+  };
+  const Case cases[] = {
+      {">E CCTTGGAGCA TGGCGTAGGC", "AACCTTGGAGCAGGTGGCGTAGGCAA", "CCTTGGAGCAGGTGGCGTAGGC"},
+      {">E GT TT", "AARTT", "RTT"},        // R in the sequence stands for G
+      {">E RT GG", "AAGTTGG", "GTTGG"},    // and an ambiguity code in a context
+      {">E AC AC", "GACGAC", "AC"},        // both contexts at their first occurrence
+      {">E TT GG", "GGAATTCC", "TTCC"},    // right context ends before the left begins
+      {">E AA GG", "GGAATT", ""},          // right context ends where the left begins
+      {">E CG", "AACGTT", "CGTT"},         // an empty right context ends at 0
+      {">E CG", "CGTT", ""},
+      {">E", "ACGT", ""},                  // both contexts empty
+  };
+  for (const Case& c : cases) {
+    const ReadResult result = readCatalogueText("*D T\n" + c.entryLine + "\n" + c.seq + "\n");
+    ASSERT_TRUE(result.ok) << c.entryLine << ": " << result.message;
+    EXPECT_EQ(result.domains[0]->mutationMutAr[0]->coreSeq, c.core) << c.entryLine << " in " << c.seq;
+  }
+}
+
+TEST(CatalogueReader, FlagsWildcardsInTheSequenceAndInTheCore) {
+  struct Case {
+    std::string entry;
+    bool seqFlag;
+    bool coreFlag;
+  };
+  const Case cases[] = {
+      {">E AC GN\nACGN", true, true},
+      {">E ac gt\nacgt", false, false},
+      {">E AC GR\nACGR", true, true},
+      {">E AC GT\nNACGTN", true, false},
+  };
+  for (const Case& c : cases) {
+    const ReadResult result = readCatalogueText("*D T\n" + c.entry + "\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    const Mutation& entry = *result.domains[0]->mutationMutAr[0];
+    EXPECT_EQ(entry.seqContainsWildCard, c.seqFlag) << c.entry;
+    EXPECT_EQ(entry.coreSeqContainsWildCard, c.coreFlag) << c.entry;
+  }
+}
+
+TEST(CatalogueReader, RefusesEntryWhoseContextIsMissing) {
+  test::TempDir dir;
+  const std::filesystem::path path = dir / "catalogue.txt";
+  const auto refusal = [&](std::string_view text) {
+    test::writeFile(path, text);
+    MutDomainList domains;
+    std::string message;
+    EXPECT_FALSE(setUpMutDomainsMutAr(path, domains, message)) << text;
+    EXPECT_TRUE(domains.empty());
+    return message;
+  };
+  const std::string in = " in " + path.string() + " has no core: ";
+  EXPECT_EQ(refusal("*DomainA T\n>DomainA_mutant1 CCTTGGAGCA TGGCGTAGGC R1R2\nCCTTGGAGCAGATGGCGTAGGA\n"),
+            "The catalogue entry DomainA_mutant1 of domain DomainA" + in +
+                "its right context TGGCGTAGGC does not occur in its sequence.");
+  EXPECT_EQ(refusal("*D T\n>ok AC GT\nACGT\n*F T\n>E CCA GT R1R2\nACGT\n"),
+            "The catalogue entry E of domain F" + in + "its left context CCA does not occur in its sequence.");
+  EXPECT_EQ(refusal("*D T\n>E AC GT R1R2\n\n"),
+            "The catalogue entry E of domain D" + in + "its sequence is empty.");
+  EXPECT_EQ(refusal("*D T\n>E AC GT R1R2"), "The catalogue entry E of domain D" + in + "its sequence is empty.");
+}
+
+TEST(CatalogueReader, RefusesALineLongerThan998Characters) {
+  const std::string longest(998, '#');
+  const ReadResult fits = readCatalogueText("*D T\n" + longest + "\n*F T\n");
+  EXPECT_TRUE(fits.ok) << fits.message;
+  EXPECT_EQ(describe(fits.domains), "*D|T|go\n*F|T|go\n");
+
+  test::TempDir dir;
+  const std::filesystem::path path = dir / "catalogue.txt";
+  const std::string tooLong(999, 'A');
+  for (const std::string& text : {"*D T\n" + longest + "\n#" + longest + "\n*F T\n",
+                                  "*D T\n>E AC GT R1R2\n" + tooLong + "\n" + "*F T\n"}) {
+    test::writeFile(path, text);
+    const ReadResult result = readCatalogue(path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message,
+              "The catalogue " + path.string() + " cannot be read: line 3 is longer than 998 characters.");
+  }
+}
+
+TEST(CatalogueReader, ReportsAFileThatCannotBeRead) {
+  test::TempDir dir;
+  const ReadResult missing = readCatalogue(dir / "missing.txt");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.message,
+            "The catalogue " + (dir / "missing.txt").string() + " cannot be read: No such file or directory.");
+  // A folder opens but gives a read error: the reader must not take it for an empty file.
+  const ReadResult folder = readCatalogue(dir.path());
+  EXPECT_FALSE(folder.ok);
+  EXPECT_EQ(folder.message, "The catalogue " + dir.path().string() + " cannot be read: Is a directory.");
+}
+
+TEST(CatalogueReader, AcceptsAnEmptyCatalogue) {
+  for (const char* text : {"", "\n\n", "// nothing yet\n"}) {
+    const ReadResult result = readCatalogueText(text);
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(result.domains.empty());
+  }
+}
+
+TEST(CatalogueReader, FindsTheBundledCatalogueBesideTheProgramElseInTheSources) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "bin");
+  const std::filesystem::path fallback =
+      std::filesystem::path(TAVLO_SOURCE_RESOURCE_DIR) / "ReferenceNucleotideSequence.txt";
+  EXPECT_EQ(defaultCataloguePath(dir / "bin"), fallback);
+  std::filesystem::create_directories(dir / "share" / "tavlo");
+  test::writeFile(dir / "share" / "tavlo" / "ReferenceNucleotideSequence.txt", "");
+  const std::filesystem::path beside = defaultCataloguePath(dir / "bin");
+  EXPECT_TRUE(std::filesystem::equivalent(beside, dir / "share" / "tavlo" / "ReferenceNucleotideSequence.txt"));
+}
+
+TEST(CatalogueReader, ReadsTheBundledCatalogue) {
+  const ReadResult result = readCatalogue(defaultCataloguePath(TAVLO_TEST_BIN_DIR));
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_FALSE(result.domains.empty());
+  for (const MutDomainPtr& domain : result.domains)
+    for (const MutationPtr& entry : domain->mutationMutAr) EXPECT_GE(entry->coreSeq.size(), 20u) << entry->name;
+}
+
+}  // namespace
+}  // namespace tavlo

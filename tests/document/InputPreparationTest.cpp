@@ -1,0 +1,215 @@
+#include "document/InputPreparation.h"
+
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/DocumentFixture.h"
+#include "support/TempDir.h"
+
+namespace tavlo {
+namespace {
+
+using test::gzipMember;
+using test::readFile;
+using test::writeFile;
+
+std::set<std::string> namesIn(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// FASTQ-like text of about `size` bytes, varied enough not to compress to nothing.
+std::string sampleText(std::size_t size, unsigned seed) {
+  std::string text;
+  unsigned state = seed;
+  while (text.size() < size) {
+    text += "@read" + std::to_string(text.size()) + "\n";
+    for (int i = 0; i < 100; ++i) {
+      state = state * 1103515245u + 12345u;
+      text += "ACGT"[(state >> 16) & 3u];
+    }
+    text += "\n+\n" + std::string(100, 'I') + "\n";
+  }
+  return text;
+}
+
+class InputPreparationTest : public ::testing::Test {
+ protected:
+  bool prepare(const std::string& read1, const std::string& read2) {
+    return prepareFilesForMainRoutineUsingDir(m_dir.path().string(), {read1, read2}, m_copies, m_message);
+  }
+  std::string path(const std::string& name) const { return (m_dir / name).string(); }
+
+  test::TempDir m_dir{"tavlo-prepare"};
+  std::vector<std::string> m_copies;
+  std::string m_message;
+};
+
+TEST_F(InputPreparationTest, DecompressesOneInputAndCopiesTheOtherInInputOrder) {
+  const std::string read1 = sampleText(3 << 20, 1);  // several buffers in and out
+  const std::string read2 = sampleText(1000, 2);
+  writeFile(m_dir / "P1_S3_L001_R1_001.fastq.gz", gzipMember(read1));
+  writeFile(m_dir / "P1_S3_L001_R2_001.fastq", read2);
+
+  ASSERT_TRUE(prepare("P1_S3_L001_R1_001.fastq.gz", "P1_S3_L001_R2_001.fastq")) << m_message;
+  EXPECT_EQ(m_message, "");
+  EXPECT_EQ(m_copies, (std::vector<std::string>{path("_P1_S3_L001_R1_001.fastq"), path("_P1_S3_L001_R2_001.fastq")}));
+  EXPECT_EQ(readFile(m_copies[0]), read1);
+  EXPECT_EQ(readFile(m_copies[1]), read2);
+  // Nothing else is left in the folder: no temporary file, the inputs as they were.
+  EXPECT_EQ(namesIn(m_dir.path()), (std::set<std::string>{"P1_S3_L001_R1_001.fastq.gz", "P1_S3_L001_R2_001.fastq",
+                                                           "_P1_S3_L001_R1_001.fastq", "_P1_S3_L001_R2_001.fastq"}));
+  EXPECT_EQ(readFile(m_dir / "P1_S3_L001_R2_001.fastq"), read2);
+}
+
+TEST_F(InputPreparationTest, CopyPathsFollowTheLowerCaseGzExtensionOnly) {
+  EXPECT_EQ(copyPathForInput("/runs/A", "P1_S3_L001_R1_001.fastq.gz"), "/runs/A/_P1_S3_L001_R1_001.fastq");
+  EXPECT_EQ(copyPathForInput("/runs/A", "P1_S3_L001_R2_001.fastq"), "/runs/A/_P1_S3_L001_R2_001.fastq");
+  EXPECT_EQ(copyPathForInput("/runs/A", "x.gz"), "/runs/A/_x");
+  EXPECT_EQ(copyPathForInput("/runs/A", "x.fastq.GZ"), "/runs/A/_x.fastq.GZ");
+}
+
+TEST_F(InputPreparationTest, DecompressesEveryMemberOfAMultiMemberOrBlockedFile) {
+  const std::string a = sampleText(70000, 3);
+  const std::string b = sampleText(50000, 4);
+  writeFile(m_dir / "m_R1_001.fastq.gz", gzipMember(a) + gzipMember(b));
+  // Blocked gzip: members with a "BC" extra field and an empty end-of-file member.
+  writeFile(m_dir / "m_R2_001.fastq.gz", gzipMember(a, true) + gzipMember(b, true) + gzipMember("", true));
+  ASSERT_TRUE(prepare("m_R1_001.fastq.gz", "m_R2_001.fastq.gz")) << m_message;
+  EXPECT_EQ(readFile(m_copies[0]), a + b);
+  EXPECT_EQ(readFile(m_copies[1]), a + b);
+}
+
+TEST_F(InputPreparationTest, NamesWithBlanksQuotesAndSemicolonsAreOnlyPaths) {
+  const std::string read1Name = "it's \"P 1\"; touch pwned; $(touch pwned2)_R1_001.fastq.gz";
+  const std::string read2Name = "it's \"P 1\"; touch pwned; `touch pwned3`_R2_001.fastq";
+  writeFile(m_dir / read1Name, gzipMember("@a\nACGT\n+\nIIII\n"));
+  writeFile(m_dir / read2Name, "@a\nTTTT\n+\nIIII\n");
+  ASSERT_TRUE(prepare(read1Name, read2Name)) << m_message;
+  EXPECT_EQ(readFile(m_dir / "_it's \"P 1\"; touch pwned; $(touch pwned2)_R1_001.fastq"), "@a\nACGT\n+\nIIII\n");
+  EXPECT_EQ(readFile(m_copies[1]), "@a\nTTTT\n+\nIIII\n");
+  EXPECT_EQ(namesIn(m_dir.path()).size(), 4u);
+  for (const char* stray : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(std::filesystem::exists(stray));
+}
+
+TEST_F(InputPreparationTest, ReplacesExistingCopiesAndCopiesAnEmptyFile) {
+  writeFile(m_dir / "e_R1_001.fastq.gz", gzipMember("new\n"));
+  writeFile(m_dir / "e_R2_001.fastq", "");
+  writeFile(m_dir / "_e_R1_001.fastq", "an older and longer copy\n");
+  writeFile(m_dir / "_e_R2_001.fastq", "an older copy\n");
+  ASSERT_TRUE(prepare("e_R1_001.fastq.gz", "e_R2_001.fastq")) << m_message;
+  EXPECT_EQ(readFile(m_copies[0]), "new\n");
+  EXPECT_TRUE(std::filesystem::exists(m_copies[1]));
+  EXPECT_EQ(std::filesystem::file_size(m_copies[1]), 0u);
+}
+
+TEST_F(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
+  const std::string member = gzipMember(sampleText(20000, 5));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"cut inside the data", member.substr(0, member.size() / 2)},
+      {"cut inside the trailer", member.substr(0, member.size() - 3)},
+      {"not gzip data", "@r1\nACGT\n+\nIIII\n"},
+      {"empty", ""},
+      {"trailing garbage", member + "garbage"},
+      {"trailing zero bytes", member + std::string(8, '\0')},
+      {"damaged data", [&] {
+         std::string damaged = member;
+         damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+         return damaged;
+       }()},
+  };
+  for (const auto& [what, bytes] : cases) {
+    test::TempDir dir("tavlo-prepare-bad");
+    writeFile(dir / "b_R1_001.fastq", "@r1\nACGT\n+\nIIII\n");
+    writeFile(dir / "b_R2_001.fastq.gz", bytes);
+    writeFile(dir / "_b_R2_001.fastq", "an older copy\n");
+    std::vector<std::string> copies;
+    std::string message;
+    EXPECT_FALSE(prepareFilesForMainRoutineUsingDir(dir.path().string(), {"b_R1_001.fastq", "b_R2_001.fastq.gz"},
+                                                    copies, message))
+        << what;
+    EXPECT_EQ(message, "Cannot decompress " + (dir / "b_R2_001.fastq.gz").string() + ".\n") << what;
+    EXPECT_EQ(copies, (std::vector<std::string>{(dir / "_b_R1_001.fastq").string(), (dir / "_b_R2_001.fastq").string()}));
+    // No partial copy; the good copy of read 1 is not left either; an older copy is untouched.
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"b_R1_001.fastq", "b_R2_001.fastq.gz", "_b_R2_001.fastq"}))
+        << what;
+    EXPECT_EQ(readFile(dir / "_b_R2_001.fastq"), "an older copy\n") << what;
+  }
+}
+
+TEST_F(InputPreparationTest, ReportsEveryInputThatCannotBeReadInInputOrder) {
+  std::filesystem::create_directory(m_dir / "d_R2_001.fastq");  // a folder is no readable file
+  EXPECT_FALSE(prepare("missing_R1_001.fastq.gz", "d_R2_001.fastq"));
+  EXPECT_EQ(m_message, "Cannot decompress " + path("missing_R1_001.fastq.gz") + ".\nCannot copy " +
+                           path("d_R2_001.fastq") + ".\n");
+  EXPECT_EQ(m_copies, (std::vector<std::string>{path("_missing_R1_001.fastq"), path("_d_R2_001.fastq")}));
+  EXPECT_EQ(namesIn(m_dir.path()), (std::set<std::string>{"d_R2_001.fastq"}));
+
+  writeFile(m_dir / "ok_R1_001.fastq", "x");
+  EXPECT_FALSE(prepare("ok_R1_001.fastq", "missing_R2_001.fastq"));
+  EXPECT_EQ(m_message, "Cannot copy " + path("missing_R2_001.fastq") + ".\n");
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "_ok_R1_001.fastq"));
+}
+
+// Runs the preparation in a folder the caller cannot write. Root may write anywhere, so as
+// root the preparation runs in a child process that has given up its privileges.
+TEST_F(InputPreparationTest, AFolderThatCannotBeWrittenFailsThePatientAndChangesNothing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = m_dir / "readonly";
+  fs::create_directory(dir);
+  writeFile(dir / "r_R1_001.fastq.gz", gzipMember("@a\nACGT\n+\nIIII\n"));
+  writeFile(dir / "r_R2_001.fastq", "@a\nTTTT\n+\nIIII\n");
+  fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir / "r_R1_001.fastq.gz", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "r_R2_001.fastq", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+
+  const std::string expected = "Cannot decompress " + (dir / "r_R1_001.fastq.gz").string() + ".\nCannot copy " +
+                               (dir / "r_R2_001.fastq").string() + ".\n";
+  auto attempt = [&] {
+    std::vector<std::string> copies;
+    std::string message;
+    const bool prepared = prepareFilesForMainRoutineUsingDir(dir.string(), {"r_R1_001.fastq.gz", "r_R2_001.fastq"},
+                                                             copies, message);
+    return !prepared && message == expected && copies.size() == 2;
+  };
+
+  if (geteuid() != 0) {
+    EXPECT_TRUE(attempt());
+  } else {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t nobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0) {
+        _exit(2);
+      }
+      // The inputs must be readable to this user, so that only the folder can make it fail.
+      if (access((dir / "r_R1_001.fastq.gz").c_str(), R_OK) != 0 || access((dir / "r_R2_001.fastq").c_str(), R_OK) != 0) {
+        _exit(3);
+      }
+      _exit(attempt() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot take the identity of an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the preparation did not fail with " << expected;
+  }
+  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"r_R1_001.fastq.gz", "r_R2_001.fastq"}));
+  EXPECT_EQ(readFile(dir / "r_R2_001.fastq"), "@a\nTTTT\n+\nIIII\n");
+  fs::permissions(dir, fs::perms::owner_all);  // so that the folder can be removed
+}
+
+}  // namespace
+}  // namespace tavlo

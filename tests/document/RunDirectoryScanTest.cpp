@@ -1,0 +1,78 @@
+#include "document/RunDirectoryScan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace tavlo {
+namespace {
+
+TEST(RunDirectoryScan, TakesLaneOneFilesOfSamplesOneToAThousandInSampleOrder) {
+  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory({
+      "B_S10_L001_R2_001.fastq.gz", "B_S10_L001_R1_001.fastq.gz", "A_S2_L001_R1_001.fastq",
+      "A_S2_L001_R2_001.fastq",
+      "Z_S0_L001_R1_001.fastq", "Z_S0_L001_R2_001.fastq",        // sample 0
+      "Y_S1001_L001_R1_001.fastq", "Y_S1001_L001_R2_001.fastq",  // above the table
+      "X_S5_L002_R1_001.fastq", "X_S5_L002_R2_001.fastq",        // lane 2 only
+      "W_S07_L001_R1_001.fastq",                                 // not how the number is written
+      "_A_S3_L001_R1_001.fastq", "_A_S3_L001_R2_001.fastq",      // leftover copies
+      ".A_S4_L001_R1_001.fastq", ".A_S4_L001_R2_001.fastq",      // hidden
+      "A_S2_L001_R1_001.fastq.md5", "A_S6_L001_R1_001.fastq.bak", "A_S6_L001_R1_001.fastqgz",
+  });
+  ASSERT_EQ(patients.size(), 2u);
+  EXPECT_EQ(patients[0].sampleNo, 2);
+  EXPECT_EQ(patients[0].read1Name, "A_S2_L001_R1_001.fastq");
+  EXPECT_EQ(patients[0].read2Name, "A_S2_L001_R2_001.fastq");
+  EXPECT_EQ(patients[1].sampleNo, 10);
+  EXPECT_EQ(patients[1].read1Name, "B_S10_L001_R1_001.fastq.gz");
+  EXPECT_EQ(patients[1].read2Name, "B_S10_L001_R2_001.fastq.gz");
+  EXPECT_FALSE(patients[0].hasFilesOfOtherLanes);
+}
+
+TEST(RunDirectoryScan, OfSeveralMatchingNamesTheLastInByteOrderWinsWhateverTheListingOrder) {
+  const std::vector<std::string> names = {"b_S1_L001_R1_001.fastq", "a_S1_L001_R1_001.fastq.gz",
+                                          "a_S1_L001_R1_001.fastq", "a_S1_L001_R2_001.fastq"};
+  std::vector<std::string> reversed(names.rbegin(), names.rend());
+  for (const auto& listing : {names, reversed}) {
+    const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(listing);
+    ASSERT_EQ(patients.size(), 1u);
+    EXPECT_EQ(patients[0].read1Name, "b_S1_L001_R1_001.fastq");
+    EXPECT_EQ(patients[0].read2Name, "a_S1_L001_R2_001.fastq");
+  }
+}
+
+TEST(RunDirectoryScan, NotesFilesOfOtherLanesOfAPatient) {
+  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory({
+      "P_S3_L001_R1_001.fastq.gz", "P_S3_L001_R2_001.fastq.gz", "P_S3_L002_R1_001.fastq.gz",
+      "P_S4_L001_R1_001.fastq", "P_S4_L001_R2_001.fastq", "P_S4_L002_R2_001.fastq",
+      "P_S5_L001_R1_001.fastq", "P_S5_L001_R2_001.fastq", "P_S5_L002_I1_001.fastq",
+  });
+  ASSERT_EQ(patients.size(), 3u);
+  EXPECT_TRUE(patients[0].hasFilesOfOtherLanes);
+  EXPECT_TRUE(patients[1].hasFilesOfOtherLanes);
+  EXPECT_FALSE(patients[2].hasFilesOfOtherLanes);  // an index read is no lane file
+}
+
+TEST(RunDirectoryScan, AnUnpairedSampleIsListedWithOneNameEmpty) {
+  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory({"P1_S1_L001_R1_001.fastq.gz"});
+  ASSERT_EQ(patients.size(), 1u);
+  EXPECT_EQ(patients[0].sampleNo, 1);
+  EXPECT_TRUE(patients[0].read2Name.empty());
+}
+
+TEST(RunDirectoryScan, ListsEveryEntryOrNoneForAFolderThatCannotBeListed) {
+  test::TempDir dir("tavlo-list");
+  test::writeFile(dir / "a b;c", "");
+  std::filesystem::create_directory(dir / "sub");
+  std::vector<std::string> names = listDirectoryNames(dir.path().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a b;c", "sub"}));
+  EXPECT_TRUE(listDirectoryNames((dir / "missing").string()).empty());
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,163 @@
+#include "scan/MainRoutine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ScanFixtures.h"
+#include "document/Preferences.h"
+#include "platform/PreferencesStore.h"
+
+using namespace tavlo;
+using namespace tavlo::test;
+
+namespace {
+
+const std::string kCore = "GGAGCAGGTGGCGTAG";
+
+MutDomainList catalogue() {
+  return {domain("KRAS", {entry("KRAS_normal", kCore), entry("KRAS_mutant", "GGAGCAGATGGCGTAG")}, false, "SomaticDNA")};
+}
+
+void storeKeepPreference(const std::optional<platform::PreferenceValue>& value) {
+  auto store = platform::PreferencesStore::standardUserDefaults();
+  if (value) store.setValue(preference::kLeaveFileForFailedToBeAssignedReads, *value);
+  else store.removeValueForKey(preference::kLeaveFileForFailedToBeAssignedReads);
+}
+
+// What a job does before every execute: a fresh record from the run's catalogue.
+void startPatient(ScanFixture& scan) {
+  scan.routine.summaryForEachPatient = SummaryForEachPatient::initWithMutDomains(scan.routine.mutDomains);
+  scan.record().file1 = "P1_S3_L001_R1_001.fastq.gz";
+  scan.record().file2 = "P1_S3_L001_R2_001.fastq.gz";
+  scan.record().patientNo = "3";
+}
+
+void writeTenPairs(ScanFixture& scan) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int i = 0; i < 6; ++i) pairs.emplace_back("AA" + kCore, kCore + "TT");
+  for (int i = 0; i < 4; ++i) pairs.emplace_back("ACGTACGT", "TTTTGGGG");
+  scan.writePairs(pairs);
+}
+
+}  // namespace
+
+TEST(MainRoutine, NewRunHoldsAnEmptyPatientListAndACopyOfTheCatalogue) {
+  ScanFixture scan(catalogue());
+  EXPECT_TRUE(scan.routine.summaryForEachPatientMutAr.empty());
+  EXPECT_EQ(scan.routine.selectedPatientRowNo, -1);
+  EXPECT_EQ(scan.routine.resultCalc.mainRoutine, &scan.routine);
+  EXPECT_EQ(scan.routine.mainDocument, &scan.feedback);
+  const auto& copy = scan.record().mutDomains;
+  ASSERT_EQ(copy.size(), 1u);
+  EXPECT_NE(copy[0], scan.routine.mutDomains[0]);
+  EXPECT_NE(copy[0]->mutationMutAr[0], scan.routine.mutDomains[0]->mutationMutAr[0]);
+  EXPECT_EQ(copy[0]->mutationMutAr[1]->coreSeq, "GGAGCAGATGGCGTAG");
+}
+
+TEST(MainRoutine, ExecuteScansCallsSummarisesAndCleansUp) {
+  storeKeepPreference(std::nullopt);
+  ScanFixture scan(catalogue());
+  startPatient(scan);
+  writeTenPairs(scan);
+  ASSERT_TRUE(scan.routine.execute());
+
+  EXPECT_EQ(scan.record().totalNumberOfReads, 10);
+  EXPECT_EQ(scan.record().readsMapped, 6);
+  EXPECT_EQ(scan.record().readsFailedToBeMapped, 4);
+  EXPECT_EQ(scan.match(0, 0), 6);
+  EXPECT_FALSE(scan.record().mutDomains[0]->mutationMutAr[1]->posNegDetectedOrAlleleType.empty());
+  EXPECT_EQ(scan.record().somaticDNAResultMutAr.size(), 1u);
+  EXPECT_EQ(scan.routine.mutDomains[0]->mutationMutAr[0]->match, 0);  // the run's catalogue is untouched
+
+  const auto fields = scan.feedback.fields();
+  ASSERT_GE(fields.size(), 5u);
+  EXPECT_EQ(fields[0], std::make_pair(WindowField::file1, std::string("P1_S3_L001_R1_001.fastq.gz")));
+  EXPECT_EQ(fields[1], std::make_pair(WindowField::file2, std::string("P1_S3_L001_R2_001.fastq.gz")));
+  const std::size_t end = fields.size() - 3;
+  EXPECT_EQ(fields[end], std::make_pair(WindowField::totalNumberOfReads, std::string("10")));
+  EXPECT_EQ(fields[end + 1], std::make_pair(WindowField::readsMapped, std::string("6")));
+  EXPECT_EQ(fields[end + 2], std::make_pair(WindowField::readsFailedToBeMapped, std::string("4")));
+
+  EXPECT_FALSE(std::filesystem::exists(scan.read1Path()));
+  EXPECT_FALSE(std::filesystem::exists(scan.read2Path()));
+  EXPECT_FALSE(std::filesystem::exists(scan.unassignedPath()));
+  EXPECT_TRUE(scan.feedback.messages().empty());
+}
+
+TEST(MainRoutine, OnlyTheBooleanTrueKeepsTheUnassignedReadsFile) {
+  struct Case {
+    std::string label;
+    std::optional<platform::PreferenceValue> value;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"absent", std::nullopt, false},
+      {"false", platform::PreferenceValue(false), false},
+      {"true", platform::PreferenceValue(true), true},
+      {"number 1", platform::PreferenceValue(std::int64_t{1}), false},
+      {"real 1", platform::PreferenceValue(1.0), false},
+      {"string YES", platform::PreferenceValue(std::string("YES")), false},
+      {"string true", platform::PreferenceValue(std::string("true")), false},
+  };
+  for (const Case& c : cases) {
+    storeKeepPreference(c.value);
+    ScanFixture scan(catalogue());
+    startPatient(scan);
+    writeTenPairs(scan);
+    ASSERT_TRUE(scan.routine.execute()) << c.label;
+    EXPECT_EQ(std::filesystem::exists(scan.unassignedPath()), c.kept) << c.label;
+    EXPECT_FALSE(std::filesystem::exists(scan.read1Path())) << c.label;
+    EXPECT_FALSE(std::filesystem::exists(scan.read2Path())) << c.label;
+  }
+  storeKeepPreference(std::nullopt);
+}
+
+TEST(MainRoutine, FailedScanLeavesTheFilesAndCallsNothing) {
+  storeKeepPreference(std::nullopt);
+  ScanFixture scan(catalogue());
+  startPatient(scan);
+  scan.writeInputs("@a/1\n" + kCore + "\n+\n" + std::string(kCore.size(), 'I') + "\n",
+                   "@a/2\n" + asRead2(kCore) + "\n+\n" + std::string(kCore.size(), 'I') + "\n");
+  EXPECT_FALSE(scan.routine.execute());
+  EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Two fastq files do not match at @a/1.\n"});
+  EXPECT_TRUE(std::filesystem::exists(scan.read1Path()));
+  EXPECT_TRUE(std::filesystem::exists(scan.read2Path()));
+  EXPECT_TRUE(std::filesystem::exists(scan.unassignedPath()));
+  EXPECT_TRUE(scan.record().mutDomains[0]->mutationMutAr[1]->posNegDetectedOrAlleleType.empty());
+  EXPECT_TRUE(scan.record().somaticDNAResultMutAr.empty());
+}
+
+TEST(MainRoutine, EmptyCatalogueSummarisesNoDomain) {
+  ScanFixture scan({});
+  startPatient(scan);
+  writeTenPairs(scan);
+  ASSERT_TRUE(scan.routine.execute());
+  EXPECT_EQ(scan.record().readsFailedToBeMapped, 10);
+  EXPECT_EQ(scan.record().readsMapped, 0);
+  EXPECT_TRUE(scan.record().somaticDNAResultMutAr.empty());
+  EXPECT_TRUE(scan.record().germlineDNAResultMutAr.empty());
+}
+
+TEST(MainRoutine, AnalysingTheSamePairTwiceGivesTheSameCounts) {
+  ScanFixture scan(catalogue());
+  std::vector<std::int64_t> counts;
+  for (int run = 0; run < 2; ++run) {
+    startPatient(scan);
+    writeTenPairs(scan);
+    ASSERT_TRUE(scan.routine.execute());
+    counts.push_back(scan.match(0, 0));
+    counts.push_back(scan.record().totalNumberOfReads);
+    counts.push_back(scan.record().readsFailedToBeMapped);
+  }
+  EXPECT_EQ(counts, (std::vector<std::int64_t>{6, 10, 4, 6, 10, 4}));
+}
+
+TEST(MainRoutine, UnassignedReadsFileLiesBesideTheRead1Copy) {
+  EXPECT_EQ(unassignedReadsPathFor("/runs/A/_P1_S3_L001_R1_001.fastq"), "/runs/A/_P1_S3_L001.failedToBeAssignedReads");
+  EXPECT_EQ(unassignedReadsPathFor("/runs/A/_x_R1_y_R1_z.fastq"), "/runs/A/_x.failedToBeAssignedReads");
+  EXPECT_EQ(unassignedReadsPathFor("/runs/A/reads.fastq"), "/runs/A/reads.fastq.failedToBeAssignedReads");
+}
