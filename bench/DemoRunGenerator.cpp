@@ -125,6 +125,7 @@ struct Options {
   std::filesystem::path out;
   std::optional<std::int64_t> pairs;
   std::string name = "Bench";
+  bool help = false;
 };
 
 constexpr std::string_view kUsage =
@@ -137,6 +138,10 @@ constexpr std::string_view kUsage =
 bool parseArguments(int argc, char** argv, Options& options, std::string& message) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    if (argument == "--help") {
+      options.help = true;
+      return true;
+    }
     if (i + 1 >= argc) {
       message = "The option " + std::string(argument) + " needs a value.";
       return false;
@@ -276,23 +281,27 @@ bool writePatient(const std::filesystem::path& dir, std::string_view patient, st
   return read1File.finish(message) && read2File.finish(message);
 }
 
-// One line for the patient, then the readable pairs of every entry that has some.
+// One line for the patient, then the readable pairs of every entry that has some: with the
+// demonstration catalogue, whose entries never occur in each other's pairs, the counts the
+// matcher must find.
 void printPatient(std::string_view patient, std::int64_t sampleNumber, std::int64_t pairs,
                   const DomainTemplates& templates, const ReadableCounts& readable) {
   std::int64_t mapped = 0;
   for (const auto& [entry, count] : readable) mapped += count;
   std::cout << patient << "_S" << formatLong(sampleNumber) << ": " << formatLong(pairs) << " read pairs, "
-            << formatLong(mapped) << " to be mapped, " << formatLong(pairs - mapped) << " unassigned\n";
+            << formatLong(mapped) << " carrying an entry with good qualities:\n";
   for (const auto& domain : templates)
     for (const EntryTemplate& entry : domain)
       if (const auto found = readable.find(&entry); found != readable.end())
         std::cout << "  " << entry.name << " " << formatLong(found->second) << "\n";
 }
 
-bool writeDemonstrationRun(const DomainTemplates& templates, const std::filesystem::path& dir,
-                           std::string& message) {
+// The pairs of every patient in the order they are written; false when the catalogue lacks
+// an entry of the plan, before anything is written.
+bool planPairs(const DomainTemplates& templates, std::vector<std::vector<PairKind>>& kindsOfPatients,
+               std::string& message) {
   for (const PatientPlan& patient : demonstrationPlan()) {
-    std::vector<PairKind> kinds(static_cast<std::size_t>(patient.backgroundPairs));
+    std::vector<PairKind>& kinds = kindsOfPatients.emplace_back(static_cast<std::size_t>(patient.backgroundPairs));
     for (const PlannedEntry& planned : patient.entries) {
       const EntryTemplate* entry = findTemplate(templates, planned.entry);
       if (!entry) {
@@ -307,6 +316,16 @@ bool writeDemonstrationRun(const DomainTemplates& templates, const std::filesyst
     Prng shuffler(seedOf(patient.name, ~kSeed));
     for (std::size_t i = kinds.size(); i > 1; --i)  // Fisher-Yates: carriers spread through the file
       std::swap(kinds[i - 1], kinds[static_cast<std::size_t>(shuffler.next() % i)]);
+  }
+  return true;
+}
+
+bool writeDemonstrationRun(const DomainTemplates& templates,
+                           const std::vector<std::vector<PairKind>>& kindsOfPatients,
+                           const std::filesystem::path& dir, std::string& message) {
+  for (std::size_t p = 0; p < kindsOfPatients.size(); ++p) {
+    const PatientPlan& patient = demonstrationPlan()[p];
+    const std::vector<PairKind>& kinds = kindsOfPatients[p];
     const auto pairs = static_cast<std::int64_t>(kinds.size());
     ReadableCounts readable;
     const KindChooser kindOf = [&kinds](std::int64_t pairNo, Prng&) { return kinds[static_cast<std::size_t>(pairNo)]; };
@@ -342,17 +361,26 @@ int run(int argc, char** argv) {
     std::cerr << message << "\n" << kUsage;
     return 2;
   }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (options.catalogue.empty()) options.catalogue = defaultCataloguePath(executableDir(argv[0]));
   DomainTemplates templates;
+  std::vector<std::vector<PairKind>> kindsOfPatients;
+  if (!loadTemplates(options.catalogue, templates, message) ||
+      (!options.pairs && !planPairs(templates, kindsOfPatients, message))) {
+    std::cerr << message << "\n";
+    return 1;
+  }
   std::error_code error;
   std::filesystem::create_directories(options.out, error);
   if (error) {
     std::cerr << "Cannot create the folder " << options.out.string() << ": " << error.message() << ".\n";
     return 1;
   }
-  const bool written = loadTemplates(options.catalogue, templates, message) &&
-                       (options.pairs ? writeBenchPatient(templates, options, message)
-                                      : writeDemonstrationRun(templates, options.out, message));
+  const bool written = options.pairs ? writeBenchPatient(templates, options, message)
+                                     : writeDemonstrationRun(templates, kindsOfPatients, options.out, message);
   if (!written) {
     std::cerr << message << "\n";
     return 1;

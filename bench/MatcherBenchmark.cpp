@@ -93,7 +93,8 @@ void matchPairs(benchmark::State& state, ReadMatcher::Search search) {
     benchmark::DoNotOptimize(matched);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(pairs));
-  state.counters["matched"] = benchmark::Counter(static_cast<double>(matched) / static_cast<double>(state.iterations()));
+  // Pairs that fitted an entry in one pass over the input: the same for both searches.
+  state.counters["matched"] = static_cast<double>(matched) / static_cast<double>(state.iterations());
 }
 
 void BM_MatchPairsIndexed(benchmark::State& state) { matchPairs(state, ReadMatcher::Search::indexed); }

@@ -1,8 +1,5 @@
 #include "scan/BatchMerger.h"
 
-#include <exception>
-#include <new>
-
 #include "scan/ScanMessages.h"
 
 namespace tavlo {
@@ -53,7 +50,8 @@ std::int64_t BatchMerger::mergedPairCount() const {
 void BatchMerger::merge(ReadPairBatch* batch) {
   if (!batch->scanFailed) {
     m_record.readsFailedToBeMapped += batch->unassignedPairs;
-    std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads).fetch_add(batch->scannedPairs, std::memory_order_relaxed);
+    std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads)
+        .fetch_add(batch->scannedPairs, std::memory_order_relaxed);
     for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i]->match += batch->counters[i];
   }
   m_waiting[batch->serialNo % kBatchesAlive] = batch;
@@ -62,7 +60,7 @@ void BatchMerger::merge(ReadPairBatch* batch) {
     if (slot == nullptr || slot->serialNo != m_nextToWrite) break;
     ReadPairBatch* next = slot;
     slot = nullptr;
-    if (!next->unassignedText.empty()) write(next->unassignedText);
+    if (!next->scanFailed && !next->unassignedText.empty()) write(next->unassignedText);
     ++m_nextToWrite;
     m_pool.release(next);
   }
@@ -88,22 +86,7 @@ void BatchMerger::fail(std::string message) noexcept {
 }
 
 void BatchMerger::failOnCurrentException() noexcept {
-  std::string message;  // empty: out of memory
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::exception& error) {
-    try {
-      message = scan_messages::scanFailed(m_read1Path, m_read2Path, error.what());
-    } catch (...) {
-    }
-  } catch (...) {
-    try {
-      message = scan_messages::scanFailed(m_read1Path, m_read2Path, "unexpected error");
-    } catch (...) {
-    }
-  }
-  fail(std::move(message));
+  fail(scan_messages::describeCurrentException(m_read1Path, m_read2Path));
 }
 
 std::string BatchMerger::failureMessage() const {

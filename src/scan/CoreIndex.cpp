@@ -54,9 +54,9 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
       continue;
     }
     // An empty core is found at 0 by either rule, which the exact search gives.
-    const bool packable =
-        core.text.size() >= kPrefixLength &&
-        std::all_of(core.text.begin(), core.text.begin() + kPrefixLength, [](char c) { return baseCode(c) != kNotPackable; });
+    const bool packable = core.text.size() >= kPrefixLength &&
+                          std::all_of(core.text.begin(), core.text.begin() + kPrefixLength,
+                                      [](char c) { return baseCode(c) != kNotPackable; });
     if (!packable) {
       m_method[id] = Method::exact;
       continue;

@@ -2,8 +2,6 @@
 // totals at the end.
 
 #include <cstdio>
-#include <exception>
-#include <new>
 
 #include "catalogue/LineReader.h"
 #include "platform/NumberFormat.h"
@@ -70,7 +68,8 @@ void readAndHandOverBatches(FastqPairReader& reader, ReadPairBatchPool& pool, Ba
       }
       prepareRead2(*batch);
       batch->serialNo = handedOver;
-      group.async([batch, &matcher, &merger, &feedback] { pickupMatchesWithCoreSeq(*batch, matcher, merger, feedback); });
+      group.async(
+          [batch, &matcher, &merger, &feedback] { pickupMatchesWithCoreSeq(*batch, matcher, merger, feedback); });
       ++handedOver;
     } catch (...) {
       pool.release(batch);  // never handed over
@@ -134,14 +133,8 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
       feedback.displayError(merger.failureMessage());
       return false;
     }
-  } catch (const std::bad_alloc&) {
-    feedback.displayError(scan_messages::notEnoughMemory(read1Path, read2Path));
-    return false;
-  } catch (const std::exception& error) {
-    feedback.displayError(scan_messages::scanFailed(read1Path, read2Path, error.what()));
-    return false;
   } catch (...) {
-    feedback.displayError(scan_messages::scanFailed(read1Path, read2Path, "unexpected error"));
+    feedback.displayError(scan_messages::describeCurrentException(read1Path, read2Path));
     return false;
   }
 

@@ -34,7 +34,8 @@ namespace {
 constexpr std::array<char, 256> makeComplements() {
   std::array<char, 256> table{};
   table.fill('N');
-  for (const auto& [base, complement] : {std::pair{'A', 'T'}, std::pair{'C', 'G'}, std::pair{'G', 'C'}, std::pair{'T', 'A'}}) {
+  for (const auto& [base, complement] :
+       {std::pair{'A', 'T'}, std::pair{'C', 'G'}, std::pair{'G', 'C'}, std::pair{'T', 'A'}}) {
     table[static_cast<unsigned char>(base)] = complement;
     table[static_cast<unsigned char>(base - 'A' + 'a')] = complement;
   }

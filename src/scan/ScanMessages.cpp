@@ -1,6 +1,8 @@
 #include "scan/ScanMessages.h"
 
+#include <exception>
 #include <initializer_list>
+#include <new>
 
 namespace tavlo::scan_messages {
 
@@ -46,6 +48,22 @@ std::string notEnoughMemory(std::string_view read1Path, std::string_view read2Pa
 
 std::string scanFailed(std::string_view read1Path, std::string_view read2Path, std::string_view reason) {
   return join({"Scanning ", read1Path, " and ", read2Path, " failed: ", reason, ".\n"});
+}
+
+std::string describeCurrentException(std::string_view read1Path, std::string_view read2Path) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      return notEnoughMemory(read1Path, read2Path);
+    } catch (const std::exception& error) {
+      return scanFailed(read1Path, read2Path, error.what());
+    } catch (...) {
+      return scanFailed(read1Path, read2Path, "unexpected error");
+    }
+  } catch (...) {
+    return {};
+  }
 }
 
 }  // namespace tavlo::scan_messages

@@ -18,5 +18,8 @@ std::string cannotRead(std::string_view path);
 std::string cannotWrite(std::string_view path);
 std::string notEnoughMemory(std::string_view read1Path, std::string_view read2Path);
 std::string scanFailed(std::string_view read1Path, std::string_view read2Path, std::string_view reason);
+// The message for the exception being handled (call inside a catch block): running out of
+// memory, or the exception's own text. Empty only when even that text cannot be made.
+std::string describeCurrentException(std::string_view read1Path, std::string_view read2Path) noexcept;
 
 }  // namespace tavlo::scan_messages

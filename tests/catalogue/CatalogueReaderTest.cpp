@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/NumberFormat.h"
 #include "support/TempDir.h"
 
 namespace tavlo {
@@ -35,10 +36,10 @@ std::string describe(const MutDomainList& domains) {
     out += "*" + d->name + "|" + d->type + "|" + (d->canStopSearchIfMatched ? "stop" : "go") + "\n";
     for (const MutationPtr& e : d->mutationMutAr) {
       out += ">" + e->name + "|" + e->before10bp + "|" + e->after10bp + "|" + e->strandRequiredToRead + "|" +
-             std::to_string(e->referenceFrequencyOfTheMutantReads) + "|" +
-             std::to_string(e->allowableFalsePositiveRate) + "|" + std::to_string(e->allowableFalseNegativeRate) +
-             "|" + std::to_string(e->minimumRequiredNumberOfInformativeReads) + "|" + e->seq + "|" + e->coreSeq +
-             "|" + (e->seqContainsWildCard ? "w" : "-") + (e->coreSeqContainsWildCard ? "w" : "-") + "\n";
+             formatFixed(e->referenceFrequencyOfTheMutantReads, 6) + "|" + formatFixed(e->allowableFalsePositiveRate, 6) +
+             "|" + formatFixed(e->allowableFalseNegativeRate, 6) + "|" +
+             formatLong(e->minimumRequiredNumberOfInformativeReads) + "|" + e->seq + "|" + e->coreSeq + "|" +
+             (e->seqContainsWildCard ? "w" : "-") + (e->coreSeqContainsWildCard ? "w" : "-") + "\n";
     }
   }
   return out;

@@ -16,7 +16,9 @@ namespace {
 
 const std::string kCore = "GGAGCAGGTGGCGTAG";
 
-MutDomainList oneEntryCatalogue() { return {domain("D", {entry("normal", kCore), entry("mutant", "GGAGCAGATGGCGTAG")})}; }
+MutDomainList oneEntryCatalogue() {
+  return {domain("D", {entry("normal", kCore), entry("mutant", "GGAGCAGATGGCGTAG")})};
+}
 
 // Pair i in read-1 orientation; every tenth carries the core in both reads.
 std::pair<std::string, std::string> numberedPair(std::size_t i) {
@@ -169,13 +171,16 @@ TEST(FastqScan, InputEndsCleanlyOnlyWhereBothFilesEnd) {
       {"both empty", "", "", ""},
       {"read 2 holds fewer", two + record("@c", "ACGT"), two, "<1> and <2> hold different numbers of reads.\n"},
       {"read 1 holds fewer", two, two + record("@c", "ACGT"), "<1> and <2> hold different numbers of reads.\n"},
-      {"read 1 ends at an empty line", two + "\n" + record("@c", "ACGT"), two, "Empty line before the last read of <1>.\n"},
+      {"read 1 ends at an empty line", two + "\n" + record("@c", "ACGT"), two,
+       "Empty line before the last read of <1>.\n"},
       {"read 2 cut after a name line", two, record("@a", "ACGT") + "@b\n", "<1> or <2> are trimcated/\n"},
       {"read 1 lacks its quality line", record("@a", "ACGT") + "@b\nACGT\n+\n", two, "<1> or <2> are trimcated/\n"},
-      {"sequence line too long", record("@a", std::string(510, 'A')), record("@a", "ACGT"), "<1> or <2> are trimcated/\n"},
+      {"sequence line too long", record("@a", std::string(510, 'A')), record("@a", "ACGT"),
+       "<1> or <2> are trimcated/\n"},
       {"name line too long in read 1", record("@" + std::string(509, 'n'), "ACGT"), two, "Line too long in <1>.\n"},
       {"name line too long in read 2", two, record("@a" + std::string(600, 'n'), "ACGT"), "Line too long in <2>.\n"},
-      {"name line of 509 characters", record("@" + std::string(508, 'n'), "ACGT"), record("@" + std::string(508, 'n'), "ACGT"), ""},
+      {"name line of 509 characters", record("@" + std::string(508, 'n'), "ACGT"),
+       record("@" + std::string(508, 'n'), "ACGT"), ""},
   };
   for (const Case& c : cases) {
     ScanFixture scan(oneEntryCatalogue());
@@ -185,7 +190,8 @@ TEST(FastqScan, InputEndsCleanlyOnlyWhereBothFilesEnd) {
                                      std::pair{std::string("<2>"), scan.read2Path().string()}})
       if (const auto at = expected.find(mark); at != std::string::npos) expected.replace(at, 3, path);
     EXPECT_EQ(scan.scan(), expected.empty()) << c.label;
-    EXPECT_EQ(scan.feedback.messages(), expected.empty() ? std::vector<std::string>{} : std::vector{expected}) << c.label;
+    EXPECT_EQ(scan.feedback.messages(), expected.empty() ? std::vector<std::string>{} : std::vector{expected})
+        << c.label;
   }
 }
 
@@ -262,11 +268,15 @@ TEST(FastqScan, AReadErrorFailsTheScan) {
 
 TEST(FastqScan, EmptyCatalogueLeavesEveryPairUnassigned) {
   ScanFixture scan({});
-  scan.writePairs(numberedPairs(30));
+  const auto pairs = numberedPairs(1000);
+  scan.writePairs(pairs);
   ASSERT_TRUE(scan.scan());
-  EXPECT_EQ(scan.record().totalNumberOfReads, 30);
-  EXPECT_EQ(scan.record().readsFailedToBeMapped, 30);
+  EXPECT_EQ(scan.record().totalNumberOfReads, 1000);
+  EXPECT_EQ(scan.record().readsFailedToBeMapped, 1000);
   EXPECT_EQ(scan.record().readsMapped, 0);
+  std::string expected;  // 2000 lines: read 1, then read 2, of every pair
+  for (const auto& [read1, read2] : pairs) expected += read1 + "\n" + read2 + "\n";
+  EXPECT_EQ(readFile(scan.unassignedPath()), expected);
 }
 
 TEST(FastqScan, DomainWithoutEntriesKeepsItsTotals) {

@@ -113,3 +113,23 @@ TEST(RealDataScan, SlashStyleNamesDifferAtTheFirstPair) {
   EXPECT_FALSE(scan.scan());
   EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Two fastq files do not match at @read1/1.\n"});
 }
+
+TEST(RealDataScan, EmptyReadsAndMissingFinalLineEnds) {
+  // Read 1 of the first pair is empty, neither file ends with a line end, and the last
+  // read 2 carries read number 1 in its comment: eight pairs are scanned.
+  ScanFixture fastp({eitherReadEitherStrand("GTTGGAGCTGGTGGCGTAGG")});
+  fastp.writeInputs(readFile(kFastq / "fastp/FASTPEDGE_S1_L001_R1_001.fastq"),
+                    readFile(kFastq / "fastp/FASTPEDGE_S1_L001_R2_001.fastq"));
+  ASSERT_TRUE(fastp.scan());
+  EXPECT_EQ(fastp.record().totalNumberOfReads, 8);
+
+  // Here the last read 2 has an empty quality line without a line end: the line reader
+  // gives no line for it, so the record counts as cut off.
+  ScanFixture ngsbits({eitherReadEitherStrand("GTTGGAGCTGGTGGCGTAGG")});
+  ngsbits.writeInputs(gunzip(kFastq / "ngsbits/NGSB1EDGE_S1_L001_R1_001.fastq.gz"),
+                      gunzip(kFastq / "ngsbits/NGSB1EDGE_S1_L001_R2_001.fastq.gz"));
+  EXPECT_FALSE(ngsbits.scan());
+  EXPECT_EQ(ngsbits.feedback.messages(), std::vector<std::string>{ngsbits.read1Path().string() + " or " +
+                                                                  ngsbits.read2Path().string() + " are trimcated/\n"});
+  EXPECT_EQ(ngsbits.record().totalNumberOfReads, 2000);  // the two whole batches before it
+}
