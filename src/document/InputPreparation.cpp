@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/AtomicFileWriter.h"
+
 namespace tavlo {
 namespace {
 
@@ -39,12 +41,6 @@ class FileDescriptor {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
   }
-  // Closes and reports whether the last writes reached the file.
-  bool close() {
-    int fd = m_fd;
-    m_fd = -1;
-    return ::close(fd) == 0;
-  }
 
  private:
   int m_fd;
@@ -58,19 +54,6 @@ ssize_t readSome(int fd, unsigned char* buffer, std::size_t size) {
   }
 }
 
-bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Copies the whole source into `out`, unchanged.
 bool copyBytes(int in, int out) {
   std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kBufferSize]);
@@ -79,7 +62,7 @@ bool copyBytes(int in, int out) {
     ssize_t n = readSome(in, buffer.get(), kBufferSize);
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!writeAll(out, buffer.get(), static_cast<std::size_t>(n))) return false;
+    if (!platform::writeAll(out, buffer.get(), static_cast<std::size_t>(n))) return false;
   }
 }
 
@@ -115,7 +98,7 @@ bool decompressMembers(int in, int out) {
     int status = inflate(&stream, Z_NO_FLUSH);
     // With input and room for output at hand, anything but progress is damage.
     if (status != Z_OK && status != Z_STREAM_END) return false;
-    if (!writeAll(out, output.get(), kBufferSize - stream.avail_out)) return false;
+    if (!platform::writeAll(out, output.get(), kBufferSize - stream.avail_out)) return false;
     if (status == Z_STREAM_END) memberEnded = true;
   }
 }
@@ -125,15 +108,11 @@ bool decompressMembers(int in, int out) {
 bool writeCopy(const std::string& sourcePath, const std::string& copyPath, bool decompress) {
   FileDescriptor in(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return false;
-  // Its name begins with "_" like the copy's, so a directory analysis never takes it as input.
-  std::string temporaryPath = copyPath + ".XXXXXX";
-  FileDescriptor out(::mkostemp(temporaryPath.data(), O_CLOEXEC));
-  if (out.get() < 0) return false;
-  bool written = decompress ? decompressMembers(in.get(), out.get()) : copyBytes(in.get(), out.get());
-  written = out.close() && written;
-  if (written && std::rename(temporaryPath.c_str(), copyPath.c_str()) == 0) return true;
-  ::unlink(temporaryPath.c_str());
-  return false;
+  // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
+  platform::AtomicFileWriter out(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
+  if (!out.open()) return false;
+  const bool written = decompress ? decompressMembers(in.get(), out.fd()) : copyBytes(in.get(), out.fd());
+  return written && out.commit();
 }
 
 // Makes the copy of one input; false when it cannot be made.

@@ -21,12 +21,13 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/AtomicFileWriter.h"
+
 namespace tavlo::platform {
 namespace {
 
 constexpr std::string_view kLockSuffix = ".lock";
 constexpr std::string_view kDamagedSuffix = ".damaged";
-constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";  // mkstemp fills in the X
 
 // Threads of this process take this first; the lock file then does the same between processes
 // (an flock on a separate file, because the preferences file itself is replaced by rename).
@@ -164,52 +165,6 @@ bool setAsideDamaged(const std::filesystem::path& file) {
   return true;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return true;
-}
-
-// Writes a temporary file beside the target, flushes it to disk and renames it over the
-// target, so the target is at every moment either the old file or the complete new one.
-bool writeAtomically(const std::filesystem::path& file, const std::string& bytes, std::string& message) {
-  std::string temporary = withSuffix(file, kTemporarySuffix).string();
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    message = "a temporary file cannot be created beside it: " + errorText(errno);
-    return false;
-  }
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  int error = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    message = errorText(error);
-    return false;
-  }
-  // Makes the rename itself durable; the file is already whole either way.
-  const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
-}
-
 // The dictionary as readers see it: damaged content is moved aside (under the exclusive
 // locks, after looking again) and reads as an empty store.
 Plist readDictionary(const std::filesystem::path& file) {
@@ -283,7 +238,7 @@ void updateDictionary(const std::filesystem::path& file, const std::function<boo
     report("Tavlo: the preferences cannot be written as a property list; " + file.string() + " is unchanged.\n");
     return;
   }
-  if (!writeAtomically(file, bytes, message)) {
+  if (!writeFileAtomically(file, bytes, message, 0600)) {
     report("Tavlo: the preferences file " + file.string() + " cannot be written (" + message + "); it is unchanged.\n");
   }
 }

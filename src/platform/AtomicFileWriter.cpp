@@ -1,0 +1,107 @@
+#include "platform/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+namespace tavlo::platform {
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+std::string randomSuffix() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
+  return suffix;
+}
+
+}  // namespace
+
+bool writeAll(int fd, const void* bytes, std::size_t size) {
+  const auto* next = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, next, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    next += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, Durability durability, mode_t mode)
+    : m_target(std::move(target)), m_durability(durability), m_mode(mode) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (m_fd >= 0) ::close(m_fd);
+  if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+}
+
+bool AtomicFileWriter::fail(int error) {
+  m_failure = std::generic_category().message(error);
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+  m_temporary.clear();
+  return false;
+}
+
+bool AtomicFileWriter::open() {
+  const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::filesystem::path candidate = folder / ("." + m_target.filename().string() + ".tmp-" + randomSuffix());
+    // O_EXCL with a fresh name: never follows or reuses what someone else put there.
+    m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_mode);
+    if (m_fd >= 0) {
+      m_temporary = std::move(candidate);
+      return true;
+    }
+    if (errno != EEXIST) return fail(errno);
+  }
+  return fail(EEXIST);
+}
+
+bool AtomicFileWriter::write(const void* bytes, std::size_t size) {
+  if (m_fd < 0) return fail(EBADF);
+  return writeAll(m_fd, bytes, size) || fail(errno);
+}
+
+bool AtomicFileWriter::commit() {
+  if (m_fd < 0) return fail(EBADF);
+  if (m_durability == Durability::flushedToDisk && ::fsync(m_fd) != 0) return fail(errno);
+  const int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0) return fail(errno);
+  if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) return fail(errno);
+  m_temporary.clear();
+  if (m_durability == Durability::flushedToDisk) {
+    // Makes the rename itself durable; the target is whole either way.
+    const int folder = ::open(m_target.has_parent_path() ? m_target.parent_path().c_str() : ".",
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+  }
+  return true;
+}
+
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string& reason,
+                         mode_t mode) {
+  AtomicFileWriter writer(target, AtomicFileWriter::Durability::flushedToDisk, mode);
+  if (writer.open() && writer.write(bytes.data(), bytes.size()) && writer.commit()) return true;
+  reason = writer.failure();
+  return false;
+}
+
+}  // namespace tavlo::platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavlo::platform {
+
+// A file written whole or not at all. The bytes go to a hidden temporary file in the target's
+// folder (".<name>.tmp-XXXXXX", which no directory analysis takes as input); commit() renames
+// it over the target, so the target is at every moment the old file or the complete new one.
+// Destroyed without a commit, the temporary file is removed and the target left untouched.
+class AtomicFileWriter {
+ public:
+  enum class Durability {
+    flushedToDisk,  // the new content reaches the disk before it replaces the old
+    cacheOnly,      // for working copies that live only as long as one analysis
+  };
+
+  // `mode` is the new file's permission before the process's umask applies.
+  explicit AtomicFileWriter(std::filesystem::path target, Durability durability = Durability::flushedToDisk,
+                            mode_t mode = 0666);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  [[nodiscard]] bool open();
+  int fd() const { return m_fd; }
+  [[nodiscard]] bool write(const void* bytes, std::size_t size);
+  [[nodiscard]] bool commit();
+  // The system's reason for the last failure, e.g. "Permission denied".
+  const std::string& failure() const { return m_failure; }
+
+ private:
+  bool fail(int error);
+
+  std::filesystem::path m_target;
+  std::filesystem::path m_temporary;
+  Durability m_durability;
+  mode_t m_mode;
+  int m_fd = -1;
+  std::string m_failure;
+};
+
+// Writes `bytes` to `target` with an AtomicFileWriter; false with the system's reason.
+[[nodiscard]] bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                       std::string& reason, mode_t mode = 0666);
+
+// Writes every byte to `fd`, going on after interruptions; false (errno set) on an error.
+[[nodiscard]] bool writeAll(int fd, const void* bytes, std::size_t size);
+
+}  // namespace tavlo::platform
