@@ -7,12 +7,21 @@ void TaskGroup::async(std::function<void()> task) {
     std::lock_guard lock(m_mutex);
     ++m_pending;
   }
-  m_pool.submit([this, task = std::move(task)] {
-    task();
-    std::lock_guard lock(m_mutex);
-    --m_pending;
-    m_finished.notify_all();  // under the lock: the group may be destroyed right after wait()
-  });
+  try {
+    m_pool.submit([this, task = std::move(task)] {
+      task();
+      finishOne();
+    });
+  } catch (...) {
+    finishOne();  // never handed over: wait() must not wait for it
+    throw;
+  }
+}
+
+void TaskGroup::finishOne() {
+  std::lock_guard lock(m_mutex);
+  --m_pending;
+  m_finished.notify_all();  // under the lock: the group may be destroyed right after wait()
 }
 
 void TaskGroup::wait() { waitUntilPendingBelow(1); }

@@ -23,6 +23,8 @@ class TaskGroup {
   std::size_t pending() const;
 
  private:
+  void finishOne();
+
   WorkerPool& m_pool;
   mutable std::mutex m_mutex;
   std::condition_variable m_finished;

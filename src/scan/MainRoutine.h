@@ -21,6 +21,9 @@ class MainRoutine {
   // stops it with a message. `mainDocument` owns the run and outlives it.
   MainRoutine(RunFeedback& mainDocument, MutDomainList mutDomains,
               platform::WorkerPool& workers = platform::WorkerPool::shared());
+  // Its ResultCalc points back at it, so a run stays where it was made.
+  MainRoutine(const MainRoutine&) = delete;
+  MainRoutine& operator=(const MainRoutine&) = delete;
 
   // Scans the current input copies into the record in progress, calls and summarises it
   // and removes the temporary files. False when the scan failed (it reported why).
