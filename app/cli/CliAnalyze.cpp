@@ -1,7 +1,5 @@
 #include <filesystem>
 #include <iostream>
-#include <numeric>
-#include <set>
 
 #include "CliCommon.h"
 #include "CliOptions.h"
@@ -10,8 +8,6 @@
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
 #include "scan/MainRoutine.h"
-#include "ui/ClipboardReport.h"
-#include "ui/SummaryTable.h"
 #include "ui/WindowController.h"
 
 namespace tavlo::cli {
@@ -84,16 +80,11 @@ int runAnalyze(const std::vector<std::string>& args) {
   const auto save = options.value("--save");
   if (!report && !summary && !save) summary = "-";
   bool written = true;
-  if (save) written = document->saveTAVLOFile(*save, message) && written;
-  if (!written) std::cerr << message << '\n';
-  if (report && !writeOutput(*report, makeClipboardReport(patients, everyRow(patients.size())), message)) {
+  if (save && !document->saveTAVLOFile(*save, message)) {
     std::cerr << message << '\n';
     written = false;
   }
-  if (summary && !writeOutput(*summary, makeSummaryTable(patients), message)) {
-    std::cerr << message << '\n';
-    written = false;
-  }
+  written = writeReportAndSummary(patients, report, summary) && written;
   if (view.failedPatients() > 0 || !written) return kExitAnalysisFailed;
   return kExitSuccess;
 }

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "CliCommon.h"
 #include "platform/AtomicFileWriter.h"
+#include "ui/ClipboardReport.h"
+#include "ui/SummaryTable.h"
 
 namespace tavlo::cli {
 
@@ -45,10 +48,23 @@ std::filesystem::path executableDirectory() {
   return ec ? std::filesystem::current_path(ec) : self.parent_path();
 }
 
-std::set<std::size_t> everyRow(std::size_t count) {
-  std::set<std::size_t> rows;
-  for (std::size_t i = 0; i < count; ++i) rows.insert(rows.end(), i);
-  return rows;
+bool writeReportAndSummary(const std::vector<SummaryForEachPatientPtr>& patients,
+                           const std::optional<std::string>& report, const std::optional<std::string>& summary) {
+  bool written = true;
+  std::string message;
+  if (report) {
+    std::set<std::size_t> everyPatient;
+    for (std::size_t row = 0; row < patients.size(); ++row) everyPatient.insert(everyPatient.end(), row);
+    if (!writeOutput(*report, makeClipboardReport(patients, everyPatient), message)) {
+      std::cerr << message << '\n';
+      written = false;
+    }
+  }
+  if (summary && !writeOutput(*summary, makeSummaryTable(patients), message)) {
+    std::cerr << message << '\n';
+    written = false;
+  }
+  return written;
 }
 
 int usageError(std::string_view command, std::string_view problem) {

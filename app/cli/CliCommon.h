@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "calling/SummaryForEachPatient.h"
 
 namespace tavlo::cli {
 
@@ -21,8 +23,11 @@ inline constexpr int kExitUsage = 2;           // usage errors, unusable inputs 
 
 // The folder of the running program, where its bundled catalogue is looked for.
 std::filesystem::path executableDirectory();
-// The row indices 0 … count − 1: every patient selected.
-std::set<std::size_t> everyRow(std::size_t count);
+// Writes the report of every patient to `report` and the summary table to `summary`, those
+// that are given; messages go to standard error. False when one could not be written.
+[[nodiscard]] bool writeReportAndSummary(const std::vector<SummaryForEachPatientPtr>& patients,
+                                         const std::optional<std::string>& report,
+                                         const std::optional<std::string>& summary);
 
 // Prints "tavlo-cli <command>: <problem>" and a pointer to --help on standard error.
 int usageError(std::string_view command, std::string_view problem);

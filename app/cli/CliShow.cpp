@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <iostream>
-#include <set>
 
 #include "CliCommon.h"
 #include "CliOptions.h"
@@ -9,8 +8,6 @@
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
 #include "scan/MainRoutine.h"
-#include "ui/ClipboardReport.h"
-#include "ui/SummaryTable.h"
 
 namespace tavlo::cli {
 
@@ -52,15 +49,7 @@ int runShow(const std::vector<std::string>& args) {
   const auto report = options.value("--report");
   auto summary = options.value("--summary");
   if (!report && !summary) summary = "-";
-  bool written = true;
-  if (report && !writeOutput(*report, makeClipboardReport(patients, everyRow(patients.size())), message)) {
-    std::cerr << message << '\n';
-    written = false;
-  }
-  if (summary && !writeOutput(*summary, makeSummaryTable(patients), message)) {
-    std::cerr << message << '\n';
-    written = false;
-  }
+  const bool written = writeReportAndSummary(patients, report, summary);
   return written ? kExitSuccess : kExitAnalysisFailed;
 }
 
