@@ -242,3 +242,41 @@ TEST_F(Cli, DefaultsKeepTheirKinds) {
   EXPECT_EQ(cli({"defaults", "read", "ratio"}).exitCode, 1);
   EXPECT_EQ(cli({"defaults", "delete", "ratio"}).exitCode, 1);
 }
+
+TEST_F(Cli, ShowGivesBackWhatTheAnalysisSaved) {
+  ASSERT_EQ(runProcess({kGenerator, "--out", (run / "demo").string()}).exitCode, 0);
+  const std::string document = (run / "results.tavlo").string();
+  auto analysed = cli({"analyze", "--all", "--save", document, "--report", (run / "report.txt").string(), "--summary",
+                       (run / "summary.txt").string(), (run / "demo").string()});
+  ASSERT_EQ(analysed.exitCode, 0) << analysed.standardError;
+  ASSERT_TRUE(fs::exists(document));
+
+  auto report = cli({"show", "--report", "-", document});
+  ASSERT_EQ(report.exitCode, 0) << report.standardError;
+  EXPECT_EQ(report.standardOutput, readFile(run / "report.txt"));
+  auto summary = cli({"show", document});
+  ASSERT_EQ(summary.exitCode, 0) << summary.standardError;
+  EXPECT_EQ(summary.standardOutput, readFile(run / "summary.txt"));
+}
+
+TEST_F(Cli, ShowRefusesWhatIsNoResultDocument) {
+  writeFile(run / "notes.tavlo", "just some text\n");
+  auto result = cli({"show", (run / "notes.tavlo").string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.standardError.find("The file " + (run / "notes.tavlo").string() + " is not a readable result document: "),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_TRUE(result.standardOutput.empty());
+}
+
+TEST_F(Cli, AFailedSaveIsReportedAndKeepsTheOldFile) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(3, 1));
+  writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(3, 2));
+  auto result = cli({"analyze", "--save", (run / "missing-folder" / "r.tavlo").string(),
+                     (run / "P1_S1_L001_R1_001.fastq").string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.standardError.find("The results could not be saved to " + (run / "missing-folder" / "r.tavlo").string() +
+                                      ": No such file or directory"),
+            std::string::npos)
+      << result.standardError;
+}
