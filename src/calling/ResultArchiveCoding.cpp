@@ -16,9 +16,9 @@ namespace tavlo {
 namespace {
 
 using platform::ArchiveUid;
-using platform::kNullUid;
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
+using platform::kNullUid;
 
 constexpr std::string_view kPatientListKey = "summaryForEachPatientMutAr";
 constexpr std::string_view kSelectedRowKey = "selectedPatientRowNo";
@@ -137,8 +137,7 @@ concept Coded = std::same_as<std::remove_const_t<T>, Type>;
 
 template <class Coder, Coded<Mutation> M>
 bool codeFields(Coder& c, M& m) {
-  return c.text("name", m.name) &&
-         c.real("referenceFrequencyOfTheMutantReads", m.referenceFrequencyOfTheMutantReads) &&
+  return c.text("name", m.name) && c.real("referenceFrequencyOfTheMutantReads", m.referenceFrequencyOfTheMutantReads) &&
          c.real("allowableFalsePositiveRate", m.allowableFalsePositiveRate) &&
          c.real("allowableFalseNegativeRate", m.allowableFalseNegativeRate) &&
          c.int64("minimumRequiredNumberOfInformativeReads", m.minimumRequiredNumberOfInformativeReads) &&
@@ -184,11 +183,10 @@ bool codeFields(Coder& c, R& r) {
 
 // The two RNA rows have the same fields.
 template <class Coder, class R>
-  requires Coded<R, ReportGermlineRNA> || Coded<R, ReportSomaticRNA>
+requires Coded<R, ReportGermlineRNA> || Coded<R, ReportSomaticRNA>
 bool codeFields(Coder& c, R& r) {
   return c.object("mutDomain", r.mutDomain) && c.text("patientNo", r.patientNo) && c.text("gene", r.gene) &&
-         c.text("diagnosis", r.diagnosis) && c.text("numberOfReads", r.numberOfReads) &&
-         c.text("comment", r.comment);
+         c.text("diagnosis", r.diagnosis) && c.text("numberOfReads", r.numberOfReads) && c.text("comment", r.comment);
 }
 
 template <class T>
@@ -262,8 +260,7 @@ bool decodeRoot(KeyedUnarchiver& unarchiver, ArchiveUid rootUid, MainMutDictiona
 
 }  // namespace
 
-bool archivedDataWithRootObject(const MainMutDictionary& root, std::vector<std::uint8_t>& bytes,
-                                std::string& message) {
+bool archivedDataWithRootObject(const MainMutDictionary& root, std::vector<std::uint8_t>& bytes, std::string& message) {
   KeyedArchiver archiver;
   ArchiveUid rootUid = archiver.encodeDictionary([&](KeyedArchiver::DictionaryEntries& entries) {
     if (root.summaryForEachPatientMutAr) {
@@ -297,7 +294,8 @@ std::vector<std::shared_ptr<T>> copyThroughArchive(const std::vector<std::shared
   ArchiveUid uid = encodeList(archiver, list);
   KeyedUnarchiver unarchiver;
   std::vector<std::shared_ptr<T>> copy;
-  [[maybe_unused]] bool copied = unarchiver.open(archiver.archivedPropertyList(uid)) && decodeList(unarchiver, uid, copy);
+  [[maybe_unused]] bool copied =
+      unarchiver.open(archiver.archivedPropertyList(uid)) && decodeList(unarchiver, uid, copy);
   assert(copied && "a list of the program's own objects reads back from its archive");
   return copy;
 }

@@ -24,9 +24,9 @@ namespace tavlo {
                                               std::string& message);
 
 // Reads the root dictionary of a result document (binary or XML). False with what is wrong when
-// the bytes are no keyed archive, the root is no dictionary, an object is of a class that does
-// not belong where it stands, or a value is of the wrong kind; `root` is then unchanged. A report
-// row must have its domain, and a list holds no empty reference.
+// the bytes are no keyed archive, the root is no dictionary or holds neither of its two keys, an
+// object is of a class that does not belong where it stands, or a value is of the wrong kind;
+// `root` is then unchanged. A report row must have its domain, and a list holds no empty reference.
 [[nodiscard]] bool unarchiveObjectWithData(std::span<const std::uint8_t> bytes, MainMutDictionary& root,
                                            std::string& message);
 

@@ -43,7 +43,7 @@ void appendUtf8(char32_t value, std::string& out) {
 struct RawObject {
   PlistKind kind = PlistKind::integer;
   PlistNode scalar;
-  std::string text;                  // string (as UTF-8) or data
+  std::string text;                 // string (as UTF-8) or data
   std::vector<std::uint32_t> refs;  // array: elements; dictionary: keys, then values
 };
 
@@ -204,8 +204,9 @@ class BinaryPlistParser {
         if (!readLength(low, pos, length) || !take(pos, length, 1, "a text or data" + where)) return false;
         raw.kind = (marker >> 4) == 0x4 ? PlistKind::data : PlistKind::string;
         raw.text.assign(reinterpret_cast<const char*>(m_bytes.data() + pos), static_cast<std::size_t>(length));
-        if (raw.kind == PlistKind::string &&
-            std::any_of(raw.text.begin(), raw.text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        if (raw.kind == PlistKind::string && std::any_of(raw.text.begin(), raw.text.end(), [](char c) {
+              return static_cast<unsigned char>(c) >= 0x80;
+            })) {
           return fail("a string marked as ASCII" + where + " holds other characters");
         }
         return true;
@@ -231,7 +232,8 @@ class BinaryPlistParser {
         std::uint64_t count = 0;
         if (!readLength(low, pos, count)) return false;
         std::uint64_t refCount = isDictionary ? count * 2 : count;
-        if (count > m_tableOffset || !take(pos, refCount, m_refSize, "a container" + where)) return false;
+        if (count > m_tableOffset) return fail("a container" + where + " runs past the object data");
+        if (!take(pos, refCount, m_refSize, "a container" + where)) return false;
         m_memberCount += refCount;
         if (m_memberCount > kMaxPropertyListMembers) return fail("it holds more values than a document may have");
         raw.kind = isDictionary ? PlistKind::dictionary : PlistKind::array;
@@ -248,7 +250,8 @@ class BinaryPlistParser {
       }
       default: break;
     }
-    return fail("object " + formatLong(static_cast<std::int64_t>(object)) + " has the unsupported type " + hexByte(marker));
+    return fail("object " + formatLong(static_cast<std::int64_t>(object)) + " has the unsupported type " +
+                hexByte(marker));
   }
 
   void decodeUtf16(std::size_t pos, std::size_t units, std::string& out) const {

@@ -102,18 +102,23 @@ PlistIndex PropertyList::addDictionary(std::span<const PlistIndex> keys, std::sp
 
 std::string_view PropertyList::text(PlistIndex index) const {
   const PlistNode& node = m_nodes[index];
+  if (node.kind != PlistKind::string && node.kind != PlistKind::data) return {};
   return std::string_view(m_texts).substr(node.first, node.count);
 }
 
 std::span<const PlistIndex> PropertyList::elements(PlistIndex array) const {
   const PlistNode& node = m_nodes[array];
+  if (node.kind != PlistKind::array && node.kind != PlistKind::dictionary) return {};
   return std::span<const PlistIndex>(m_members).subspan(node.first, node.count);
 }
 
-std::span<const PlistIndex> PropertyList::keys(PlistIndex dictionary) const { return elements(dictionary); }
+std::span<const PlistIndex> PropertyList::keys(PlistIndex dictionary) const {
+  return m_nodes[dictionary].kind == PlistKind::dictionary ? elements(dictionary) : std::span<const PlistIndex>();
+}
 
 std::span<const PlistIndex> PropertyList::values(PlistIndex dictionary) const {
   const PlistNode& node = m_nodes[dictionary];
+  if (node.kind != PlistKind::dictionary) return {};
   return std::span<const PlistIndex>(m_members).subspan(node.first + node.count, node.count);
 }
 

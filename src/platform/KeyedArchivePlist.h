@@ -11,7 +11,7 @@
 namespace tavlo::platform {
 
 // Bounds on a property list read from a file; a keyed archive of a large run stays far below them.
-inline constexpr std::size_t kMaxPropertyListBytes = std::size_t{64} << 20;  // 64 MiB of input
+inline constexpr std::size_t kMaxPropertyListBytes = std::size_t{64} << 20;    // 64 MiB of input
 inline constexpr std::size_t kMaxPropertyListNodes = std::size_t{4} << 20;     // values kept in memory
 inline constexpr std::size_t kMaxPropertyListMembers = std::size_t{16} << 20;  // elements and entries of containers
 inline constexpr int kMaxPropertyListNesting = 512;  // arrays and dictionaries inside each other
@@ -59,7 +59,8 @@ class PropertyList {
   std::size_t size() const { return m_nodes.size(); }
   const PlistNode& node(PlistIndex index) const { return m_nodes[index]; }
   PlistKind kind(PlistIndex index) const { return m_nodes[index].kind; }
-  // The text of a string or the bytes of data.
+  // The text of a string or the bytes of data; empty for a node of another kind, as are the
+  // members of a node that is no container.
   std::string_view text(PlistIndex index) const;
   std::span<const PlistIndex> elements(PlistIndex array) const;
   std::span<const PlistIndex> keys(PlistIndex dictionary) const;    // each a string

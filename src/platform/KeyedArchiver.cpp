@@ -60,9 +60,10 @@ ArchiveUid KeyedArchiver::encodeArray(const std::function<void(ArrayElements&)>&
   ArchiveUid uid = reserve();
   ArrayElements elements;
   encodeElements(elements);
-  ArchiveUid cls = classUid(archive::kMutableArray, {std::string(archive::kMutableArray),
-                                                     std::string(archive::kArray), std::string(archive::kObject)});
-  fieldsOf(uid) = Fields{{std::string(archive::kObjectsKey), std::move(elements)}, {std::string(archive::kClass), UidRef{cls}}};
+  ArchiveUid cls = classUid(archive::kMutableArray, {std::string(archive::kMutableArray), std::string(archive::kArray),
+                                                     std::string(archive::kObject)});
+  fieldsOf(uid) =
+      Fields{{std::string(archive::kObjectsKey), std::move(elements)}, {std::string(archive::kClass), UidRef{cls}}};
   return uid;
 }
 
@@ -76,9 +77,9 @@ ArchiveUid KeyedArchiver::encodeDictionary(const std::function<void(DictionaryEn
     keys.push_back(key);
     values.push_back(value);
   }
-  ArchiveUid cls = classUid(archive::kMutableDictionary,
-                            {std::string(archive::kMutableDictionary), std::string(archive::kDictionary),
-                             std::string(archive::kObject)});
+  ArchiveUid cls = classUid(
+      archive::kMutableDictionary,
+      {std::string(archive::kMutableDictionary), std::string(archive::kDictionary), std::string(archive::kObject)});
   fieldsOf(uid) = Fields{{std::string(archive::kKeysKey), std::move(keys)},
                          {std::string(archive::kObjectsKey), std::move(values)},
                          {std::string(archive::kClass), UidRef{cls}}};
@@ -156,8 +157,7 @@ PropertyList KeyedArchiver::archivedPropertyList(ArchiveUid root) const {
   PlistIndex top = plist.addDictionary(std::span(&rootKey, 1), std::span(&rootUid, 1));
   PlistIndex topKeys[] = {key(std::string(archive::kVersionKey)), key(std::string(archive::kArchiverKey)),
                           key(std::string(archive::kTopKey)), key(std::string(archive::kObjectsTableKey))};
-  PlistIndex topValues[] = {plist.addInteger(archive::kVersion), plist.addString(archive::kArchiverName), top,
-                            objects};
+  PlistIndex topValues[] = {plist.addInteger(archive::kVersion), plist.addString(archive::kArchiverName), top, objects};
   plist.setRoot(plist.addDictionary(topKeys, topValues));
   return plist;
 }

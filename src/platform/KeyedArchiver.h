@@ -25,7 +25,7 @@ class KeyedArchiver;
 class ObjectEncoder {
  public:
   KeyedArchiver& archiver() const { return *m_archiver; }
-  void encodeObject(std::string_view key, ArchiveUid uid);          // a reference to a stored object
+  void encodeObject(std::string_view key, ArchiveUid uid);         // a reference to a stored object
   void encodeString(std::string_view key, std::string_view text);  // a reference to a string object
   void encodeInt64(std::string_view key, std::int64_t value);      // the values below are stored in place
   void encodeBool(std::string_view key, bool value);
@@ -75,8 +75,8 @@ class KeyedArchiver {
   struct UidRef {
     ArchiveUid uid;
   };
-  using FieldValue = std::variant<UidRef, std::int64_t, bool, double, std::string, std::vector<ArchiveUid>,
-                                  std::vector<std::string>>;
+  using FieldValue =
+      std::variant<UidRef, std::int64_t, bool, double, std::string, std::vector<ArchiveUid>, std::vector<std::string>>;
   using Fields = std::vector<std::pair<std::string, FieldValue>>;
   // A plain string, a plain integer, or a dictionary of named values.
   using StoredObject = std::variant<std::string, std::int64_t, Fields>;

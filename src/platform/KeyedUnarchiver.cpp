@@ -26,6 +26,7 @@ bool KeyedUnarchiver::fail(std::string message) {
 }
 
 bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
+  m_error.clear();
   PropertyList plist;
   std::string message;
   if (!readPropertyList(bytes, plist, message)) return fail(message);
@@ -47,7 +48,8 @@ bool KeyedUnarchiver::open(PropertyList plist) {
   }
   auto archiver = m_plist.find(root, archive::kArchiverKey);
   if (!archiver || m_plist.kind(*archiver) != PlistKind::string || m_plist.text(*archiver) != archive::kArchiverName) {
-    return fail("it is not a keyed archive: " + quoted(archive::kArchiverKey) + " is not " + quoted(archive::kArchiverName));
+    return fail("it is not a keyed archive: " + quoted(archive::kArchiverKey) + " is not " +
+                quoted(archive::kArchiverName));
   }
   auto version = m_plist.find(root, archive::kVersionKey);
   if (!version || m_plist.kind(*version) != PlistKind::integer || m_plist.node(*version).integer != archive::kVersion) {
@@ -96,8 +98,9 @@ std::string KeyedUnarchiver::describe(ArchiveUid uid) {
     if (cls && m_plist.kind(*cls) == PlistKind::uid && m_plist.node(*cls).uid < m_objects.size()) {
       PlistIndex description = m_objects[m_plist.node(*cls).uid];
       auto name = m_plist.kind(description) == PlistKind::dictionary ? m_plist.find(description, archive::kClassName)
-                                                                      : std::nullopt;
-      if (name && m_plist.kind(*name) == PlistKind::string) return text + " (class " + std::string(m_plist.text(*name)) + ")";
+                                                                     : std::nullopt;
+      if (name && m_plist.kind(*name) == PlistKind::string)
+        return text + " (class " + std::string(m_plist.text(*name)) + ")";
     }
   }
   return text + " (" + std::string(describePlistKind(m_plist.kind(node))) + ")";
@@ -220,8 +223,7 @@ bool KeyedUnarchiver::decodeInteger(ArchiveUid uid, std::int64_t& value) {
   return true;
 }
 
-bool KeyedUnarchiver::uidArray(ArchiveUid owner, PlistIndex node, std::string_view key,
-                               std::vector<ArchiveUid>& uids) {
+bool KeyedUnarchiver::uidArray(ArchiveUid owner, PlistIndex node, std::string_view key, std::vector<ArchiveUid>& uids) {
   auto array = m_plist.find(node, key);
   if (!array || m_plist.kind(*array) != PlistKind::array) {
     return fail(describe(owner) + " has no array under " + quoted(key));
@@ -278,8 +280,7 @@ bool KeyedUnarchiver::decodeDictionary(ArchiveUid uid,
   return ok;
 }
 
-bool KeyedUnarchiver::beginObject(ArchiveUid uid, std::string_view className, PlistIndex& node,
-                                  std::string_view& storedName) {
+bool KeyedUnarchiver::beginObject(ArchiveUid uid, std::string_view className, PlistIndex& node) {
   Resolved resolved;
   if (!notInProgress(uid) || !resolve(uid, resolved)) return false;
   if (resolved.kind != ArchivedKind::object || resolved.className != className) {
@@ -287,7 +288,6 @@ bool KeyedUnarchiver::beginObject(ArchiveUid uid, std::string_view className, Pl
   }
   if (!enter(uid)) return false;
   node = resolved.node;
-  storedName = resolved.className;
   return true;
 }
 
@@ -312,8 +312,9 @@ bool ObjectDecoder::decodeObject(std::string_view key, ArchiveUid& uid) const {
   if (!value(key, PlistKind::uid, "an object reference", node, present)) return false;
   uid = present ? m_unarchiver->m_plist.node(node).uid : kNullUid;
   if (uid >= m_unarchiver->m_objects.size()) {
-    return m_unarchiver->fail(m_unarchiver->describe(m_uid) + " refers under " + quoted(key) + " to object " + number(uid) +
-                              ", beyond the " + number(m_unarchiver->m_objects.size()) + " stored objects");
+    return m_unarchiver->fail(m_unarchiver->describe(m_uid) + " refers under " + quoted(key) + " to object " +
+                              number(uid) + ", beyond the " + number(m_unarchiver->m_objects.size()) +
+                              " stored objects");
   }
   return true;
 }

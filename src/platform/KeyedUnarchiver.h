@@ -36,15 +36,14 @@ class ObjectDecoder {
 
  private:
   friend class KeyedUnarchiver;
-  ObjectDecoder(KeyedUnarchiver& unarchiver, ArchiveUid uid, PlistIndex node, std::string_view className)
-      : m_unarchiver(&unarchiver), m_uid(uid), m_node(node), m_className(className) {}
+  ObjectDecoder(KeyedUnarchiver& unarchiver, ArchiveUid uid, PlistIndex node)
+      : m_unarchiver(&unarchiver), m_uid(uid), m_node(node) {}
   // The value under `key`, checked to be of `kind`; false without a value when absent.
   bool value(std::string_view key, PlistKind kind, std::string_view expected, PlistIndex& node, bool& present) const;
 
   KeyedUnarchiver* m_unarchiver;
   ArchiveUid m_uid;
   PlistIndex m_node;
-  std::string_view m_className;
 };
 
 // Reads a keyed archive as the platform's keyed archiver writes it, binary or XML. Made for
@@ -59,6 +58,11 @@ class KeyedUnarchiver {
   static constexpr int kMaxObjectNesting = 64;
   // Text bytes and list elements handed out; a shared text counts at every place it is read.
   static constexpr std::uint64_t kMaxDecodedUnits = std::uint64_t{512} << 20;
+
+  KeyedUnarchiver() = default;
+  // The object table is a view into the property list it holds.
+  KeyedUnarchiver(const KeyedUnarchiver&) = delete;
+  KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
 
   // Reads the bytes as a property list and checks the archive's frame: a dictionary with
   // "$archiver" = "NSKeyedArchiver", "$version" = 100000, "$top" a dictionary and "$objects" an
@@ -113,7 +117,7 @@ class KeyedUnarchiver {
   bool notInProgress(ArchiveUid uid);
   bool enter(ArchiveUid uid);
   void leave(ArchiveUid uid);
-  bool beginObject(ArchiveUid uid, std::string_view className, PlistIndex& node, std::string_view& storedName);
+  bool beginObject(ArchiveUid uid, std::string_view className, PlistIndex& node);
 
   PropertyList m_plist;
   std::span<const PlistIndex> m_objects;
@@ -137,10 +141,9 @@ bool KeyedUnarchiver::decodeShared(ArchiveUid uid, std::string_view className, s
     return true;
   }
   PlistIndex node = 0;
-  std::string_view storedName;
-  if (!beginObject(uid, className, node, storedName)) return false;
+  if (!beginObject(uid, className, node)) return false;
   auto fresh = std::make_shared<T>();
-  ObjectDecoder decoder(*this, uid, node, storedName);
+  ObjectDecoder decoder(*this, uid, node);
   bool decoded = decodeFields(decoder, *fresh);
   leave(uid);
   if (!decoded) return false;

@@ -228,7 +228,8 @@ class LibplistConverter {
       std::unique_ptr<char, decltype(&std::free)> keyOwner(rawKey, &std::free);
       if (item == nullptr) break;
       std::string_view key = rawKey != nullptr ? std::string_view(rawKey) : std::string_view();
-      if (keys.empty() && key == "CF$UID" && plist_dict_get_size(node) == 1 && plist_get_node_type(item) == PLIST_UINT) {
+      if (keys.empty() && key == "CF$UID" && plist_dict_get_size(node) == 1 &&
+          plist_get_node_type(item) == PLIST_UINT) {
         std::uint64_t value = 0;
         plist_get_uint_val(item, &value);
         index = m_plist.addUid(value);

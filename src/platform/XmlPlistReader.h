@@ -18,7 +18,6 @@ namespace tavlo::platform {
 
 // Reads an XML property list through libplist once checkXmlShape has passed it. Dictionaries
 // of the single key "CF$UID" are object references, as the XML form writes them.
-[[nodiscard]] bool readXmlPropertyList(std::span<const std::uint8_t> bytes, PropertyList& plist,
-                                       std::string& message);
+[[nodiscard]] bool readXmlPropertyList(std::span<const std::uint8_t> bytes, PropertyList& plist, std::string& message);
 
 }  // namespace tavlo::platform

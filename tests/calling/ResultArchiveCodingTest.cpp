@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <plist/plist.h>
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ std::string render(const PropertyList& plist, PlistIndex index, bool sortKeys = 
     case PlistKind::data: return "b'" + std::string(plist.text(index)) + "'";
     case PlistKind::array: {
       std::string out = "[";
-      for (PlistIndex element : plist.elements(index)) out += (out.size() > 1 ? ", " : "") + render(plist, element, sortKeys);
+      for (PlistIndex element : plist.elements(index))
+        out += (out.size() > 1 ? ", " : "") + render(plist, element, sortKeys);
       return out + "]";
     }
     case PlistKind::dictionary: {
@@ -109,10 +111,21 @@ TEST(BinaryPlistReader, ReadsRealBinaryPlistsOfEveryKind) {
 TEST(BinaryPlistReader, ReadsWhatTheWriterWrites) {
   PropertyList plist;
   std::vector<PlistIndex> elements = {
-      plist.addInteger(0), plist.addInteger(-1), plist.addInteger(INT64_MIN), plist.addInteger(INT64_MAX),
-      plist.addInteger(1LL << 40), plist.addReal(-0.125), plist.addBoolean(true), plist.addBoolean(false),
-      plist.addUid(0), plist.addUid(255), plist.addUid(70000), plist.addUid(UINT32_MAX),
-      plist.addString("plain"), plist.addString("Läufe ß – 😀"), plist.addData(std::string("a\0b", 3)),
+      plist.addInteger(0),
+      plist.addInteger(-1),
+      plist.addInteger(INT64_MIN),
+      plist.addInteger(INT64_MAX),
+      plist.addInteger(1LL << 40),
+      plist.addReal(-0.125),
+      plist.addBoolean(true),
+      plist.addBoolean(false),
+      plist.addUid(0),
+      plist.addUid(255),
+      plist.addUid(70000),
+      plist.addUid(UINT32_MAX),
+      plist.addString("plain"),
+      plist.addString("Läufe ß – 😀"),
+      plist.addData(std::string("a\0b", 3)),
   };
   PlistIndex keys[] = {plist.addString("inner"), plist.addString("empty")};
   PlistIndex values[] = {plist.addArray(elements), plist.addArray({})};
@@ -198,8 +211,8 @@ TEST(BinaryPlistReader, RefusesDamagedLists) {
   for (int i = 0; i < 100; ++i) topArray.push_back(static_cast<char>(2 + i));
   std::vector<std::uint64_t> overlapOffsets = {8 + overlapped.size(), 8 + overlapped.size() - 2};
   for (int i = 0; i < 100; ++i) overlapOffsets.push_back(8);
-  std::string overlapping = handLaidList(overlapped + topArray, overlapOffsets, 1, 1, 0, 102,
-                                         8 + overlapped.size() + topArray.size());
+  std::string overlapping =
+      handLaidList(overlapped + topArray, overlapOffsets, 1, 1, 0, 102, 8 + overlapped.size() + topArray.size());
 
   struct Case {
     const char* name;
@@ -223,6 +236,8 @@ TEST(BinaryPlistReader, RefusesDamagedLists) {
        handLaidList(std::string("\x14\x00\x00\x00\x00\x00\x00\x00\x01", 9) + std::string(8, '\0'), {8}, 1, 1, 0, 1, 25),
        "does not fit 64 bits"},
       {"length beyond the data", handLaidList("\x5F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", {8}, 1, 1, 0, 1, 18),
+       "runs past"},
+      {"container count beyond the data", handLaidList("\xAF\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", {8}, 1, 1, 0, 1, 18),
        "runs past"},
       {"dictionary with an integer key", integerKey.build(2), "key is not a string"},
       {"objects laid over each other", overlapping, "overlap"},
@@ -292,7 +307,8 @@ TEST(XmlPlistShape, SkipsWhatXmlSkipsAndRefusesWhatCouldMislead) {
       {"tags inside a comment", "<plist><array><!-- </array><dict> --></array></plist>", nullptr},
       {"tags inside CDATA", "<plist><string><![CDATA[</string><array>]]></string></plist>", nullptr},
       {"quoted '>' in an attribute", "<plist version=\"1>0\"><array a='/>'><true/></array></plist>", nullptr},
-      {"prolog and document type", "<?xml version=\"1.0\"?><!DOCTYPE plist PUBLIC \"-//A//B\" \"x.dtd\"><plist/>", nullptr},
+      {"prolog and document type", "<?xml version=\"1.0\"?><!DOCTYPE plist PUBLIC \"-//A//B\" \"x.dtd\"><plist/>",
+       nullptr},
       {"600 nested arrays", deep, "deeper than 512"},
       {"an element never closed", "<plist><array><true/></plist>", "does not match"},
       {"an end tag without a start", "<plist></array></plist>", "does not match"},
@@ -335,11 +351,19 @@ TEST(XmlPlistReader, RefusesTextThatIsNotUtf8) {
 }
 
 TEST(PropertyListWriter, RefusesWhatItCannotStore) {
-  for (int value = 0; value < 3; ++value) {
+  struct Case {
+    const char* name;
+    std::function<PlistIndex(PropertyList&)> root;
+  };
+  const Case cases[] = {
+      {"a text holding NUL", [](PropertyList& p) { return p.addString(std::string("cut\0off", 7)); }},
+      {"a text in Latin-1", [](PropertyList& p) { return p.addString("Caf\xE9"); }},
+      {"a UID beyond 32 bits", [](PropertyList& p) { return p.addUid(1ULL << 40); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PropertyList plist;
-    if (value == 0) plist.setRoot(plist.addString(std::string("cut\0off", 7)));
-    if (value == 1) plist.setRoot(plist.addString("Caf\xE9"));
-    if (value == 2) plist.setRoot(plist.addUid(1ULL << 40));
+    plist.setRoot(c.root(plist));
     std::vector<std::uint8_t> bytes;
     std::string message;
     EXPECT_FALSE(writeBinaryPropertyList(plist, bytes, message));

@@ -219,13 +219,16 @@ TEST(KeyedUnarchiver, ReadsWhatFoundationWrites) {
          };
          std::shared_ptr<Attributed> attributed;
          ASSERT_TRUE(unarchiver.decodeShared(
-             root, "NSMutableAttributedString", attributed, [&](const ObjectDecoder& decoder, Attributed& fresh) {
+             root, "NSMutableAttributedString", attributed,
+             [&](const ObjectDecoder& decoder, Attributed& fresh) {
                ArchiveUid attributes = kNullUid;
-               return decoder.decodeString("NSString", fresh.text) && decoder.decodeObject("NSAttributes", attributes) &&
+               return decoder.decodeString("NSString", fresh.text) &&
+                      decoder.decodeObject("NSAttributes", attributes) &&
                       unarchiver.decodeArray(attributes, [&](ArchiveUid each) {
                         return unarchiver.decodeDictionary(each, [&](const std::string& key, ArchiveUid value) {
                           std::int64_t size = 0;
-                          return key != "Size" || (unarchiver.decodeInteger(value, size) && (fresh.sizes.push_back(size), true));
+                          return key != "Size" ||
+                                 (unarchiver.decodeInteger(value, size) && (fresh.sizes.push_back(size), true));
                         });
                       });
              }))
@@ -308,9 +311,11 @@ bool walk(KeyedUnarchiver& unarchiver, ArchiveUid uid) {
   switch (kind) {
     case ArchivedKind::string: return unarchiver.decodeString(uid, text);
     case ArchivedKind::integer: return unarchiver.decodeInteger(uid, number);
-    case ArchivedKind::array: return unarchiver.decodeArray(uid, [&](ArchiveUid each) { return walk(unarchiver, each); });
+    case ArchivedKind::array:
+      return unarchiver.decodeArray(uid, [&](ArchiveUid each) { return walk(unarchiver, each); });
     case ArchivedKind::dictionary:
-      return unarchiver.decodeDictionary(uid, [&](const std::string&, ArchiveUid value) { return walk(unarchiver, value); });
+      return unarchiver.decodeDictionary(uid,
+                                         [&](const std::string&, ArchiveUid value) { return walk(unarchiver, value); });
     default: return true;
   }
 }

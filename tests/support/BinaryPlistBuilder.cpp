@@ -1,7 +1,7 @@
 #include "support/BinaryPlistBuilder.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 
 namespace tavlo::test {
 
@@ -130,11 +130,12 @@ std::uint64_t HandMadeArchive::addClass(std::string_view name, const std::vector
   std::vector<Ref> names;
   for (const std::string& each : chain) names.push_back(m_plist.string(each));
   Ref classes = m_plist.array(names);
-  return add(m_plist.dictionary({{m_plist.string("$classname"), m_plist.string(name)},
-                                 {m_plist.string("$classes"), classes}}));
+  return add(m_plist.dictionary(
+      {{m_plist.string("$classname"), m_plist.string(name)}, {m_plist.string("$classes"), classes}}));
 }
 
-std::uint64_t HandMadeArchive::addObject(std::uint64_t classUid, const std::vector<std::pair<std::string, Ref>>& values) {
+std::uint64_t HandMadeArchive::addObject(std::uint64_t classUid,
+                                         const std::vector<std::pair<std::string, Ref>>& values) {
   std::vector<std::pair<Ref, Ref>> entries{{m_plist.string("$class"), m_plist.uid(classUid)}};
   for (const auto& [key, value] : values) entries.emplace_back(m_plist.string(key), value);
   return add(m_plist.dictionary(entries));

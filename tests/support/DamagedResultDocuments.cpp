@@ -23,13 +23,16 @@ std::string handMade(const std::function<std::pair<std::vector<Ref>, std::vector
   std::uint64_t root = archive.add(archive.plist().integer(0));  // replaced below
   std::uint64_t dictionaryClass = archive.addClass("NSMutableDictionary", kDictionaryChain);
   auto [keys, values] = fill(archive);
-  archive.replace(root, archive.plist().dictionary({{archive.plist().string("NS.keys"), archive.plist().array(keys)},
-                                                    {archive.plist().string("NS.objects"), archive.plist().array(values)},
-                                                    {archive.plist().string("$class"), archive.ref(dictionaryClass)}}));
+  archive.replace(root,
+                  archive.plist().dictionary({{archive.plist().string("NS.keys"), archive.plist().array(keys)},
+                                              {archive.plist().string("NS.objects"), archive.plist().array(values)},
+                                              {archive.plist().string("$class"), archive.ref(dictionaryClass)}}));
   return archive.build(root);
 }
 
-Ref listKey(HandMadeArchive& archive) { return archive.ref(archive.add(archive.plist().string("summaryForEachPatientMutAr"))); }
+Ref listKey(HandMadeArchive& archive) {
+  return archive.ref(archive.add(archive.plist().string("summaryForEachPatientMutAr")));
+}
 
 std::string xmlNesting(int depth) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
@@ -79,17 +82,17 @@ std::vector<DamagedDocument> damagedResultDocuments() {
                          return std::pair<std::vector<Ref>, std::vector<Ref>>{{key}, {archive.ref(99)}};
                        }),
                        "object 99 points beyond the"});
-  documents.push_back({"list-containing-itself", handMade([](HandMadeArchive& archive) {
-                         Ref key = listKey(archive);
-                         std::uint64_t arrayClass = archive.addClass("NSMutableArray", kArrayChain);
-                         std::uint64_t list = archive.add(archive.plist().integer(0));
-                         archive.replace(list, archive.plist().dictionary(
-                                                   {{archive.plist().string("NS.objects"),
-                                                     archive.plist().array({archive.ref(list)})},
-                                                    {archive.plist().string("$class"), archive.ref(arrayClass)}}));
-                         return std::pair<std::vector<Ref>, std::vector<Ref>>{{key}, {archive.ref(list)}};
-                       }),
-                       "contains itself through a cycle"});
+  documents.push_back(
+      {"list-containing-itself", handMade([](HandMadeArchive& archive) {
+         Ref key = listKey(archive);
+         std::uint64_t arrayClass = archive.addClass("NSMutableArray", kArrayChain);
+         std::uint64_t list = archive.add(archive.plist().integer(0));
+         archive.replace(list, archive.plist().dictionary(
+                                   {{archive.plist().string("NS.objects"), archive.plist().array({archive.ref(list)})},
+                                    {archive.plist().string("$class"), archive.ref(arrayClass)}}));
+         return std::pair<std::vector<Ref>, std::vector<Ref>>{{key}, {archive.ref(list)}};
+       }),
+       "contains itself through a cycle"});
   documents.push_back({"nesting-600", binaryNesting(600), "deeper than 512"});
   documents.push_back({"nesting-20000", binaryNesting(20000), "deeper than 512"});
   documents.push_back({"xml-nesting-600", xmlNesting(600), "deeper than 512"});
@@ -113,8 +116,8 @@ std::vector<DamagedDocument> damagedResultDocuments() {
                          std::uint64_t arrayClass = archive.addClass("NSMutableArray", kArrayChain);
                          std::uint64_t urlClass = archive.addClass("NSURL", {"NSURL", "NSObject"});
                          std::uint64_t url = archive.addObject(urlClass, {});
-                         std::uint64_t list = archive.addObject(
-                             arrayClass, {{"NS.objects", archive.plist().array({archive.ref(url)})}});
+                         std::uint64_t list =
+                             archive.addObject(arrayClass, {{"NS.objects", archive.plist().array({archive.ref(url)})}});
                          return std::pair<std::vector<Ref>, std::vector<Ref>>{{key}, {archive.ref(list)}};
                        }),
                        "(class NSURL) stands where a SummaryForEachPatient is expected"});

@@ -6,7 +6,7 @@
 namespace tavlo::test {
 
 struct DamagedDocument {
-  std::string name;      // also a file name
+  std::string name;  // also a file name
   std::string bytes;
   std::string fragment;  // part of the reason the reader gives; empty when the reason may vary
 };

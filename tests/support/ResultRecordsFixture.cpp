@@ -53,11 +53,11 @@ SummaryForEachPatientPtr makeRecord(int patient) {
 
   MutationPtr shared = makeEntry("KRAS_G12D", base + 9);
   auto germline = makeDomain("BIM", "Germline", {makeEntry("BIM_wt", base), makeEntry("BIM_del", base + 1)}, base);
-  auto somatic = makeDomain("KRAS", "SomaticDNA", {makeEntry("KRAS_wt", base + 2), shared, makeEntry("KRAS_G13D", base + 3)},
-                            base + 1);
+  auto somatic = makeDomain("KRAS", "SomaticDNA",
+                            {makeEntry("KRAS_wt", base + 2), shared, makeEntry("KRAS_G13D", base + 3)}, base + 1);
   auto mrna = makeDomain("OAZ1", "germline_mRNA", {makeEntry("OAZ1_control", base + 4)}, base + 2);
-  auto fusion = makeDomain("EML4-ALK", "fusion_RNA", {makeEntry("EML4-ALK_v1", base + 5), makeEntry("EML4-ALK_v3", base + 6)},
-                           base + 3);
+  auto fusion = makeDomain("EML4-ALK", "fusion_RNA",
+                           {makeEntry("EML4-ALK_v1", base + 5), makeEntry("EML4-ALK_v3", base + 6)}, base + 3);
   if (patient == 0) {
     // The same entry in a second domain: sharing that a reopened document must keep.
     somatic->mutationMutAr.push_back(germline->mutationMutAr[1]);
@@ -69,8 +69,12 @@ SummaryForEachPatientPtr makeRecord(int patient) {
   record->germlineDNAResultMutAr = {germlineRow};
   for (int i = 0; i < 2; ++i) {
     auto row = std::make_shared<ReportSomaticDNA>();
-    *row = ReportSomaticDNA{somatic, i == 0 ? no : "", i == 0 ? "KRAS" : "KRAS_G12D", "Positive",
-                            std::to_string(12 + i) + ".5%", "FP rate 0.0000012345"};
+    *row = ReportSomaticDNA{somatic,
+                            i == 0 ? no : "",
+                            i == 0 ? "KRAS" : "KRAS_G12D",
+                            "Positive",
+                            std::to_string(12 + i) + ".5%",
+                            "FP rate 0.0000012345"};
     record->somaticDNAResultMutAr.push_back(row);
   }
   auto mrnaRow = std::make_shared<ReportGermlineRNA>();
