@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RealData.h"
 #include "calling/ResultArchiveCoding.h"
 #include "document/ResultDocument.h"
 #include "document/RunFeedback.h"
@@ -224,6 +225,7 @@ TEST(ResultDocument, RefusesDamagedFilesWithoutTouchingTheRun) {
 }
 
 TEST(ResultDocument, RefusesTheRealKeyedArchivesThatHoldNoResultDocument) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   const fs::path archives = fs::path(TAVLO_REALDATA_DIR) / "keyedarchive";
   const std::pair<const char*, const char*> reasons[] = {
       {"misc/gnustep-eszett1.plist", "its root, object 1 (a string), is not a dictionary"},

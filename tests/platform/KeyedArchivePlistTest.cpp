@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RealData.h"
 #include "platform/BinaryPlistReader.h"
 #include "platform/KeyedArchivePlist.h"
 #include "platform/KeyedArchiver.h"
@@ -70,6 +71,7 @@ bool readFileAsPlist(const std::filesystem::path& path, PropertyList& plist, std
 const std::filesystem::path kArchives = std::filesystem::path(TAVLO_REALDATA_DIR) / "keyedarchive";
 
 TEST(BinaryPlistReader, ReadsRealBinaryPlistsOfEveryKind) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   struct Case {
     const char* file;
     const char* expected;  // as Python's plistlib reads it
@@ -331,6 +333,7 @@ TEST(XmlPlistShape, SkipsWhatXmlSkipsAndRefusesWhatCouldMislead) {
 }
 
 TEST(XmlPlistReader, ReadsTheSameValuesAsTheBinaryFormOfFoundationArchives) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   for (const char* name : {"arrays", "dict", "nestedarrays", "onevalue", "primitives"}) {
     SCOPED_TRACE(name);
     PropertyList binary;

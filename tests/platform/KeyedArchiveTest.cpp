@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RealData.h"
 #include "platform/KeyedArchivePlist.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -169,6 +170,7 @@ std::vector<std::string> stringArray(KeyedUnarchiver& unarchiver, ArchiveUid uid
 }
 
 TEST(KeyedUnarchiver, ReadsWhatFoundationWrites) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   struct Case {
     const char* file;
     const char* top;
@@ -271,6 +273,7 @@ TEST(KeyedUnarchiver, ReadsWhatFoundationWrites) {
 }
 
 TEST(KeyedUnarchiver, RefusesMalformedArchivesSayingWhatIsWrong) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   const std::pair<const char*, const char*> cases[] = {
       {"dp-broken_plist.xml", "XML property list"},
       {"dp-missing_archiver.xml", "\"$archiver\" is not \"NSKeyedArchiver\""},
@@ -322,6 +325,7 @@ bool walk(KeyedUnarchiver& unarchiver, ArchiveUid uid) {
 
 // The malformed ones are read above; here every file only has to be read or refused with a reason.
 TEST(KeyedUnarchiver, OpensEveryRealKeyedArchiveAndRefusesTheRestWithAReason) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   int opened = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kArchives)) {
     if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;

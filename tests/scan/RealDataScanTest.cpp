@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RealData.h"
 #include "ScanFixtures.h"
 #include "scan/ReadMatcher.h"
 
@@ -64,6 +65,7 @@ std::int64_t domainCount(const MutDomain& domain) {
 }  // namespace
 
 TEST(RealDataScan, FusionJunctionCountsMatchTheIndependentCount) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   // Junction 20-mers of the fusion list, with the pairs counted independently (README).
   const std::vector<std::pair<std::string, std::int64_t>> junctions = {
       {"GTCCACCGACACAGAAGAGT", 289}, {"GTCCACCGACAAGAGTGACA", 29}, {"GGGCGGGCCTTCTGGCCCAG", 14},
@@ -98,6 +100,7 @@ TEST(RealDataScan, FusionJunctionCountsMatchTheIndependentCount) {
 }
 
 TEST(RealDataScan, CasavaNamesAgreeAcrossAMultiMemberPair) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   ScanFixture scan({eitherReadEitherStrand("GTTGGAGCTGGTGGCGTAGG")});
   scan.writeInputs(gunzip(kFastq / "hmf-100k/TESTX_H7YRLADXX_S1_L001_R1_001.fastq.gz"),
                    gunzip(kFastq / "hmf-100k/TESTX_H7YRLADXX_S1_L001_R2_001.fastq.gz"));
@@ -107,6 +110,7 @@ TEST(RealDataScan, CasavaNamesAgreeAcrossAMultiMemberPair) {
 }
 
 TEST(RealDataScan, SlashStyleNamesDifferAtTheFirstPair) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   ScanFixture scan({eitherReadEitherStrand("GTTGGAGCTGGTGGCGTAGG")});
   scan.writeInputs(readFile(kFastq / "cutadapt/CUTPAIRED_S1_L001_R1_001.fastq"),
                    readFile(kFastq / "cutadapt/CUTPAIRED_S1_L001_R2_001.fastq"));
@@ -115,6 +119,7 @@ TEST(RealDataScan, SlashStyleNamesDifferAtTheFirstPair) {
 }
 
 TEST(RealDataScan, EmptyReadsAndMissingFinalLineEnds) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
   // Read 1 of the first pair is empty, neither file ends with a line end, and the last
   // read 2 carries read number 1 in its comment: eight pairs are scanned.
   ScanFixture fastp({eitherReadEitherStrand("GTTGGAGCTGGTGGCGTAGG")});
