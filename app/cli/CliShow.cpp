@@ -8,6 +8,7 @@
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
 #include "scan/MainRoutine.h"
+#include "ui/WindowController.h"
 
 namespace tavlo::cli {
 
@@ -44,6 +45,7 @@ int runShow(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (!document->readFromURL(options.positional.front(), kResultDocumentTypeName, view)) return kExitUsage;
+  document->makeWindowControllers(view).windowDidLoad();
 
   const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
   const auto report = options.value("--report");
