@@ -31,7 +31,7 @@ void prepareRead2(ReadPairBatch& batch) {
   }
 }
 
-// Step 11: entry 0 is the normal sequence, the others are mutant sequences.
+// The domain totals: entry 0 is the normal sequence, the others are mutant sequences.
 void setDomainTotals(const MutDomainList& domains) {
   for (const MutDomainPtr& domain : domains) {
     if (domain->mutationMutAr.empty()) continue;
