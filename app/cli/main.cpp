@@ -1,4 +1,5 @@
 #include <iostream>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     if (command == "defaults") return runDefaults(args);
   } catch (const std::bad_alloc&) {
     std::cerr << "tavlo-cli: out of memory.\n";
+    return kExitAnalysisFailed;
+  } catch (const std::exception& error) {
+    std::cerr << "tavlo-cli: the analysis stopped: " << error.what() << ".\n";
     return kExitAnalysisFailed;
   }
   return usageError("", "unknown command '" + command + "' (use analyze, show or defaults).");

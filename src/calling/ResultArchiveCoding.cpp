@@ -1,7 +1,7 @@
 #include "calling/ResultArchiveCoding.h"
 
-#include <cassert>
 #include <concepts>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -294,9 +294,10 @@ std::vector<std::shared_ptr<T>> copyThroughArchive(const std::vector<std::shared
   ArchiveUid uid = encodeList(archiver, list);
   KeyedUnarchiver unarchiver;
   std::vector<std::shared_ptr<T>> copy;
-  [[maybe_unused]] bool copied =
-      unarchiver.open(archiver.archivedPropertyList(uid)) && decodeList(unarchiver, uid, copy);
-  assert(copied && "a list of the program's own objects reads back from its archive");
+  // The program's own objects always read back; should they not, an empty catalogue copy
+  // would quietly leave every pair unassigned, so the analysis stops instead.
+  if (!unarchiver.open(archiver.archivedPropertyList(uid)) || !decodeList(unarchiver, uid, copy))
+    throw std::logic_error("a copy through the archive failed: " + unarchiver.error());
   return copy;
 }
 
