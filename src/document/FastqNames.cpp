@@ -32,11 +32,6 @@ std::string partnerName(const std::string& name, std::string_view own, std::stri
   return pieces[0] + std::string(other) + pieces[1];
 }
 
-std::string extensionOf(const std::string& name) {
-  std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
 bool directoryHolds(const std::string& dir, const std::string& name) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::path(dir + "/" + name), ignored);
@@ -101,6 +96,11 @@ std::string patientNoFromRead1Name(const std::string& read1Name) {
     return read1Name.substr(start, end == std::string::npos ? std::string::npos : end - start);
   }
   return read1Name.substr(0, read1Name.find(kRead1Marker));
+}
+
+std::string extensionOf(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
 std::string lastPathComponent(const std::string& path) {

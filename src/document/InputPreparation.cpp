@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "document/FastqNames.h"
 #include "platform/AtomicFileWriter.h"
 
 namespace tavlo {
@@ -24,10 +25,7 @@ constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr int kGzipWindowBits = 15 + 16;
 constexpr std::string_view kGzExtension = "gz";
 
-bool isCompressedName(const std::string& name) {
-  std::size_t dot = name.rfind('.');
-  return dot != std::string::npos && std::string_view(name).substr(dot + 1) == kGzExtension;
-}
+bool isCompressedName(const std::string& name) { return extensionOf(name) == kGzExtension; }
 
 // A file descriptor closed when it goes out of scope.
 class FileDescriptor {

@@ -1,13 +1,11 @@
 #include "document/ResultDocument.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 #include "calling/ResultArchiveCoding.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/KeyedArchivePlist.h"
+#include "platform/WholeFileReader.h"
 #include "scan/MainRoutine.h"
 
 namespace tavlo {
@@ -16,45 +14,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The whole file, refused when it is no regular file or larger than a document may be.
 bool readWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
-  std::error_code error;
-  fs::file_status status = fs::status(path, error);
-  if (error) {
-    reason = "it cannot be read (" + error.message() + ")";
-    return false;
-  }
-  if (!fs::is_regular_file(status)) {
-    reason = "it is not a regular file";
-    return false;
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    reason = "it cannot be read (" + lastError().message() + ")";
-    return false;
-  }
-  // Read one byte past the bound, so that a file growing while it is read is still caught.
-  bytes.clear();
-  std::uint8_t buffer[64 * 1024];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + count);
-    if (bytes.size() > platform::kMaxPropertyListBytes) {
+  std::string content;
+  int error = 0;
+  switch (platform::readWholeRegularFile(path, content, platform::kMaxPropertyListBytes, error)) {
+    case platform::WholeFileResult::read:
+      bytes.assign(content.begin(), content.end());
+      return true;
+    case platform::WholeFileResult::notRegularFile: reason = "it is not a regular file"; return false;
+    case platform::WholeFileResult::tooLarge:
       reason = "it is larger than the 64 MiB a result document may have";
       return false;
-    }
+    case platform::WholeFileResult::cannotOpen:
+    case platform::WholeFileResult::cannotRead: break;
   }
-  if (std::ferror(file.get())) {
-    reason = "it cannot be read (" + lastError().message() + ")";
-    return false;
-  }
-  return true;
+  reason = "it cannot be read (" + std::generic_category().message(error) + ")";
+  return false;
 }
 
 }  // namespace

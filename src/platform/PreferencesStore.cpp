@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/WholeFileReader.h"
 
 namespace tavlo::platform {
 namespace {
@@ -98,45 +99,28 @@ enum class LoadState { Loaded, Damaged, Unreadable };
 // The dictionary in the file (an empty one when there is no file). A file that is there but
 // cannot be read is Unreadable; one that reads but is no property list dictionary is Damaged.
 LoadState loadDictionary(const std::filesystem::path& file, Plist& dictionary, std::string& message) {
-  // Non-blocking, so that a FIFO put in the file's place cannot hang the reader.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      dictionary = newDictionary();
-      return LoadState::Loaded;
-    }
-    message = "Tavlo: the preferences file " + file.string() + " cannot be opened: " + errorText(errno) + ".\n";
-    return LoadState::Unreadable;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    message = "Tavlo: the preferences file " + file.string() + " is not a regular file.\n";
-    return LoadState::Unreadable;
-  }
   std::string bytes;
-  bool readable = true;
   int error = 0;
-  std::vector<char> buffer(64 * 1024);
-  while (readable) {
-    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-    if (count > 0) {
-      bytes.append(buffer.data(), static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = errno;
-      readable = false;
-    }
-  }
-  ::close(fd);
-  if (!readable) {
-    message = "Tavlo: the preferences file " + file.string() + " cannot be read: " + errorText(error) + ".\n";
-    return LoadState::Unreadable;
+  switch (readWholeRegularFile(file, bytes, std::numeric_limits<std::uint32_t>::max(), error)) {
+    case WholeFileResult::read: break;
+    case WholeFileResult::cannotOpen:
+      if (error == ENOENT) {
+        dictionary = newDictionary();
+        return LoadState::Loaded;
+      }
+      message = "Tavlo: the preferences file " + file.string() + " cannot be opened: " + errorText(error) + ".\n";
+      return LoadState::Unreadable;
+    case WholeFileResult::notRegularFile:
+      message = "Tavlo: the preferences file " + file.string() + " is not a regular file.\n";
+      return LoadState::Unreadable;
+    case WholeFileResult::cannotRead:
+      message = "Tavlo: the preferences file " + file.string() + " cannot be read: " + errorText(error) + ".\n";
+      return LoadState::Unreadable;
+    case WholeFileResult::tooLarge: return LoadState::Damaged;  // larger than libplist can parse
   }
 
   plist_t root = nullptr;
-  if (bytes.size() <= std::numeric_limits<std::uint32_t>::max()) {
+  {
     CLocaleScope cLocale;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
   }
