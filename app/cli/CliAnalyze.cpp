@@ -27,6 +27,7 @@ constexpr std::string_view kAnalyzeHelp =
     "  --save FILE       save the results as a result document\n"
     "  --report FILE     write the tab-separated report of every patient\n"
     "  --summary FILE    write the summary table (one line per patient)\n"
+    "  -h, --help        show this help\n"
     "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
     "to standard output.\n"
     "\n"

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -8,6 +10,8 @@
 #include <variant>
 
 #include "CliCommon.h"
+#include "CliOptions.h"
+#include "document/Preferences.h"
 #include "platform/NumberFormat.h"
 #include "platform/PreferencesStore.h"
 
@@ -22,7 +26,43 @@ constexpr std::string_view kDefaultsHelp =
     "\n"
     "Reads and changes the preferences that tavlo-cli and the desktop application share.\n"
     "'read' without KEY lists every stored preference as KEY, kind and value, one per line;\n"
-    "with KEY it prints the value alone. Exit status 1 when KEY is not set.\n";
+    "with KEY it prints the value alone. Exit status 1 when KEY is not set.\n"
+    "'write' takes only the keys the system reads:\n"
+    "  nD1Threshold                         least informative reads for a somatic DNA call\n"
+    "  nD2Threshold                         stored and repaired, used by no call\n"
+    "  calculateFalsePositiveRate           give a positive somatic call its false-positive rate\n"
+    "  copyNumberOfInternalControl          copy number of the internal control (detection limit)\n"
+    "  leaveFileForFailedToBeAssignedReads  keep the unassigned-reads file (only -bool true)\n"
+    "  leaveIntermediateFiles               stored, read by nothing\n"
+    "  windowSizeMidi                       the desktop window's smaller layout\n";
+
+// Every key the system reads; 'write' refuses any other so that a typo cannot pass silently.
+constexpr std::string_view kKnownKeys[] = {
+    preference::kLeaveIntermediateFiles, preference::kCalculateFalsePositiveRate,
+    preference::kND1Threshold,           preference::kND2Threshold,
+    preference::kWindowSizeMidi,         preference::kCopyNumberOfInternalControl,
+    preference::kLeaveFileForFailedToBeAssignedReads,
+};
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Empty when `key` is known; otherwise the refusal, naming the known keys.
+std::string unknownKeyProblem(const std::string& key) {
+  std::string known;
+  std::string_view sameButCase;
+  for (std::string_view candidate : kKnownKeys) {
+    if (candidate == key) return "";
+    if (sameIgnoringCase(candidate, key)) sameButCase = candidate;
+    known += (known.empty() ? "" : ", ") + std::string(candidate);
+  }
+  std::string problem = "unknown preference key '" + key + "'";
+  if (!sameButCase.empty()) problem += " (did you mean " + std::string(sameButCase) + "?)";
+  return problem + "; the known keys are " + known + ".";
+}
 
 std::string kindFlag(const platform::PreferenceValue& value) {
   switch (value.index()) {
@@ -84,6 +124,7 @@ int writeDefaults(const std::vector<std::string>& args) {
   const std::string& key = args[1];
   const std::string& kind = args[2];
   const std::string& text = args[3];
+  if (auto problem = unknownKeyProblem(key); !problem.empty()) return usageError("defaults", problem);
   platform::PreferenceValue value;
   if (kind == "-bool") {
     if (text != "true" && text != "false") return usageError("defaults", "-bool takes true or false, not '" + text + "'.");
@@ -120,9 +161,13 @@ int deleteDefaults(const std::vector<std::string>& args) {
 
 int runDefaults(const std::vector<std::string>& args) {
   if (args.empty()) return usageError("defaults", "missing action (read, write or delete).");
-  if (args[0] == "--help" || args[0] == "-h") {
-    std::cout << kDefaultsHelp;
-    return kExitSuccess;
+  // "-h" or "--help" as the action or in KEY's place asks for help; other options are unknown.
+  for (std::size_t i = 0; i < std::min<std::size_t>(args.size(), 2); ++i) {
+    if (isHelp(args[i])) {
+      std::cout << kDefaultsHelp;
+      return kExitSuccess;
+    }
+    if (isOption(args[i])) return usageError("defaults", "unknown option '" + args[i] + "'.");
   }
   if (args[0] == "read") return readDefaults(args);
   if (args[0] == "write") return writeDefaults(args);

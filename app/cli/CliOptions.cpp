@@ -2,6 +2,10 @@
 
 namespace tavlo::cli {
 
+bool isOption(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
+
+bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
 std::optional<std::string> ParsedOptions::value(const std::string& option) const {
   auto found = values.find(option);
   if (found == values.end()) return std::nullopt;
@@ -13,7 +17,7 @@ bool parseOptions(const std::vector<std::string>& args, const std::set<std::stri
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg == "-" || arg.rfind("--", 0) != 0) {
+    if (optionsEnded || !isOption(arg)) {
       parsed.positional.push_back(arg);
       continue;
     }
@@ -27,6 +31,7 @@ bool parseOptions(const std::vector<std::string>& args, const std::set<std::stri
       name = arg.substr(0, equals);
       inlineValue = arg.substr(equals + 1);
     }
+    if (isHelp(name)) name = "--help";
     if (flagNames.count(name) != 0 && !inlineValue) {
       parsed.flags.insert(name);
     } else if (valueNames.count(name) != 0) {

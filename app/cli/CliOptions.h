@@ -4,12 +4,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavlo::cli {
 
 // The parsed command line of one subcommand: flags, options with a value
-// ("--name VALUE" or "--name=VALUE") and positional arguments.
+// ("--name VALUE" or "--name=VALUE") and positional arguments. "-h" stands for "--help".
 struct ParsedOptions {
   std::set<std::string> flags;
   std::map<std::string, std::string> values;
@@ -19,8 +20,15 @@ struct ParsedOptions {
   std::optional<std::string> value(const std::string& option) const;
 };
 
-// Parses `args` knowing which names are flags and which take a value. False with a message
-// naming the offending argument for anything unknown, a missing value or a repeated option.
+// Whether `arg` is an option: it starts with '-' and is not "-" alone (standard input or output).
+bool isOption(std::string_view arg);
+// Whether `arg` asks for help: "--help" or its short form "-h".
+bool isHelp(std::string_view arg);
+
+// Parses `args` knowing which names are flags and which take a value. Every argument that
+// starts with '-' (other than "-" alone, and anything after "--") is an option. False with a
+// message naming the offending argument for an unknown option, a missing value or a repeated
+// option.
 [[nodiscard]] bool parseOptions(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
                                 const std::set<std::string>& valueNames, ParsedOptions& parsed,
                                 std::string& message);

@@ -21,6 +21,10 @@ constexpr std::string_view kShowHelp =
     "the summary table (--summary); FILE '-' is standard output. Without either option the\n"
     "summary table goes to standard output.\n"
     "\n"
+    "  --report FILE   write the tab-separated report of every patient\n"
+    "  --summary FILE  write the summary table (one line per patient)\n"
+    "  -h, --help      show this help\n"
+    "\n"
     "Exit status: 0 shown, 1 an output could not be written, 2 usage error or unreadable document.\n";
 
 }  // namespace

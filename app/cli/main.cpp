@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CliCommon.h"
+#include "CliOptions.h"
 #include "document/Preferences.h"
 #include "platform/PreferencesStore.h"
 
@@ -18,7 +19,16 @@ constexpr std::string_view kHelp =
     "  show      print the report or summary table of a saved result document\n"
     "  defaults  read and change the preferences\n"
     "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "  -V, --version  show the program's version\n"
+    "\n"
     "'tavlo-cli COMMAND --help' describes a command.\n";
+
+constexpr std::string_view kVersion =
+    "tavlo-cli (Tavlo) " TAVLO_VERSION "\n"
+    "Copyright (C) 2026 The Tavlo developers.\n"
+    "Released under the MIT licence.\n";
 
 }  // namespace
 
@@ -28,10 +38,15 @@ int main(int argc, char** argv) {
   if (args.empty()) return usageError("", "missing command (analyze, show or defaults).");
   const std::string command = args.front();
   args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
+  if (isHelp(command) || command == "help") {
     std::cout << kHelp;
     return kExitSuccess;
   }
+  if (command == "--version" || command == "-V") {
+    std::cout << kVersion;
+    return kExitSuccess;
+  }
+  if (isOption(command)) return usageError("", "unknown option '" + command + "'.");
   try {
     // Like the desktop application at its start: the missing preference defaults are stored.
     auto store = tavlo::platform::PreferencesStore::standardUserDefaults();

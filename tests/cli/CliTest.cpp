@@ -212,13 +212,83 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrong) {
                                          {{"analyze", "--report"}, "--report"},
                                          {{"frobnicate"}, "frobnicate"},
                                          {{"defaults", "write", "nD1Threshold", "-int", "12x"}, "12x"},
-                                         {{"defaults", "write", "k", "-bool", "maybe"}, "maybe"}}) {
+                                         {{"defaults", "write", "windowSizeMidi", "-bool", "maybe"}, "maybe"},
+                                         {{"-t", "4"}, "unknown option '-t'"},
+                                         {{"show", "-x", "results.tavlo"}, "unknown option '-x'"},
+                                         {{"show", "--report=-", "--report", "r.txt", "d.tavlo"}, "--report is given twice"},
+                                         {{"defaults", "read", "--bogus"}, "unknown option '--bogus'"},
+                                         {{"defaults", "-x"}, "unknown option '-x'"}}) {
     auto result = cli(c.args);
     EXPECT_EQ(result.exitCode, 2) << c.named;
     EXPECT_NE(result.standardError.find(c.named), std::string::npos) << result.standardError;
+    EXPECT_TRUE(result.standardOutput.empty()) << c.named;
   }
-  EXPECT_EQ(cli({"analyze", "--help"}).exitCode, 0);
-  EXPECT_EQ(cli({"defaults", "--help"}).exitCode, 0);
+}
+
+TEST_F(Cli, UnknownShortOptionIsNeverTakenForAnInput) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(3, 1));
+  writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(3, 2));
+  // Without the check, "-t" would be the INPUT and "4" a second one, or the pair would be analysed.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"analyze", "-t", "4", (run / "P1_S1_L001_R1_001.fastq").string()},
+           {"analyze", (run / "P1_S1_L001_R1_001.fastq").string(), "-t"},
+           {"analyze", "--all", "-j4", run.path().string()}}) {
+    auto result = cli(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError.rfind("tavlo-cli analyze: unknown option '-", 0), 0u) << result.standardError;
+    EXPECT_TRUE(result.standardOutput.empty());
+  }
+  EXPECT_EQ(runFiles(), (std::vector<std::string>{"P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq"}));
+  // "--" ends the options: what follows is an input even when it starts with '-'.
+  auto dashed = cli({"analyze", "--", "-t"});
+  EXPECT_EQ(dashed.exitCode, 2);
+  EXPECT_EQ(dashed.standardError.find("unknown option"), std::string::npos) << dashed.standardError;
+}
+
+TEST_F(Cli, ShortHelpIsTheLongHelpOnEveryCommand) {
+  for (const auto& command : std::vector<std::vector<std::string>>{
+           {}, {"analyze"}, {"analyze", "--all", "x"}, {"show"}, {"defaults"}, {"defaults", "write"}}) {
+    auto withFlag = [&](const std::string& flag) {
+      auto args = command;
+      args.push_back(flag);
+      return cli(args);
+    };
+    auto longHelp = withFlag("--help");
+    auto shortHelp = withFlag("-h");
+    const std::string usage = "Usage: tavlo-cli " + (command.empty() ? std::string() : command.front());
+    EXPECT_EQ(longHelp.exitCode, 0) << usage;
+    EXPECT_EQ(longHelp.standardOutput.rfind(usage, 0), 0u) << longHelp.standardOutput;
+    EXPECT_EQ(shortHelp.exitCode, 0) << usage;
+    EXPECT_EQ(shortHelp.standardOutput, longHelp.standardOutput);
+  }
+}
+
+TEST_F(Cli, VersionIsTheProjectVersion) {
+  auto version = cli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.standardOutput.substr(0, version.standardOutput.find('\n') + 1),
+            std::string("tavlo-cli (Tavlo) ") + TAVLO_VERSION + "\n");
+  auto shortVersion = cli({"-V"});
+  EXPECT_EQ(shortVersion.exitCode, 0);
+  EXPECT_EQ(shortVersion.standardOutput, version.standardOutput);
+}
+
+TEST_F(Cli, DefaultsWriteRefusesAnUnknownKey) {
+  ASSERT_EQ(cli({"defaults", "read"}).exitCode, 0);  // stores the start-up defaults
+  const std::string before = readFile(config / "tavlo" / "preferences.plist");
+  for (const char* typo : {"nd1Threshold", "nD1threshold ", "ratio", ""}) {
+    SCOPED_TRACE(typo);
+    auto refused = cli({"defaults", "write", typo, "-int", "20"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.standardError.find(std::string("unknown preference key '") + typo + "'"), std::string::npos)
+        << refused.standardError;
+    for (const char* known : {"leaveIntermediateFiles", "calculateFalsePositiveRate", "nD1Threshold", "nD2Threshold",
+                              "windowSizeMidi", "copyNumberOfInternalControl", "leaveFileForFailedToBeAssignedReads"})
+      EXPECT_NE(refused.standardError.find(known), std::string::npos) << known;
+  }
+  EXPECT_NE(cli({"defaults", "write", "nd1Threshold", "-int", "20"}).standardError.find("did you mean nD1Threshold?"),
+            std::string::npos);
+  EXPECT_EQ(readFile(config / "tavlo" / "preferences.plist"), before);
 }
 
 TEST_F(Cli, DefaultsKeepTheirKinds) {
@@ -231,16 +301,16 @@ TEST_F(Cli, DefaultsKeepTheirKinds) {
 
   EXPECT_EQ(cli({"defaults", "write", "nD1Threshold", "-int", "250"}).exitCode, 0);
   EXPECT_EQ(cli({"defaults", "write", "leaveFileForFailedToBeAssignedReads", "-bool", "true"}).exitCode, 0);
-  EXPECT_EQ(cli({"defaults", "write", "ratio", "-float", "0.25"}).exitCode, 0);
+  EXPECT_EQ(cli({"defaults", "write", "copyNumberOfInternalControl", "-float", "0.25"}).exitCode, 0);
   EXPECT_EQ(cli({"defaults", "read", "nD1Threshold"}).standardOutput, "250\n");
-  EXPECT_EQ(cli({"defaults", "read", "ratio"}).standardOutput, "0.25\n");
+  EXPECT_EQ(cli({"defaults", "read", "copyNumberOfInternalControl"}).standardOutput, "0.25\n");
   auto again = cli({"defaults", "read"});
   EXPECT_NE(again.standardOutput.find("nD1Threshold\t-int\t250\n"), std::string::npos);
   EXPECT_NE(again.standardOutput.find("leaveFileForFailedToBeAssignedReads\t-bool\ttrue\n"), std::string::npos);
 
-  EXPECT_EQ(cli({"defaults", "delete", "ratio"}).exitCode, 0);
-  EXPECT_EQ(cli({"defaults", "read", "ratio"}).exitCode, 1);
-  EXPECT_EQ(cli({"defaults", "delete", "ratio"}).exitCode, 1);
+  EXPECT_EQ(cli({"defaults", "delete", "copyNumberOfInternalControl"}).exitCode, 0);
+  EXPECT_EQ(cli({"defaults", "read", "copyNumberOfInternalControl"}).exitCode, 1);
+  EXPECT_EQ(cli({"defaults", "delete", "copyNumberOfInternalControl"}).exitCode, 1);
 }
 
 TEST_F(Cli, ShowGivesBackWhatTheAnalysisSaved) {
