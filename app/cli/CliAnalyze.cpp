@@ -47,6 +47,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   if (options.positional.size() != 1)
     return usageError("analyze", options.positional.empty() ? "missing INPUT." : "more than one INPUT given.");
+  storeApplicationStartDefaults();
   const std::filesystem::path input = options.positional.front();
   const bool all = options.has("--all");
   const auto cataloguePath = options.value("--catalogue").value_or(defaultCataloguePath(executableDirectory()));

@@ -9,7 +9,9 @@
 #include <set>
 
 #include "CliCommon.h"
+#include "document/Preferences.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/PreferencesStore.h"
 #include "ui/ClipboardReport.h"
 #include "ui/SummaryTable.h"
 
@@ -65,6 +67,11 @@ bool writeReportAndSummary(const std::vector<SummaryForEachPatientPtr>& patients
     written = false;
   }
   return written;
+}
+
+void storeApplicationStartDefaults() {
+  auto store = platform::PreferencesStore::standardUserDefaults();
+  writeApplicationStartDefaults(store);
 }
 
 int usageError(std::string_view command, std::string_view problem) {

@@ -29,6 +29,10 @@ std::filesystem::path executableDirectory();
                                          const std::optional<std::string>& report,
                                          const std::optional<std::string>& summary);
 
+// Like the desktop application at its start: stores the missing preference defaults. A command
+// calls it once its arguments are known to be good, so help and usage errors change nothing.
+void storeApplicationStartDefaults();
+
 // Prints "tavlo-cli <command>: <problem>" and a pointer to --help on standard error.
 int usageError(std::string_view command, std::string_view problem);
 

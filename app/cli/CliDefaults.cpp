@@ -169,6 +169,7 @@ int runDefaults(const std::vector<std::string>& args) {
     }
     if (isOption(args[i])) return usageError("defaults", "unknown option '" + args[i] + "'.");
   }
+  storeApplicationStartDefaults();
   if (args[0] == "read") return readDefaults(args);
   if (args[0] == "write") return writeDefaults(args);
   if (args[0] == "delete") return deleteDefaults(args);

@@ -39,6 +39,7 @@ int runShow(const std::vector<std::string>& args) {
   }
   if (options.positional.size() != 1)
     return usageError("show", options.positional.empty() ? "missing FILE.tavlo." : "more than one document given.");
+  storeApplicationStartDefaults();
 
   platform::MainLoop loop;
   CliWindowView view(loop);

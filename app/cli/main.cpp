@@ -6,8 +6,6 @@
 
 #include "CliCommon.h"
 #include "CliOptions.h"
-#include "document/Preferences.h"
-#include "platform/PreferencesStore.h"
 
 namespace {
 
@@ -48,9 +46,6 @@ int main(int argc, char** argv) {
   }
   if (isOption(command)) return usageError("", "unknown option '" + command + "'.");
   try {
-    // Like the desktop application at its start: the missing preference defaults are stored.
-    auto store = tavlo::platform::PreferencesStore::standardUserDefaults();
-    tavlo::writeApplicationStartDefaults(store);
     if (command == "analyze") return runAnalyze(args);
     if (command == "show") return runShow(args);
     if (command == "defaults") return runDefaults(args);

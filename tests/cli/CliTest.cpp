@@ -261,6 +261,12 @@ TEST_F(Cli, ShortHelpIsTheLongHelpOnEveryCommand) {
     EXPECT_EQ(shortHelp.exitCode, 0) << usage;
     EXPECT_EQ(shortHelp.standardOutput, longHelp.standardOutput);
   }
+  // Help, the version and usage errors have no side effect: no preference is stored (the
+  // manual page is made by running them at build time).
+  EXPECT_EQ(cli({"--version"}).exitCode, 0);
+  EXPECT_EQ(cli({"analyze", "-t", "4"}).exitCode, 2);
+  EXPECT_EQ(cli({"frobnicate"}).exitCode, 2);
+  EXPECT_TRUE(fs::is_empty(config.path()));
 }
 
 TEST_F(Cli, VersionIsTheProjectVersion) {

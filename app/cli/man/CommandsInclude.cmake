@@ -2,12 +2,8 @@
 # manual page always says what the program says.
 #   cmake -DTAVLO_CLI=<tavlo-cli> -DOUTPUT=<file> -P CommandsInclude.cmake
 set(text "[COMMANDS]\n")
-# A command stores the missing preference defaults before it reads its options: a preferences
-# folder of its own keeps the build away from the user's.
-get_filename_component(output_dir ${OUTPUT} DIRECTORY)
 foreach(command analyze show defaults)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${output_dir}/man-preferences
-                          ${TAVLO_CLI} ${command} --help
+  execute_process(COMMAND ${TAVLO_CLI} ${command} --help
                   OUTPUT_VARIABLE help RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${TAVLO_CLI} ${command} --help failed (${status})")
