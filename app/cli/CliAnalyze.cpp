@@ -66,7 +66,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   } else if (!document->readFromURL(input, "FASTQFile", view)) {
     return kExitUsage;
   }
-  WindowController& window = document->makeWindowControllers(view);
+  WindowController& window = makeWindowControllers(*document, view);
   window.windowDidLoad();
   if (all ? document->analyzeAll() : document->analyze()) loop.run();
 

@@ -9,11 +9,11 @@
 #include <set>
 
 #include "CliCommon.h"
-#include "document/Preferences.h"
+#include "calling/ClipboardReport.h"
+#include "calling/PreferenceTable.h"
+#include "calling/SummaryTable.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/PreferencesStore.h"
-#include "ui/ClipboardReport.h"
-#include "ui/SummaryTable.h"
 
 namespace tavlo::cli {
 

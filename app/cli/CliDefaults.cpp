@@ -11,7 +11,7 @@
 
 #include "CliCommon.h"
 #include "CliOptions.h"
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 #include "platform/NumberFormat.h"
 #include "platform/PreferencesStore.h"
 

@@ -50,7 +50,7 @@ int runShow(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (!document->readFromURL(options.positional.front(), kResultDocumentTypeName, view)) return kExitUsage;
-  document->makeWindowControllers(view).windowDidLoad();
+  makeWindowControllers(*document, view).windowDidLoad();
 
   const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
   const auto report = options.value("--report");

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "calling/Vocabulary.h"
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 #include "platform/NumberFormat.h"
 #include "platform/PreferencesStore.h"
 

@@ -6,7 +6,9 @@ namespace tavlo {
 
 std::shared_ptr<SummaryForEachPatient> SummaryForEachPatient::initWithMutDomains(const MutDomainList& mutDomains) {
   auto record = std::make_shared<SummaryForEachPatient>();
-  record->mutDomains = deepCopyMutDomains(mutDomains);
+  // Through the result document's coding in memory, so that a record's catalogue copy holds
+  // exactly what a saved and reopened one would, sharing no domain and no entry.
+  record->mutDomains = copyThroughArchive(mutDomains);
   return record;
 }
 

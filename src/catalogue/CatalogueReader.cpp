@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "catalogue/FieldScanner.h"
-#include "catalogue/LineReader.h"
+#include "platform/LineReader.h"
 #include "catalogue/WildCard.h"
 #include "platform/NumberFormat.h"
 

@@ -25,7 +25,4 @@ struct MutDomain {
 using MutDomainPtr = std::shared_ptr<MutDomain>;
 using MutDomainList = std::vector<MutDomainPtr>;
 
-// A copy of a catalogue that shares no domain and no entry with it.
-MutDomainList deepCopyMutDomains(const MutDomainList& domains);
-
 }  // namespace tavlo

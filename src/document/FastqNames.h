@@ -20,11 +20,4 @@ FastqPair findFastqPair(const std::string& dir, const std::string& openedName);
 // up to its first "_R1_" (the whole name when it has none).
 std::string patientNoFromRead1Name(const std::string& read1Name);
 
-// The part of a name after its last dot (compared exactly: "gz" marks a compressed input),
-// "" when the name has no dot.
-std::string extensionOf(const std::string& name);
-
-// The last path component; trailing slashes are ignored, and the empty path gives "".
-std::string lastPathComponent(const std::string& path);
-
 }  // namespace tavlo

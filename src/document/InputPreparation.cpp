@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "document/FastqNames.h"
+#include "platform/PathNames.h"
 #include "platform/AtomicFileWriter.h"
 
 namespace tavlo {

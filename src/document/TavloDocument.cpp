@@ -6,14 +6,14 @@
 
 #include "catalogue/CatalogueReader.h"
 #include "document/FastqNames.h"
+#include "platform/PathNames.h"
 #include "document/InputPreparation.h"
 #include "document/ResultDocument.h"
 #include "document/RunDirectoryScan.h"
 #include "platform/NumberFormat.h"
 #include "scan/MainRoutine.h"
-#include "ui/ClipboardReport.h"
-#include "ui/SummaryTable.h"
-#include "ui/WindowController.h"
+#include "calling/ClipboardReport.h"
+#include "calling/SummaryTable.h"
 
 namespace tavlo {
 namespace {
@@ -110,9 +110,8 @@ void TavloDocument::openRunDirectory(const std::filesystem::path& dir) {
   m_mainRoutine->selectedPatientRowNo = -1;
 }
 
-WindowController& TavloDocument::makeWindowControllers(WindowView& view) {
-  m_windowController = std::make_unique<WindowController>(*this, *m_mainRoutine);
-  m_windowController->setView(&view);
+DocumentWindow& TavloDocument::makeWindowControllers(const DocumentWindowFactory& makeWindow) {
+  m_windowController = makeWindow(*this);
   return *m_windowController;
 }
 
@@ -171,14 +170,14 @@ bool TavloDocument::analyze() {
   // Without both copies the scan does not start: the job fails as a failed run does.
   m_dispatchSerialQueueForAnalyze->async([this, prepared, record, copyPaths] {
     const bool succeeded = prepared && executeRun();
-    onMainThread([succeeded, record, copyPaths](TavloDocument& document, WindowController& window) {
+    onMainThread([succeeded, record, copyPaths](TavloDocument& document, DocumentWindow& window) {
       MainRoutine& run = *document.m_mainRoutine;
       if (succeeded) {
         run.summaryForEachPatientMutAr.push_back(record);
         document.m_canMakeSummaryTable = true;
         window.reloadTable(TableId::patientsNo);
         run.selectedPatientRowNo = 0;
-        window.selectRowIndexes({0});
+        window.selectRowIndexes({0}, std::nullopt);
       } else {
         document.displayError(runFailedMessage(copyPaths));
       }
@@ -223,7 +222,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   if (m_cancelOperationFlag.load()) {
     // The controls come back once, from the last task, so no task of this job is left
     // queued when a new job may start.
-    if (isLast) onMainThread([](TavloDocument& document, WindowController&) { document.finishJob(); });
+    if (isLast) onMainThread([](TavloDocument& document, DocumentWindow&) { document.finishJob(); });
     return;
   }
   if (m_patientTaskObserver) m_patientTaskObserver(patient.sampleNo);
@@ -256,7 +255,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
 
   // The completion works from this patient's record and copy paths: by the time it runs, the
   // next patient's task may already be replacing those of the run.
-  onMainThread([succeeded, record, copyPaths, isLast](TavloDocument& document, WindowController& window) {
+  onMainThread([succeeded, record, copyPaths, isLast](TavloDocument& document, DocumentWindow& window) {
     MainRoutine& run = *document.m_mainRoutine;
     if (succeeded) {
       run.summaryForEachPatientMutAr.push_back(record);
@@ -264,7 +263,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
       const std::size_t lastRow = run.summaryForEachPatientMutAr.size() - 1;
       run.selectedPatientRowNo = static_cast<std::int64_t>(lastRow);
       window.reloadTable(TableId::patientsNo);
-      window.selectRowIndexes({lastRow});
+      window.selectRowIndexes({lastRow}, std::nullopt);
     } else {
       document.displayError(runFailedMessage(copyPaths));
     }
@@ -272,7 +271,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   });
 }
 
-void TavloDocument::onMainThread(std::function<void(TavloDocument&, WindowController&)> action) {
+void TavloDocument::onMainThread(std::function<void(TavloDocument&, DocumentWindow&)> action) {
   std::weak_ptr<TavloDocument> weakDocument = weak_from_this();
   m_mainThread->perform([weakDocument, action = std::move(action)] {
     std::shared_ptr<TavloDocument> document = weakDocument.lock();
@@ -281,11 +280,11 @@ void TavloDocument::onMainThread(std::function<void(TavloDocument&, WindowContro
 }
 
 void TavloDocument::displayError(const std::string& message) {
-  onMainThread([message](TavloDocument&, WindowController& window) { window.appendToErrorLog(message); });
+  onMainThread([message](TavloDocument&, DocumentWindow& window) { window.appendToErrorLog(message); });
 }
 
 void TavloDocument::showField(WindowField field, const std::string& text) {
-  onMainThread([field, text](TavloDocument&, WindowController& window) { window.setFieldText(field, text); });
+  onMainThread([field, text](TavloDocument&, DocumentWindow& window) { window.setFieldText(field, text); });
 }
 
 std::string TavloDocument::copy() const {
@@ -307,9 +306,7 @@ bool TavloDocument::validateUserInterfaceItem(DocumentAction action) const {
 }
 
 void TavloDocument::doubleClickAction(TableId table, std::int64_t row) {
-  if (!m_windowController || !m_windowController->fillPopover(table, row)) return;
-  m_windowController->reloadTable(TableId::popover);
-  if (WindowView* view = m_windowController->view()) view->popoverShown(table, static_cast<std::size_t>(row));
+  if (m_windowController) m_windowController->showPopover(table, row);
 }
 
 }  // namespace tavlo

@@ -8,15 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "document/RunFeedback.h"
+#include "document/DocumentWindow.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
-#include "ui/WindowView.h"
+#include "scan/RunFeedback.h"
 
 namespace tavlo {
 
 class MainRoutine;
-class WindowController;
 struct RunDirectoryPatient;
 
 // The type name under which result documents are opened; every other type name is FASTQ input.
@@ -58,10 +57,9 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // folder given as such, as the command-line tool allows).
   void openRunDirectory(const std::filesystem::path& dir);
 
-  // Creates the document's window controller (replacing an earlier one) rendered by `view`;
-  // the front end then builds its window and calls windowDidLoad() on the controller.
-  WindowController& makeWindowControllers(WindowView& view);
-  WindowController* windowController() const { return m_windowController.get(); }
+  // Gives the document its window, made by `makeWindow` (replacing an earlier one).
+  DocumentWindow& makeWindowControllers(const DocumentWindowFactory& makeWindow);
+  DocumentWindow* windowController() const { return m_windowController.get(); }
 
   // The analysis jobs. Each answers true when it started a job: the controls are disabled and
   // the window's view gets jobFinished() exactly once when it ends. False (nothing happens)
@@ -125,7 +123,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   void runPatientTask(const RunDirectoryPatient& patient, bool isLast);
   // Runs `action` with the window controller on the main thread, if the document and its
   // window still exist by then.
-  void onMainThread(std::function<void(TavloDocument&, WindowController&)> action);
+  void onMainThread(std::function<void(TavloDocument&, DocumentWindow&)> action);
 
   platform::MainThread* m_mainThread;  // outlives every document
   std::string m_file1;
@@ -136,7 +134,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::atomic<bool> m_cancelOperationFlag{false};
   std::function<void(std::int64_t)> m_patientTaskObserver;
   std::unique_ptr<MainRoutine> m_mainRoutine;
-  std::unique_ptr<WindowController> m_windowController;
+  std::unique_ptr<DocumentWindow> m_windowController;
   // Declared last so that they end first: their tasks use the run and the controller.
   std::unique_ptr<platform::SerialQueue> m_dispatchSerialQueueForAnalyzeAll;
   std::unique_ptr<platform::SerialQueue> m_dispatchSerialQueueForAnalyze;

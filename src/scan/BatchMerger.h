@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "calling/SummaryForEachPatient.h"
+#include "platform/FilePtr.h"
 #include "platform/SerialQueue.h"
 #include "scan/ReadPairBatch.h"
 
 namespace tavlo {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Where the batches of one scan meet: its serial merge queue, the only place that changes
 // the record's counts and totals and writes the unassigned-reads file, and the first

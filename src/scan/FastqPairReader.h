@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "catalogue/LineReader.h"
+#include "platform/LineReader.h"
 #include "scan/ReadPairBatch.h"
 
 namespace tavlo {

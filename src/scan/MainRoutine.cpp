@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 #include "platform/NumberFormat.h"
 #include "platform/PreferencesStore.h"
 

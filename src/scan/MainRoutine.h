@@ -8,7 +8,7 @@
 #include "calling/ResultCalc.h"
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
-#include "document/RunFeedback.h"
+#include "scan/RunFeedback.h"
 #include "platform/WorkerPool.h"
 
 namespace tavlo {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "catalogue/LineReader.h"
+#include "platform/LineReader.h"
 #include "platform/NumberFormat.h"
 #include "platform/TaskGroup.h"
 #include "scan/BatchMerger.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/RunFeedback.h"
+#include "scan/RunFeedback.h"
 #include "scan/BatchMerger.h"
 #include "scan/ReadMatcher.h"
 #include "scan/ReadPairBatch.h"

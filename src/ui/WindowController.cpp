@@ -1,9 +1,10 @@
 #include "ui/WindowController.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "calling/Vocabulary.h"
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 #include "document/TavloDocument.h"
 #include "platform/NumberFormat.h"
 #include "platform/PreferencesStore.h"
@@ -268,6 +269,12 @@ void WindowController::setNoticeVisible(NoticeId notice, bool visible) {
   if (m_view != nullptr) m_view->noticeVisibilityChanged(notice, visible);
 }
 
+void WindowController::showPopover(TableId table, std::int64_t row) {
+  if (!fillPopover(table, row)) return;
+  reloadTable(TableId::popover);
+  if (m_view != nullptr) m_view->popoverShown(table, static_cast<std::size_t>(row));
+}
+
 bool WindowController::fillPopover(TableId table, std::int64_t row) {
   const SummaryForEachPatient* patient = currentPatient();
   if (row < 0 || patient == nullptr) return false;
@@ -292,6 +299,17 @@ bool WindowController::fillPopover(TableId table, std::int64_t row) {
   m_popoverComment = std::move(comment);
   m_popoverDomain = std::move(domain);
   return true;
+}
+
+WindowController& makeWindowControllers(TavloDocument& document, WindowView& view) {
+  WindowController* made = nullptr;
+  document.makeWindowControllers([&view, &made](TavloDocument& owner) {
+    auto controller = std::make_unique<WindowController>(owner, owner.mainRoutine());
+    controller->setView(&view);
+    made = controller.get();
+    return controller;
+  });
+  return *made;
 }
 
 }  // namespace tavlo

@@ -10,7 +10,7 @@
 
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
-#include "document/RunFeedback.h"
+#include "document/DocumentWindow.h"
 #include "ui/WindowView.h"
 
 namespace tavlo {
@@ -37,7 +37,7 @@ TextColour textColourForResultText(std::string_view text);
 // The presentation logic of a document window, free of any toolkit. It holds the window's
 // state, serves its tables from the document's run, follows the patient-list selection and
 // forwards the window's commands to the document. A WindowView renders it. Main thread only.
-class WindowController {
+class WindowController final : public DocumentWindow {
  public:
   // `tavloDocument` owns the controller and outlives it; `mainRoutine` is the document's run.
   WindowController(TavloDocument& tavloDocument, MainRoutine& mainRoutine);
@@ -54,7 +54,7 @@ class WindowController {
   // record in progress shown, and the analyze buttons disabled for a result document.
   void windowDidLoad();
   // Shows the record in the five fields, then selects the run's selected row (if any).
-  void updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record);
+  void updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record) override;
 
   // Table data source: row counts, cell texts by column identifier "0".."3" (anything else,
   // or a row outside the table, gives the empty text) and the text colour of result cells
@@ -68,15 +68,16 @@ class WindowController {
   // outside the list are dropped) with `mostRecentRow` as the selected row (the highest of
   // `rows` when not given), reports it to the view and runs the selection-change handling, so
   // a selection made by the user and one made by the document take the same way.
-  void selectRowIndexes(const std::set<std::size_t>& rows, std::optional<std::size_t> mostRecentRow = std::nullopt);
-  const std::set<std::size_t>& selectedRowIndexes() const { return m_selectedRows; }
+  void selectRowIndexes(const std::set<std::size_t>& rows, std::optional<std::size_t> mostRecentRow) override;
+  void selectRowIndexes(const std::set<std::size_t>& rows) { selectRowIndexes(rows, std::nullopt); }
+  const std::set<std::size_t>& selectedRowIndexes() const override { return m_selectedRows; }
   std::int64_t selectedRow() const { return m_selectedRow; }
   // Shows the patient at the selected row; does nothing for other tables or an empty selection.
   void tableViewSelectionDidChange(TableId table);
 
   // The window's state as rendered.
   const std::string& fieldText(WindowField field) const { return m_fieldTexts[index(field)]; }
-  bool analyzeButtonsEnabled() const { return m_analyzeButtonsEnabled; }
+  bool analyzeButtonsEnabled() const override { return m_analyzeButtonsEnabled; }
   bool indicator() const { return m_indicator; }
   bool noticeVisible(NoticeId notice) const { return m_noticeVisible[static_cast<std::size_t>(notice)]; }
   const std::string& errorLogText() const { return m_errorLogText; }
@@ -99,17 +100,19 @@ class WindowController {
   void showErrorLogWindow();
 
   // What the document does to the window.
-  void setFieldText(WindowField field, const std::string& text);
-  void setControls(bool analyzeButtonsEnabled, bool indicator);
-  void appendToErrorLog(const std::string& message);
-  void reloadTable(TableId table);
-  void reloadPatientAndResultTables();
-  void runAlert(const std::string& messageText, const std::string& informativeText);
-  void notifyJobFinished();
+  void setFieldText(WindowField field, const std::string& text) override;
+  void setControls(bool analyzeButtonsEnabled, bool indicator) override;
+  void appendToErrorLog(const std::string& message) override;
+  void reloadTable(TableId table) override;
+  void reloadPatientAndResultTables() override;
+  void runAlert(const std::string& messageText, const std::string& informativeText) override;
+  void notifyJobFinished() override;
 
   // Fills the popover from row `row` of a result table of the current patient; false when
   // there is no such row or no current patient (nothing changes then).
   bool fillPopover(TableId table, std::int64_t row);
+  // Fills the popover, reloads its table and has the view open it.
+  void showPopover(TableId table, std::int64_t row) override;
 
  private:
   static std::size_t index(WindowField field) { return static_cast<std::size_t>(field); }
@@ -133,5 +136,9 @@ class WindowController {
   MutDomainPtr m_popoverDomain;
   std::string m_popoverComment;
 };
+
+// Gives `document` a window controller rendered by `view` (replacing an earlier one); the
+// front end then builds its window and calls windowDidLoad() on the controller.
+WindowController& makeWindowControllers(TavloDocument& document, WindowView& view);
 
 }  // namespace tavlo

@@ -4,25 +4,12 @@
 #include <set>
 #include <string>
 
-#include "document/RunFeedback.h"
+#include "document/DocumentWindow.h"
 
 namespace tavlo {
 
-// The six tables of a document window.
-enum class TableId { patientsNo, germlineDNAResult, somaticDNAResult, germlineRNAResult, somaticRNAResult, popover };
-
 // The four result notices, one per result table, shown while the current patient has a finding of that kind.
 enum class NoticeId { germlineDNAResult, somaticDNAResult, germlineRNAResult, somaticRNAResult };
-
-// Shows modal alerts. Needed before a document has a window (opening an unpaired file),
-// so it stands apart from the window itself.
-class AlertPresenter {
- public:
-  virtual ~AlertPresenter() = default;
-  // Shows a modal alert with the single button "OK" and returns once the user has dismissed
-  // it. The informative text may be empty.
-  virtual void runAlert(const std::string& messageText, const std::string& informativeText) = 0;
-};
 
 // What a front end implements to render a document window. The WindowController holds the
 // window's whole state and calls these on the main thread after each change; a view reads

@@ -8,7 +8,7 @@
 #include "ScopedPreferences.h"
 #include "calling/ResultCalc.h"
 #include "calling/Vocabulary.h"
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 
 namespace tavlo {
 namespace {

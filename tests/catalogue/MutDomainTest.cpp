@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calling/ResultArchiveCoding.h"
+
 namespace tavlo {
 namespace {
 
@@ -47,9 +49,9 @@ TEST(MutDomain, CopyWithZoneSharesTheEntries) {
   EXPECT_EQ(copy->mutationMutAr[1]->match, 7);
 }
 
-TEST(MutDomain, DeepCopySharesNoDomainAndNoEntry) {
+TEST(MutDomain, ACopyThroughTheArchiveSharesNoDomainAndNoEntry) {
   const MutDomainList domains = twoDomains();
-  const MutDomainList copy = deepCopyMutDomains(domains);
+  const MutDomainList copy = copyThroughArchive(domains);
   ASSERT_EQ(copy.size(), domains.size());
   for (std::size_t d = 0; d < domains.size(); ++d) {
     EXPECT_NE(copy[d], domains[d]);

@@ -37,7 +37,7 @@ TEST(DemonstrationRunDocument, AnalysedRunSavedAndOpenedAgainKeepsEveryFieldAndT
   auto analysed = TavloDocument::create(loop, kCatalogue, message);
   ASSERT_TRUE(analysed) << message;
   analysed->openRunDirectory(dir / "run");
-  analysed->makeWindowControllers(view).windowDidLoad();
+  makeWindowControllers(*analysed, view).windowDidLoad();
   ASSERT_TRUE(analysed->analyzeAll());
   loop.run();
   const auto& records = analysed->mainRoutine().summaryForEachPatientMutAr;

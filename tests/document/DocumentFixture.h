@@ -141,7 +141,7 @@ class DocumentTest : public ::testing::Test {
   // Opens `name` in the run folder and gives the document its window.
   bool open(const std::string& name) {
     if (!m_document->readFromURL(m_run / name, "FASTQFile", m_view)) return false;
-    m_window = &m_document->makeWindowControllers(m_view);
+    m_window = &makeWindowControllers(*m_document, m_view);
     m_window->windowDidLoad();
     return true;
   }

@@ -69,13 +69,5 @@ TEST(FastqNames, PatientNumberIsTheSampleNumberOfTheRead1Name) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(patientNoFromRead1Name(name), expected) << name;
 }
 
-TEST(FastqNames, LastPathComponentIgnoresTrailingSlashes) {
-  EXPECT_EQ(lastPathComponent("/data/run7"), "run7");
-  EXPECT_EQ(lastPathComponent("/data/run7/"), "run7");
-  EXPECT_EQ(lastPathComponent("run7"), "run7");
-  EXPECT_EQ(lastPathComponent(""), "");
-  EXPECT_EQ(lastPathComponent("/"), "/");
-}
-
 }  // namespace
 }  // namespace tavlo

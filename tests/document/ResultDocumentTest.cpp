@@ -13,7 +13,7 @@
 #include "support/RealData.h"
 #include "calling/ResultArchiveCoding.h"
 #include "document/ResultDocument.h"
-#include "document/RunFeedback.h"
+#include "scan/RunFeedback.h"
 #include "scan/MainRoutine.h"
 #include "support/DamagedResultDocuments.h"
 #include "support/ResultRecordsFixture.h"

@@ -297,7 +297,7 @@ TEST_F(DocumentTest, ARunFolderOpenedAsSuchIsAnalysedAsAWhole) {
   writePair("P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", 1, 0);
   m_document->openRunDirectory(m_run.path().string() + "/");
   EXPECT_EQ(m_document->fastqFileDir(), m_run.path().string());
-  m_window = &m_document->makeWindowControllers(m_view);
+  m_window = &makeWindowControllers(*m_document, m_view);
   m_window->windowDidLoad();
   EXPECT_FALSE(m_document->analyze()) << "no pair was opened";
   ASSERT_TRUE(m_document->analyzeAll());

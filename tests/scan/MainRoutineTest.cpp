@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ScanFixtures.h"
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 #include "platform/PreferencesStore.h"
 
 using namespace tavlo;

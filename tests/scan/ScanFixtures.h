@@ -9,7 +9,7 @@
 
 #include "catalogue/MutDomain.h"
 #include "catalogue/WildCard.h"
-#include "document/RunFeedback.h"
+#include "scan/RunFeedback.h"
 #include "platform/WorkerPool.h"
 #include "scan/MainRoutine.h"
 #include "support/TempDir.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "document/DocumentFixture.h"
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 #include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
-#include "ui/ClipboardReport.h"
-#include "ui/RecordBuilder.h"
+#include "calling/ClipboardReport.h"
+#include "support/RecordBuilder.h"
 
 namespace tavlo {
 namespace {
@@ -63,7 +63,7 @@ TEST_F(WindowControllerTest, WindowLoadStoresTheCopyNumberDefaultOnlyWhereAbsent
 
 TEST_F(WindowControllerTest, AResultDocumentWindowHasItsAnalyzeButtonsDisabled) {
   ASSERT_FALSE(m_document->readFromURL(m_run / "results.tavlo", kResultDocumentTypeName, m_view));
-  m_window = &m_document->makeWindowControllers(m_view);
+  m_window = &makeWindowControllers(*m_document, m_view);
   m_window->windowDidLoad();
   EXPECT_FALSE(m_window->analyzeButtonsEnabled());
   EXPECT_FALSE(m_view.buttonsEnabled);

@@ -1,4 +1,4 @@
-#include "ui/ClipboardReport.h"
+#include "calling/ClipboardReport.h"
 
 #include "calling/Vocabulary.h"
 #include "platform/NumberFormat.h"

@@ -1,8 +1,8 @@
-#include "ui/ClipboardReport.h"
+#include "calling/ClipboardReport.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/RecordBuilder.h"
+#include "support/RecordBuilder.h"
 
 namespace tavlo {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 #include "support/TempDir.h"
 
 namespace tavlo {

@@ -1,4 +1,4 @@
-#include "document/Preferences.h"
+#include "calling/PreferenceTable.h"
 
 #include <string>
 #include <utility>

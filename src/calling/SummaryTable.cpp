@@ -1,7 +1,7 @@
-#include "ui/SummaryTable.h"
+#include "calling/SummaryTable.h"
 
 #include "calling/Vocabulary.h"
-#include "document/FastqNames.h"
+#include "platform/PathNames.h"
 
 namespace tavlo {
 namespace {

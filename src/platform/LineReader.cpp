@@ -1,4 +1,4 @@
-#include "catalogue/LineReader.h"
+#include "platform/LineReader.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "ui/SummaryTable.h"
+#include "calling/SummaryTable.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/RecordBuilder.h"
+#include "support/RecordBuilder.h"
 
 namespace tavlo {
 namespace {

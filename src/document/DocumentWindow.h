@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "calling/SummaryForEachPatient.h"
+#include "scan/RunFeedback.h"
+
+namespace tavlo {
+
+class TavloDocument;
+
+// The six tables of a document window.
+enum class TableId { patientsNo, germlineDNAResult, somaticDNAResult, germlineRNAResult, somaticRNAResult, popover };
+
+// Shows modal alerts. Needed before a document has a window (opening an unpaired file),
+// so it stands apart from the window itself.
+class AlertPresenter {
+ public:
+  virtual ~AlertPresenter() = default;
+  // Shows a modal alert with the single button "OK" and returns once the user has dismissed
+  // it. The informative text may be empty.
+  virtual void runAlert(const std::string& messageText, const std::string& informativeText) = 0;
+};
+
+// What a document needs from its window. The front end's window controller implements it;
+// the document calls it on the main thread only.
+class DocumentWindow : public AlertPresenter {
+ public:
+  // Whether the analyze buttons are enabled: a job may start only then.
+  virtual bool analyzeButtonsEnabled() const = 0;
+  // The selected rows of the patient list, for the clipboard report.
+  virtual const std::set<std::size_t>& selectedRowIndexes() const = 0;
+
+  virtual void setFieldText(WindowField field, const std::string& text) = 0;
+  virtual void setControls(bool analyzeButtonsEnabled, bool indicator) = 0;
+  // Appends to the error log and brings its window to the front.
+  virtual void appendToErrorLog(const std::string& message) = 0;
+  virtual void reloadTable(TableId table) = 0;
+  virtual void reloadPatientAndResultTables() = 0;
+  // Makes `rows` the patient list's selection, `mostRecentRow` (or the highest) the selected row.
+  virtual void selectRowIndexes(const std::set<std::size_t>& rows, std::optional<std::size_t> mostRecentRow) = 0;
+  // Shows the record in the progress fields, then selects the run's selected row (if any).
+  virtual void updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record) = 0;
+  // Opens the result detail popover for row `row` of a result table; nothing for no such row.
+  virtual void showPopover(TableId table, std::int64_t row) = 0;
+  // The job that was started last has ended.
+  virtual void notifyJobFinished() = 0;
+};
+
+// How a front end makes the window of a document: called once the document is read.
+using DocumentWindowFactory = std::function<std::unique_ptr<DocumentWindow>(TavloDocument&)>;
+
+}  // namespace tavlo
