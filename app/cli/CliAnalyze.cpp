@@ -7,6 +7,7 @@
 #include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
+#include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 #include "ui/WindowController.h"
 
@@ -54,8 +55,9 @@ int runAnalyze(const std::vector<std::string>& args) {
 
   platform::MainLoop loop;
   CliWindowView view(loop);
+  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
   std::string message;
-  auto document = TavloDocument::create(loop, cataloguePath, message);
+  auto document = TavloDocument::create(loop, preferences, cataloguePath, message);
   if (!document) {
     std::cerr << message << '\n';
     return kExitUsage;

@@ -36,25 +36,19 @@ constexpr std::string_view kDefaultsHelp =
     "  leaveIntermediateFiles               stored, read by nothing\n"
     "  windowSizeMidi                       the desktop window's smaller layout\n";
 
-// Every key the system reads; 'write' refuses any other so that a typo cannot pass silently.
-constexpr std::string_view kKnownKeys[] = {
-    preference::kLeaveIntermediateFiles, preference::kCalculateFalsePositiveRate,
-    preference::kND1Threshold,           preference::kND2Threshold,
-    preference::kWindowSizeMidi,         preference::kCopyNumberOfInternalControl,
-    preference::kLeaveFileForFailedToBeAssignedReads,
-};
-
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
-// Empty when `key` is known; otherwise the refusal, naming the known keys.
+// Empty when `key` is one the system reads (the preference table's); otherwise the refusal,
+// naming the known keys, so that a typo cannot pass silently.
 std::string unknownKeyProblem(const std::string& key) {
   std::string known;
   std::string_view sameButCase;
-  for (std::string_view candidate : kKnownKeys) {
+  for (const preference::Entry* entry : preference::kEntries) {
+    const std::string_view candidate = entry->key;
     if (candidate == key) return "";
     if (sameIgnoringCase(candidate, key)) sameButCase = candidate;
     known += (known.empty() ? "" : ", ") + std::string(candidate);

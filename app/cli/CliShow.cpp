@@ -7,6 +7,7 @@
 #include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
+#include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 #include "ui/WindowController.h"
 
@@ -43,8 +44,9 @@ int runShow(const std::vector<std::string>& args) {
 
   platform::MainLoop loop;
   CliWindowView view(loop);
+  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
   std::string message;
-  auto document = TavloDocument::create(loop, defaultCataloguePath(executableDirectory()), message);
+  auto document = TavloDocument::create(loop, preferences, defaultCataloguePath(executableDirectory()), message);
   if (!document) {
     std::cerr << message << '\n';
     return kExitUsage;

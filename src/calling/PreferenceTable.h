@@ -1,27 +1,82 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "platform/PreferencesStore.h"
+#include "platform/PreferenceValue.h"
+#include "platform/Preferences.h"
+
+namespace tavlo::preference {
+
+// The kind of value a key's default is stored as.
+enum class Kind { boolean, string };
+// When the default is stored (only where the store holds nothing under the key).
+enum class DefaultWritten { never, atApplicationStart, atWindowLoad };
+// How the reader turns what is stored into what it uses.
+enum class Conversion {
+  none,         // stored and editable, read by nothing
+  integer,      // a number's integer value, a string's leading decimal integer, else 0
+  boolean,      // a boolean or number: non-zero; nothing: false
+  booleanTrue,  // true only for the boolean true itself
+};
+
+// One preference: everything the system knows about its key stands here and nowhere else.
+struct Entry {
+  std::string_view key;
+  Kind kind;
+  std::string_view defaultValue;  // a boolean's default is "false" or "true"
+  DefaultWritten written;
+  Conversion conversion;
+  // Stored as a number, and used, when the value reads below 1.
+  std::optional<std::int64_t> repairValue = std::nullopt;
+};
+
+inline constexpr Entry kLeaveIntermediateFiles{"leaveIntermediateFiles", Kind::boolean, "false",
+                                               DefaultWritten::atApplicationStart, Conversion::none};
+// Whether a positive somatic DNA call carries its false-positive rate.
+inline constexpr Entry kCalculateFalsePositiveRate{"calculateFalsePositiveRate", Kind::boolean, "false",
+                                                   DefaultWritten::atApplicationStart, Conversion::boolean};
+// The least informative reads (normal plus mutant) a somatic DNA entry needs to be called.
+inline constexpr Entry kND1Threshold{"nD1Threshold", Kind::string, "500", DefaultWritten::atApplicationStart,
+                                     Conversion::integer, 100};
+// Read and repaired with the ND1 threshold, used by no call.
+inline constexpr Entry kND2Threshold{"nD2Threshold", Kind::string, "10", DefaultWritten::atApplicationStart,
+                                     Conversion::integer, 10};
+// The smaller window layout.
+inline constexpr Entry kWindowSizeMidi{"windowSizeMidi", Kind::boolean, "false", DefaultWritten::atApplicationStart,
+                                       Conversion::boolean};
+// The copy number assumed for the internal control: the scale of an RNA detection limit.
+inline constexpr Entry kCopyNumberOfInternalControl{"copyNumberOfInternalControl", Kind::string, "100000",
+                                                    DefaultWritten::atWindowLoad, Conversion::integer};
+// Only the boolean true keeps the unassigned-reads file after a run.
+inline constexpr Entry kLeaveFileForFailedToBeAssignedReads{"leaveFileForFailedToBeAssignedReads", Kind::boolean,
+                                                            "", DefaultWritten::never, Conversion::booleanTrue};
+
+// Every key, in the order their defaults are written.
+inline constexpr std::array<const Entry*, 7> kEntries = {
+    &kLeaveIntermediateFiles, &kCalculateFalsePositiveRate, &kND1Threshold,
+    &kND2Threshold,           &kWindowSizeMidi,             &kCopyNumberOfInternalControl,
+    &kLeaveFileForFailedToBeAssignedReads};
+
+// The entry's default as it is stored.
+platform::PreferenceValue defaultValueOf(const Entry& entry);
+
+// The value of an integer entry, asked of the store now; one with a repair value that reads
+// below 1 is repaired in the store and answers the repair value.
+std::int64_t readInteger(platform::Preferences& store, const Entry& entry);
+// The value of a boolean entry, asked of the store now, through the entry's conversion.
+bool readBoolean(const platform::Preferences& store, const Entry& entry);
+
+}  // namespace tavlo::preference
 
 namespace tavlo {
 
-// The keys of the user preferences, each with what it steers.
-namespace preference {
-inline constexpr std::string_view kLeaveIntermediateFiles = "leaveIntermediateFiles";          // kept, read by nothing
-inline constexpr std::string_view kCalculateFalsePositiveRate = "calculateFalsePositiveRate";  // comment of a positive
-inline constexpr std::string_view kND1Threshold = "nD1Threshold";      // least informative reads for a somatic call
-inline constexpr std::string_view kND2Threshold = "nD2Threshold";      // repaired when below 1, used by no call
-inline constexpr std::string_view kWindowSizeMidi = "windowSizeMidi";  // the smaller window layout
-inline constexpr std::string_view kCopyNumberOfInternalControl = "copyNumberOfInternalControl";  // detection limit
-// Only the boolean true keeps the unassigned-reads file; no default is ever written for it.
-inline constexpr std::string_view kLeaveFileForFailedToBeAssignedReads = "leaveFileForFailedToBeAssignedReads";
-}  // namespace preference
-
-// At application start: stores the defaults of the five start-up keys, in order, wherever the
-// store holds nothing under the key (false booleans, "500" and "10" as strings).
-void writeApplicationStartDefaults(platform::PreferencesStore& store);
-// Each time a document window has loaded: "copyNumberOfInternalControl" = "100000" where absent.
-void writeWindowLoadDefaults(platform::PreferencesStore& store);
+// At application start: stores the defaults of the start-up keys, in table order, wherever the
+// store holds nothing under the key.
+void writeApplicationStartDefaults(platform::Preferences& store);
+// Each time a document window has loaded: the defaults written then, where absent.
+void writeWindowLoadDefaults(platform::Preferences& store);
 
 }  // namespace tavlo

@@ -5,10 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "calling/Vocabulary.h"
 #include "calling/PreferenceTable.h"
+#include "calling/Vocabulary.h"
 #include "platform/NumberFormat.h"
-#include "platform/PreferencesStore.h"
 
 namespace tavlo {
 namespace {
@@ -29,9 +28,6 @@ constexpr double kBinomialTailCutOff = 1e-10;
 
 // A truly mutant sample is assumed to show mutant reads at this frequency (0.5%).
 constexpr double kTrulyMutantReadFrequency = 0.005;
-// Stored and used when the ND1 threshold in the preferences reads below 1 (not its default 500).
-constexpr std::int64_t kND1ThresholdRepair = 100;
-constexpr std::int64_t kND2ThresholdRepair = 10;
 // The BIM genotype needs more than this many reads on one of its two alleles.
 constexpr std::int64_t kGenotypeReadsAtMost = 99;
 constexpr std::int64_t kWildTypeFactor = 100;  // wt/wt when 100·b < a
@@ -260,9 +256,8 @@ void describeRnaQuality(const Mutation& marker, std::string& diagnosis, std::str
 
 // "<%ld copies": the copy number of a transcript that c control reads would still miss with a
 // probability of 1%, relative to the assumed copy number of the internal control.
-std::string detectionLimit(std::int64_t controlReads) {
-  const std::int64_t copyNumber = platform::integerValue(
-      platform::PreferencesStore::standardUserDefaults().valueForKey(preference::kCopyNumberOfInternalControl));
+std::string detectionLimit(std::int64_t controlReads, platform::Preferences& preferences) {
+  const std::int64_t copyNumber = preference::readInteger(preferences, preference::kCopyNumberOfInternalControl);
   const double limit =
       (1.0 - std::exp(kLogOfOnePercent / static_cast<double>(controlReads))) * static_cast<double>(copyNumber);
   return text(vocab::kDetectionLimitPrefix) + formatLong(static_cast<std::int64_t>(limit)) +
@@ -315,7 +310,8 @@ void summarizeGermlineRNA(const MutDomainPtr& domain, SummaryForEachPatient& rec
   record.germlineRNAResultMutAr = {row};
 }
 
-void summarizeSomaticRNA(const MutDomainPtr& domain, PatientNumberOnce& rnaPatientNo, SummaryForEachPatient& record) {
+void summarizeSomaticRNA(const MutDomainPtr& domain, PatientNumberOnce& rnaPatientNo, SummaryForEachPatient& record,
+                         platform::Preferences& preferences) {
   const auto& entries = domain->mutationMutAr;
   if (entries.empty()) return;
   bool anyRow = false;
@@ -341,7 +337,7 @@ void summarizeSomaticRNA(const MutDomainPtr& domain, PatientNumberOnce& rnaPatie
   } else if (namesInternalControl(first) && first.match != 0) {
     row->diagnosis = vocab::kNegative;
     row->numberOfReads = formatLong(first.match);
-    row->comment = detectionLimit(first.match);
+    row->comment = detectionLimit(first.match, preferences);
   } else if (namesInternalControl(first)) {
     row->diagnosis = vocab::kControlNotWorking;
   } else {
@@ -394,17 +390,9 @@ double ResultCalc::noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int
 }
 
 void ResultCalc::calculateResult(MutDomain& domain) const {
-  auto store = platform::PreferencesStore::standardUserDefaults();
-  std::int64_t nD1Threshold = platform::integerValue(store.valueForKey(preference::kND1Threshold));
-  if (nD1Threshold < 1) {
-    store.setValue(preference::kND1Threshold, kND1ThresholdRepair);
-    nD1Threshold = kND1ThresholdRepair;
-  }
-  if (platform::integerValue(store.valueForKey(preference::kND2Threshold)) < 1) {
-    store.setValue(preference::kND2Threshold, kND2ThresholdRepair);
-  }
-  const bool calculateFalsePositiveRate =
-      platform::boolValue(store.valueForKey(preference::kCalculateFalsePositiveRate));
+  const std::int64_t nD1Threshold = preference::readInteger(*m_preferences, preference::kND1Threshold);
+  preference::readInteger(*m_preferences, preference::kND2Threshold);  // repaired, used by no call
+  const bool calculateFalsePositiveRate = preference::readBoolean(*m_preferences, preference::kCalculateFalsePositiveRate);
 
   if (domain.type == vocab::kTypeGermline) {
     if (domain.name == vocab::kGenotypedDomainName) callGenotype(domain);
@@ -430,7 +418,7 @@ void ResultCalc::summarizeResultForPatient(const std::string& patientNo, const M
     } else if (domain->type == vocab::kTypeGermlineMRNA) {
       summarizeGermlineRNA(domain, summaryForEachPatient);
     } else if (domain->type == vocab::kTypeFusionRNA) {
-      summarizeSomaticRNA(domain, rnaPatientNo, summaryForEachPatient);
+      summarizeSomaticRNA(domain, rnaPatientNo, summaryForEachPatient, *m_preferences);
     }
   }
 }

@@ -5,16 +5,16 @@
 
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
+#include "platform/Preferences.h"
 
 namespace tavlo {
-
-class MainRoutine;
 
 // Read-count statistics, the per-entry calls and the per-patient report rows.
 class ResultCalc {
  public:
-  // Back reference to the run that owns this object; the run outlives it.
-  MainRoutine* mainRoutine = nullptr;
+  // The calls read their thresholds and switches from `preferences` at every call; the store
+  // outlives this object.
+  explicit ResultCalc(platform::Preferences& preferences) : m_preferences(&preferences) {}
 
   // Statistics: pure functions of their arguments.
   double p_nor(double x) const;
@@ -31,6 +31,9 @@ class ResultCalc {
   // Turns the calls of a patient's catalogue copy into the record's report rows.
   void summarizeResultForPatient(const std::string& patientNo, const MutDomainList& mutDomains,
                                  SummaryForEachPatient& summaryForEachPatient) const;
+
+ private:
+  platform::Preferences* m_preferences;
 };
 
 }  // namespace tavlo

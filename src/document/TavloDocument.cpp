@@ -43,16 +43,18 @@ std::filesystem::path wholePath(const std::filesystem::path& path) {
 
 }  // namespace
 
-TavloDocument::TavloDocument(platform::MainThread& mainThread) : m_mainThread(&mainThread) {}
+TavloDocument::TavloDocument(platform::MainThread& mainThread, platform::Preferences& preferences)
+    : m_mainThread(&mainThread), m_preferences(&preferences) {}
 
 std::shared_ptr<TavloDocument> TavloDocument::create(platform::MainThread& mainThread,
+                                                     platform::Preferences& preferences,
                                                      const std::filesystem::path& cataloguePath, std::string& message) {
   MutDomainList mutDomains;
   if (!setUpMutDomainsMutAr(cataloguePath, mutDomains, message)) return nullptr;
-  std::shared_ptr<TavloDocument> document(new TavloDocument(mainThread));
+  std::shared_ptr<TavloDocument> document(new TavloDocument(mainThread, preferences));
   document->m_dispatchSerialQueueForAnalyzeAll = std::make_unique<platform::SerialQueue>("tavlo.document.analyzeAll");
   document->m_dispatchSerialQueueForAnalyze = std::make_unique<platform::SerialQueue>("tavlo.document.analyze");
-  document->m_mainRoutine = std::make_unique<MainRoutine>(*document, std::move(mutDomains));
+  document->m_mainRoutine = std::make_unique<MainRoutine>(*document, preferences, std::move(mutDomains));
   document->m_canMakeSummaryTable = false;
   return document;
 }

@@ -10,6 +10,7 @@
 
 #include "document/DocumentWindow.h"
 #include "platform/MainThread.h"
+#include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "scan/RunFeedback.h"
 
@@ -38,8 +39,10 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
  public:
   // Creates a document with its two job queues and its run, after reading the catalogue at
   // `cataloguePath`. Null, with a message naming the problem, when the catalogue is unusable;
-  // no analysis can start then. `mainThread` runs the window and outlives the document.
+  // no analysis can start then. `mainThread` runs the window and `preferences` is the store
+  // the document, its run and its window read; both outlive the document.
   [[nodiscard]] static std::shared_ptr<TavloDocument> create(platform::MainThread& mainThread,
+                                                             platform::Preferences& preferences,
                                                              const std::filesystem::path& cataloguePath,
                                                              std::string& message);
   // Stops a directory job after the patient under way (waiting for it) and ends the queues.
@@ -102,6 +105,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   void setCanMakeSummaryTable(bool value) { m_canMakeSummaryTable = value; }
   MainRoutine& mainRoutine() const { return *m_mainRoutine; }
   platform::MainThread& mainThread() const { return *m_mainThread; }
+  platform::Preferences& preferences() const { return *m_preferences; }
 
   // Called on the directory job's queue when a patient's task begins its work (after the
   // cancel check), with the patient's sample number. For progress reporting and tests; set it
@@ -111,7 +115,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   }
 
  private:
-  explicit TavloDocument(platform::MainThread& mainThread);
+  TavloDocument(platform::MainThread& mainThread, platform::Preferences& preferences);
 
   bool readFastqFromURL(const std::filesystem::path& path, AlertPresenter& alerts);
   bool readResultDocumentFromURL(const std::filesystem::path& path, AlertPresenter& alerts);
@@ -126,6 +130,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   void onMainThread(std::function<void(TavloDocument&, DocumentWindow&)> action);
 
   platform::MainThread* m_mainThread;  // outlives every document
+  platform::Preferences* m_preferences;  // outlives every document
   std::string m_file1;
   std::string m_file2;
   std::string m_fastqFileDir;

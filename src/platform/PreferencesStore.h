@@ -8,14 +8,14 @@
 #include <string_view>
 #include <variant>
 
-namespace tavlo::platform {
+#include "platform/Preferences.h"
+#include "platform/PreferenceValue.h"
 
-// A stored preference: boolean, integer, real or string.
-using PreferenceValue = std::variant<bool, std::int64_t, double, std::string>;
+namespace tavlo::platform {
 
 // The per-user preferences: an XML property list read at every use and written atomically
 // under a lock, shared safely by threads and by the desktop application and tavlo-cli.
-class PreferencesStore {
+class PreferencesStore final : public Preferences {
  public:
   explicit PreferencesStore(std::filesystem::path file);
 
@@ -24,12 +24,12 @@ class PreferencesStore {
   static PreferencesStore standardUserDefaults();
 
   // Nothing when the key is absent or holds a kind other than the four above.
-  std::optional<PreferenceValue> valueForKey(std::string_view key) const;
+  std::optional<PreferenceValue> valueForKey(std::string_view key) const override;
   // A write that fails leaves the file as it was and says why on standard error.
-  void setValue(std::string_view key, const PreferenceValue& value);
+  void setValue(std::string_view key, const PreferenceValue& value) override;
   // Stores the value only when nothing of any kind is stored under the key, checked and
   // written under one lock; true when it stored it.
-  bool setValueIfAbsent(std::string_view key, const PreferenceValue& value);
+  bool setValueIfAbsent(std::string_view key, const PreferenceValue& value) override;
   void removeValueForKey(std::string_view key);
   std::map<std::string, PreferenceValue, std::less<>> allValues() const;
 
@@ -38,10 +38,5 @@ class PreferencesStore {
  private:
   std::filesystem::path m_file;
 };
-
-// The readers' conversions, applied to a value as read from the store.
-std::int64_t integerValue(const std::optional<PreferenceValue>& value);  // "250" → 250, "abc" → 0
-bool boolValue(const std::optional<PreferenceValue>& value);              // a number: non-zero
-bool isBooleanTrue(const std::optional<PreferenceValue>& value);          // only the boolean true
 
 }  // namespace tavlo::platform

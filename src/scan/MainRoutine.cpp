@@ -5,13 +5,16 @@
 
 #include "calling/PreferenceTable.h"
 #include "platform/NumberFormat.h"
-#include "platform/PreferencesStore.h"
 
 namespace tavlo {
 
-MainRoutine::MainRoutine(RunFeedback& mainDocument, MutDomainList mutDomains, platform::WorkerPool& workers)
-    : mutDomains(std::move(mutDomains)), mainDocument(&mainDocument), workers(&workers) {
-  resultCalc.mainRoutine = this;
+MainRoutine::MainRoutine(RunFeedback& mainDocument, platform::Preferences& preferences, MutDomainList mutDomains,
+                         platform::WorkerPool& workers)
+    : resultCalc(preferences),
+      mutDomains(std::move(mutDomains)),
+      mainDocument(&mainDocument),
+      preferences(&preferences),
+      workers(&workers) {
   summaryForEachPatient = SummaryForEachPatient::initWithMutDomains(this->mutDomains);
 }
 
@@ -37,9 +40,8 @@ void MainRoutine::summarizeResult() {
 void MainRoutine::cleanupFiles() {
   std::error_code ignored;
   for (const std::string& copy : expandedTemporaryFilesFullPathAr) std::filesystem::remove(copy, ignored);
-  const auto keep = platform::PreferencesStore::standardUserDefaults().valueForKey(
-      preference::kLeaveFileForFailedToBeAssignedReads);
-  if (!platform::isBooleanTrue(keep) && !expandedTemporaryFilesFullPathAr.empty())
+  const bool keep = preference::readBoolean(*preferences, preference::kLeaveFileForFailedToBeAssignedReads);
+  if (!keep && !expandedTemporaryFilesFullPathAr.empty())
     std::filesystem::remove(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]), ignored);
 }
 

@@ -9,6 +9,7 @@
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
 #include "scan/RunFeedback.h"
+#include "platform/Preferences.h"
 #include "platform/WorkerPool.h"
 
 namespace tavlo {
@@ -18,10 +19,10 @@ namespace tavlo {
 class MainRoutine {
  public:
   // The document reads the catalogue before it makes its run, so that a missing catalogue
-  // stops it with a message. `mainDocument` owns the run and outlives it.
-  MainRoutine(RunFeedback& mainDocument, MutDomainList mutDomains,
+  // stops it with a message. `mainDocument` owns the run and outlives it, as does `preferences`,
+  // which the run and its ResultCalc read at every use.
+  MainRoutine(RunFeedback& mainDocument, platform::Preferences& preferences, MutDomainList mutDomains,
               platform::WorkerPool& workers = platform::WorkerPool::shared());
-  // Its ResultCalc points back at it, so a run stays where it was made.
   MainRoutine(const MainRoutine&) = delete;
   MainRoutine& operator=(const MainRoutine&) = delete;
 
@@ -40,6 +41,7 @@ class MainRoutine {
   std::vector<std::string> expandedTemporaryFilesFullPathAr;  // read-1 copy, read-2 copy
   MutDomainList mutDomains;
   RunFeedback* mainDocument;
+  platform::Preferences* preferences;
   platform::WorkerPool* workers;
 };
 

@@ -7,7 +7,6 @@
 #include "calling/PreferenceTable.h"
 #include "document/TavloDocument.h"
 #include "platform/NumberFormat.h"
-#include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 
 namespace tavlo {
@@ -87,8 +86,7 @@ WindowController::WindowController(TavloDocument& tavloDocument, MainRoutine& ma
 
 void WindowController::windowDidLoad() {
   setControls(m_analyzeButtonsEnabled, false);
-  platform::PreferencesStore store = platform::PreferencesStore::standardUserDefaults();
-  writeWindowLoadDefaults(store);
+  writeWindowLoadDefaults(m_tavloDocument->preferences());
   updateWindowFromSummaryForEachPatient(*m_mainRoutine->summaryForEachPatient);
   // A result document opened from disk is for viewing only: no analysis, no saving again.
   if (m_tavloDocument->fileType() == kResultDocumentTypeName) setControls(false, m_indicator);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "calling/PreferenceTable.h"
+#include "platform/PreferencesStore.h"
 #include "support/TempDir.h"
 
 namespace tavlo {
@@ -22,19 +23,19 @@ TEST_F(PreferencesDefaultsTest, AFirstStartWritesTheFiveDefaultsInOrder) {
   writeApplicationStartDefaults(m_store);
   const auto values = m_store.allValues();
   EXPECT_EQ(values.size(), 5u);
-  EXPECT_EQ(m_store.valueForKey(preference::kLeaveIntermediateFiles), PreferenceValue(false));
-  EXPECT_EQ(m_store.valueForKey(preference::kCalculateFalsePositiveRate), PreferenceValue(false));
-  EXPECT_EQ(m_store.valueForKey(preference::kND1Threshold), PreferenceValue(std::string("500")));
-  EXPECT_EQ(m_store.valueForKey(preference::kND2Threshold), PreferenceValue(std::string("10")));
-  EXPECT_EQ(m_store.valueForKey(preference::kWindowSizeMidi), PreferenceValue(false));
-  EXPECT_FALSE(m_store.valueForKey(preference::kLeaveFileForFailedToBeAssignedReads).has_value());
-  EXPECT_FALSE(m_store.valueForKey(preference::kCopyNumberOfInternalControl).has_value());
+  EXPECT_EQ(m_store.valueForKey(preference::kLeaveIntermediateFiles.key), PreferenceValue(false));
+  EXPECT_EQ(m_store.valueForKey(preference::kCalculateFalsePositiveRate.key), PreferenceValue(false));
+  EXPECT_EQ(m_store.valueForKey(preference::kND1Threshold.key), PreferenceValue(std::string("500")));
+  EXPECT_EQ(m_store.valueForKey(preference::kND2Threshold.key), PreferenceValue(std::string("10")));
+  EXPECT_EQ(m_store.valueForKey(preference::kWindowSizeMidi.key), PreferenceValue(false));
+  EXPECT_FALSE(m_store.valueForKey(preference::kLeaveFileForFailedToBeAssignedReads.key).has_value());
+  EXPECT_FALSE(m_store.valueForKey(preference::kCopyNumberOfInternalControl.key).has_value());
 
   // The file lists the keys in the order they were written.
   const std::string xml = test::readFile(m_store.path());
-  const std::vector<std::string_view> order = {preference::kLeaveIntermediateFiles,
-                                               preference::kCalculateFalsePositiveRate, preference::kND1Threshold,
-                                               preference::kND2Threshold, preference::kWindowSizeMidi};
+  const std::vector<std::string_view> order = {preference::kLeaveIntermediateFiles.key,
+                                               preference::kCalculateFalsePositiveRate.key, preference::kND1Threshold.key,
+                                               preference::kND2Threshold.key, preference::kWindowSizeMidi.key};
   std::size_t previous = 0;
   for (std::string_view key : order) {
     const std::size_t at = xml.find("<key>" + std::string(key) + "</key>");
@@ -46,15 +47,15 @@ TEST_F(PreferencesDefaultsTest, AFirstStartWritesTheFiveDefaultsInOrder) {
 
 TEST_F(PreferencesDefaultsTest, ALaterStartKeepsWhatIsStored) {
   writeApplicationStartDefaults(m_store);
-  m_store.setValue(preference::kND1Threshold, std::int64_t{100});
-  m_store.setValue(preference::kWindowSizeMidi, true);
-  m_store.removeValueForKey(preference::kND2Threshold);
+  m_store.setValue(preference::kND1Threshold.key, std::int64_t{100});
+  m_store.setValue(preference::kWindowSizeMidi.key, true);
+  m_store.removeValueForKey(preference::kND2Threshold.key);
   const std::string before = test::readFile(m_store.path());
 
   writeApplicationStartDefaults(m_store);
-  EXPECT_EQ(m_store.valueForKey(preference::kND1Threshold), PreferenceValue(std::int64_t{100}));
-  EXPECT_EQ(m_store.valueForKey(preference::kWindowSizeMidi), PreferenceValue(true));
-  EXPECT_EQ(m_store.valueForKey(preference::kND2Threshold), PreferenceValue(std::string("10")));  // removed: back
+  EXPECT_EQ(m_store.valueForKey(preference::kND1Threshold.key), PreferenceValue(std::int64_t{100}));
+  EXPECT_EQ(m_store.valueForKey(preference::kWindowSizeMidi.key), PreferenceValue(true));
+  EXPECT_EQ(m_store.valueForKey(preference::kND2Threshold.key), PreferenceValue(std::string("10")));  // removed: back
 
   const std::string settled = test::readFile(m_store.path());
   EXPECT_NE(settled, before);
@@ -64,12 +65,12 @@ TEST_F(PreferencesDefaultsTest, ALaterStartKeepsWhatIsStored) {
 
 TEST_F(PreferencesDefaultsTest, AWindowLoadWritesTheCopyNumberOnlyWhereAbsent) {
   writeWindowLoadDefaults(m_store);
-  EXPECT_EQ(m_store.valueForKey(preference::kCopyNumberOfInternalControl), PreferenceValue(std::string("100000")));
+  EXPECT_EQ(m_store.valueForKey(preference::kCopyNumberOfInternalControl.key), PreferenceValue(std::string("100000")));
   EXPECT_EQ(m_store.allValues().size(), 1u);
 
-  m_store.setValue(preference::kCopyNumberOfInternalControl, std::string("50000"));
+  m_store.setValue(preference::kCopyNumberOfInternalControl.key, std::string("50000"));
   writeWindowLoadDefaults(m_store);
-  EXPECT_EQ(m_store.valueForKey(preference::kCopyNumberOfInternalControl), PreferenceValue(std::string("50000")));
+  EXPECT_EQ(m_store.valueForKey(preference::kCopyNumberOfInternalControl.key), PreferenceValue(std::string("50000")));
 }
 
 }  // namespace

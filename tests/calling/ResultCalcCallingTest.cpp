@@ -65,9 +65,9 @@ MutDomain somatic(std::int64_t normalReads, std::int64_t mutantReads, std::int64
 class ResultCalcCalling : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_preferences.store().setValue(preference::kND1Threshold, std::string("500"));
-    m_preferences.store().setValue(preference::kND2Threshold, std::string("10"));
-    m_preferences.store().setValue(preference::kCalculateFalsePositiveRate, true);
+    m_preferences.store().setValue(preference::kND1Threshold.key, std::string("500"));
+    m_preferences.store().setValue(preference::kND2Threshold.key, std::string("10"));
+    m_preferences.store().setValue(preference::kCalculateFalsePositiveRate.key, true);
   }
 
   Result callSomatic(std::int64_t normalReads, std::int64_t mutantReads, std::int64_t minimumReads = 0) {
@@ -78,7 +78,8 @@ class ResultCalcCalling : public ::testing::Test {
   }
 
   test::ScopedPreferences m_preferences;
-  ResultCalc m_calc;
+  platform::PreferencesStore m_store = m_preferences.store();
+  ResultCalc m_calc{m_store};
 };
 
 const Result kPrevious{"previous", "previous ratio", "previous comment"};
@@ -97,7 +98,7 @@ TEST_F(ResultCalcCalling, SomaticCallsAtTwoThousandInformativeReads) {
   EXPECT_EQ(callSomatic(1998, 2), kNegative);
   EXPECT_EQ(callSomatic(2000, 0), kNegative);
 
-  m_preferences.store().setValue(preference::kCalculateFalsePositiveRate, false);
+  m_preferences.store().setValue(preference::kCalculateFalsePositiveRate.key, false);
   EXPECT_EQ(callSomatic(1900, 100), (Result{std::string(vocab::kPositive), "10.0%", ""}));
 }
 
@@ -118,28 +119,28 @@ TEST_F(ResultCalcCalling, MutantCellRatioIsCappedAtOneHundredPercent) {
 TEST_F(ResultCalcCalling, TooFewInformativeReadsForTheND1Threshold) {
   EXPECT_NE(callSomatic(490, 10).call, vocab::kTooFewInformativeReads);
   EXPECT_EQ(callSomatic(489, 10), (Result{std::string(vocab::kTooFewInformativeReads), "", ""}));
-  m_preferences.store().setValue(preference::kND1Threshold, std::string("250"));
+  m_preferences.store().setValue(preference::kND1Threshold.key, std::string("250"));
   EXPECT_NE(callSomatic(240, 10).call, vocab::kTooFewInformativeReads);
-  EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold), PreferenceValue(std::string("250")));
+  EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold.key), PreferenceValue(std::string("250")));
 }
 
 TEST_F(ResultCalcCalling, ThresholdsBelowOneAreRepairedInTheStore) {
   const std::vector<PreferenceValue> broken = {std::string("0"), std::int64_t{-3}, std::string("abc")};
   for (const PreferenceValue& value : broken) {
-    m_preferences.store().setValue(preference::kND1Threshold, value);
+    m_preferences.store().setValue(preference::kND1Threshold.key, value);
     EXPECT_EQ(callSomatic(90, 9).call, vocab::kTooFewInformativeReads);  // 99 reads: below 100
-    m_preferences.store().setValue(preference::kND1Threshold, value);
+    m_preferences.store().setValue(preference::kND1Threshold.key, value);
     EXPECT_NE(callSomatic(90, 10).call, vocab::kTooFewInformativeReads);  // 100 reads
-    EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold), PreferenceValue(std::int64_t{100}));
+    EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold.key), PreferenceValue(std::int64_t{100}));
   }
-  m_preferences.store().removeValueForKey(preference::kND1Threshold);  // absent reads as 0
+  m_preferences.store().removeValueForKey(preference::kND1Threshold.key);  // absent reads as 0
   EXPECT_NE(callSomatic(90, 10).call, vocab::kTooFewInformativeReads);
-  EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold), PreferenceValue(std::int64_t{100}));
+  EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold.key), PreferenceValue(std::int64_t{100}));
 
   const Result withTen = callSomatic(1900, 100);
-  m_preferences.store().setValue(preference::kND2Threshold, std::string("0"));
+  m_preferences.store().setValue(preference::kND2Threshold.key, std::string("0"));
   EXPECT_EQ(callSomatic(1900, 100), withTen);
-  EXPECT_EQ(m_preferences.store().valueForKey(preference::kND2Threshold), PreferenceValue(std::int64_t{10}));
+  EXPECT_EQ(m_preferences.store().valueForKey(preference::kND2Threshold.key), PreferenceValue(std::int64_t{10}));
 }
 
 TEST_F(ResultCalcCalling, DeepCoverageKeepsAClearNegative) {

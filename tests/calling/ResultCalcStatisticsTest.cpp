@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "calling/ResultCalc.h"
+#include "platform/PreferencesStore.h"
 
 namespace tavlo {
 namespace {
 
-const ResultCalc calc;
+// The statistics read no preference; the calculator is made with a store all the same.
+platform::PreferencesStore unreadPreferences("unread-preferences.plist");
+const ResultCalc calc{unreadPreferences};
 
 TEST(ResultCalcNormal, MatchesKnownValuesOfPhi) {
   EXPECT_EQ(calc.p_nor(0.0), 0.5);

@@ -66,7 +66,7 @@ class ResultCalcSummary : public ::testing::Test {
 
   test::ScopedPreferences m_preferences;
   platform::PreferencesStore m_store = m_preferences.store();
-  ResultCalc m_calc;
+  ResultCalc m_calc{m_store};
 };
 
 TEST_F(ResultCalcSummary, FirstDnaRowAndFirstSomaticRnaRowCarryThePatientNumber) {
@@ -210,11 +210,11 @@ TEST_F(ResultCalcSummary, ControlDomainGivesTheDetectionLimit) {
 }
 
 TEST_F(ResultCalcSummary, DetectionLimitReadsTheCopyNumberEachTime) {
-  m_store.setValue(preference::kCopyNumberOfInternalControl, std::string("50000"));
+  m_store.setValue(preference::kCopyNumberOfInternalControl.key, std::string("50000"));
   EXPECT_EQ(controlRow(100)->comment, "<2250 copies");
-  m_store.setValue(preference::kCopyNumberOfInternalControl, std::int64_t{200000});
+  m_store.setValue(preference::kCopyNumberOfInternalControl.key, std::int64_t{200000});
   EXPECT_EQ(controlRow(100)->comment, "<9001 copies");
-  m_store.removeValueForKey(preference::kCopyNumberOfInternalControl);
+  m_store.removeValueForKey(preference::kCopyNumberOfInternalControl.key);
   EXPECT_EQ(controlRow(100)->comment, "<0 copies");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/PreferencesStore.h"
 #include "document/DocumentFixture.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
@@ -33,8 +34,9 @@ TEST(DemonstrationRunDocument, AnalysedRunSavedAndOpenedAgainKeepsEveryFieldAndT
             0);
   platform::MainLoop loop;
   test::RecordingView view(&loop);
+  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
   std::string message;
-  auto analysed = TavloDocument::create(loop, kCatalogue, message);
+  auto analysed = TavloDocument::create(loop, preferences, kCatalogue, message);
   ASSERT_TRUE(analysed) << message;
   analysed->openRunDirectory(dir / "run");
   makeWindowControllers(*analysed, view).windowDidLoad();
@@ -45,7 +47,7 @@ TEST(DemonstrationRunDocument, AnalysedRunSavedAndOpenedAgainKeepsEveryFieldAndT
   EXPECT_EQ(view.errorLog, "");
   ASSERT_TRUE(analysed->saveTAVLOFile(dir / "run.tavlo", message)) << message;
 
-  auto opened = TavloDocument::create(loop, kCatalogue, message);
+  auto opened = TavloDocument::create(loop, preferences, kCatalogue, message);
   ASSERT_TRUE(opened) << message;
   test::RecordingView openedView;
   ASSERT_TRUE(opened->readFromURL(dir / "run.tavlo", kResultDocumentTypeName, openedView));

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PreferencesStore.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
 #include "scan/MainRoutine.h"
@@ -127,7 +128,7 @@ class DocumentTest : public ::testing::Test {
   void SetUp() override {
     writeTestCatalogue(m_catalogueDir / "catalogue.txt");
     std::string message;
-    m_document = TavloDocument::create(m_loop, m_catalogueDir / "catalogue.txt", message);
+    m_document = TavloDocument::create(m_loop, m_preferences, m_catalogueDir / "catalogue.txt", message);
     ASSERT_NE(m_document, nullptr) << message;
   }
 
@@ -187,6 +188,7 @@ class DocumentTest : public ::testing::Test {
   TempDir m_catalogueDir{"tavlo-catalogue"};
   TempDir m_run{"tavlo-run"};
   platform::MainLoop m_loop;
+  platform::PreferencesStore m_preferences = platform::PreferencesStore::standardUserDefaults();
   RecordingView m_view{&m_loop};
   int m_jobsAwaited = 0;
   std::shared_ptr<TavloDocument> m_document;

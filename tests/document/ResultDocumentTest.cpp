@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PreferencesStore.h"
 #include "support/RealData.h"
 #include "calling/ResultArchiveCoding.h"
 #include "document/ResultDocument.h"
@@ -34,7 +35,8 @@ class SilentFeedback final : public RunFeedback {
 // A document's analysis run, with an empty catalogue: a result document needs none.
 struct AnalysisRun {
   SilentFeedback feedback;
-  MainRoutine routine{feedback, {}};
+  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
+  MainRoutine routine{feedback, preferences, {}};
 };
 
 std::vector<std::string> namesIn(const fs::path& folder) {

@@ -40,7 +40,8 @@ TEST(TavloDocumentCreation, RefusesACatalogueThatCannotBeRead) {
   platform::MainLoop loop;
   std::string message;
   test::TempDir dir("tavlo-nocatalogue");
-  EXPECT_EQ(TavloDocument::create(loop, dir / "missing.txt", message), nullptr);
+  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
+  EXPECT_EQ(TavloDocument::create(loop, preferences, dir / "missing.txt", message), nullptr);
   EXPECT_FALSE(message.empty());
 }
 

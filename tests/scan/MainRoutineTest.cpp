@@ -24,8 +24,8 @@ MutDomainList catalogue() {
 
 void storeKeepPreference(const std::optional<platform::PreferenceValue>& value) {
   auto store = platform::PreferencesStore::standardUserDefaults();
-  if (value) store.setValue(preference::kLeaveFileForFailedToBeAssignedReads, *value);
-  else store.removeValueForKey(preference::kLeaveFileForFailedToBeAssignedReads);
+  if (value) store.setValue(preference::kLeaveFileForFailedToBeAssignedReads.key, *value);
+  else store.removeValueForKey(preference::kLeaveFileForFailedToBeAssignedReads.key);
 }
 
 // What a job does before every execute: a fresh record from the run's catalogue.
@@ -49,7 +49,7 @@ TEST(MainRoutine, NewRunHoldsAnEmptyPatientListAndACopyOfTheCatalogue) {
   ScanFixture scan(catalogue());
   EXPECT_TRUE(scan.routine.summaryForEachPatientMutAr.empty());
   EXPECT_EQ(scan.routine.selectedPatientRowNo, -1);
-  EXPECT_EQ(scan.routine.resultCalc.mainRoutine, &scan.routine);
+  EXPECT_EQ(scan.routine.preferences, &scan.preferences);
   EXPECT_EQ(scan.routine.mainDocument, &scan.feedback);
   const auto& copy = scan.record().mutDomains;
   ASSERT_EQ(copy.size(), 1u);

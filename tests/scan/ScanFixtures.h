@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PreferencesStore.h"
 #include "catalogue/MutDomain.h"
 #include "catalogue/WildCard.h"
 #include "scan/RunFeedback.h"
@@ -86,7 +87,7 @@ inline std::string asRead2(std::string seq) {
 class ScanFixture {
  public:
   explicit ScanFixture(MutDomainList catalogue, platform::WorkerPool& workers = platform::WorkerPool::shared())
-      : routine(feedback, std::move(catalogue), workers) {
+      : routine(feedback, preferences, std::move(catalogue), workers) {
     routine.expandedTemporaryFilesFullPathAr = {read1Path().string(), read2Path().string()};
   }
 
@@ -119,6 +120,7 @@ class ScanFixture {
 
   TempDir dir{"tavlo-scan"};
   RecordingFeedback feedback;
+  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
   MainRoutine routine;
 };
 

@@ -52,12 +52,12 @@ TEST_F(WindowControllerTest, ALoadedWindowShowsTheRecordInProgressWithControlsRe
 
 TEST_F(WindowControllerTest, WindowLoadStoresTheCopyNumberDefaultOnlyWhereAbsent) {
   platform::PreferencesStore store = platform::PreferencesStore::standardUserDefaults();
-  store.setValue(preference::kCopyNumberOfInternalControl, std::string("250"));
+  store.setValue(preference::kCopyNumberOfInternalControl.key, std::string("250"));
   m_window->windowDidLoad();
-  EXPECT_EQ(store.valueForKey(preference::kCopyNumberOfInternalControl), platform::PreferenceValue(std::string("250")));
-  store.removeValueForKey(preference::kCopyNumberOfInternalControl);
+  EXPECT_EQ(store.valueForKey(preference::kCopyNumberOfInternalControl.key), platform::PreferenceValue(std::string("250")));
+  store.removeValueForKey(preference::kCopyNumberOfInternalControl.key);
   m_window->windowDidLoad();
-  EXPECT_EQ(store.valueForKey(preference::kCopyNumberOfInternalControl),
+  EXPECT_EQ(store.valueForKey(preference::kCopyNumberOfInternalControl.key),
             platform::PreferenceValue(std::string("100000")));
 }
 
