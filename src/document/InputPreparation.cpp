@@ -54,10 +54,11 @@ ssize_t readSome(int fd, unsigned char* buffer, std::size_t size) {
 }
 
 // Copies the whole source into `out`, unchanged.
-bool copyBytes(int in, int out) {
+bool copyBytes(int in, int out, const platform::StopRequest& stop) {
   std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kBufferSize]);
   if (!buffer) return false;
   for (;;) {
+    if (stop.stopAt(platform::Checkpoint::copyBlock)) return false;
     ssize_t n = readSome(in, buffer.get(), kBufferSize);
     if (n < 0) return false;
     if (n == 0) return true;
@@ -67,7 +68,7 @@ bool copyBytes(int in, int out) {
 
 // Decompresses every gzip member of the source, in turn, into `out`. False for anything but
 // one or more whole members: no gzip data, a damaged or truncated member, trailing bytes.
-bool decompressMembers(int in, int out) {
+bool decompressMembers(int in, int out, const platform::StopRequest& stop) {
   std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[kBufferSize]);
   std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[kBufferSize]);
   if (!input || !output) return false;
@@ -81,6 +82,7 @@ bool decompressMembers(int in, int out) {
   bool memberEnded = false;  // the last byte consumed closed a member
   for (;;) {
     if (stream.avail_in == 0) {
+      if (stop.stopAt(platform::Checkpoint::copyBlock)) return false;
       ssize_t n = readSome(in, input.get(), kBufferSize);
       if (n < 0) return false;
       if (n == 0) return memberEnded;  // the end of the file must fall between members
@@ -104,20 +106,21 @@ bool decompressMembers(int in, int out) {
 
 // Writes the copy of `sourcePath` at `copyPath` by way of a temporary file beside it, which
 // replaces the copy path only once it is complete.
-bool writeCopy(const std::string& sourcePath, const std::string& copyPath, bool decompress) {
+bool writeCopy(const std::string& sourcePath, const std::string& copyPath, bool decompress,
+               const platform::StopRequest& stop) {
   FileDescriptor in(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return false;
   // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
   platform::AtomicFileWriter out(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
   if (!out.open()) return false;
-  const bool written = decompress ? decompressMembers(in.get(), out.fd()) : copyBytes(in.get(), out.fd());
+  const bool written = decompress ? decompressMembers(in.get(), out.fd(), stop) : copyBytes(in.get(), out.fd(), stop);
   return written && out.commit();
 }
 
 // Makes the copy of one input; false when it cannot be made.
-bool prepareOne(const std::string& dir, const std::string& name) noexcept {
+bool prepareOne(const std::string& dir, const std::string& name, const platform::StopRequest& stop) noexcept {
   try {
-    return writeCopy(dir + "/" + name, copyPathForInput(dir, name), isCompressedName(name));
+    return writeCopy(dir + "/" + name, copyPathForInput(dir, name), isCompressedName(name), stop);
   } catch (...) {  // out of memory for a path: this input is not prepared
     return false;
   }
@@ -135,7 +138,8 @@ std::string copyPathForInput(const std::string& dir, const std::string& name) {
 }
 
 bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vector<std::string>& files,
-                                        std::vector<std::string>& copyPaths, std::string& message) {
+                                        std::vector<std::string>& copyPaths, std::string& message,
+                                        const platform::StopRequest& stop) {
   copyPaths.clear();
   message.clear();
   if (files.size() != 2) {
@@ -147,17 +151,19 @@ bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vecto
   bool read2Prepared = false;
   std::thread read2Thread;
   try {
-    read2Thread = std::thread([&] { read2Prepared = prepareOne(dir, files[1]); });
+    read2Thread = std::thread([&] { read2Prepared = prepareOne(dir, files[1], stop); });
   } catch (const std::system_error&) {
-    read2Prepared = prepareOne(dir, files[1]);  // no thread to be had: one after the other
+    read2Prepared = prepareOne(dir, files[1], stop);  // no thread to be had: one after the other
   }
-  const bool read1Prepared = prepareOne(dir, files[0]);
+  const bool read1Prepared = prepareOne(dir, files[0], stop);
   if (read2Thread.joinable()) read2Thread.join();
 
   copyPaths = {copyPathForInput(dir, files[0]), copyPathForInput(dir, files[1])};
-  if (read1Prepared && read2Prepared) return true;
-  if (!read1Prepared) message += failureMessage(dir, files[0]);
-  if (!read2Prepared) message += failureMessage(dir, files[1]);
+  if (read1Prepared && read2Prepared && !stop.stopRequested()) return true;
+  if (!stop.stopRequested()) {
+    if (!read1Prepared) message += failureMessage(dir, files[0]);
+    if (!read2Prepared) message += failureMessage(dir, files[1]);
+  }
   // A pair with one good copy is no input either: leave nothing that looks prepared.
   if (read1Prepared) ::unlink(copyPaths[0].c_str());
   if (read2Prepared) ::unlink(copyPaths[1].c_str());

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/StopRequest.h"
+
 namespace tavlo {
 
 // "<dir>/_<name>", where a name ending in the extension "gz" (lower case) loses it first.
@@ -17,7 +19,10 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
 // truncated or not gzip data, or a folder that cannot be written): `message` then holds a line
 // per failed input, read 1 first ("Cannot decompress <source>.\n" or "Cannot copy <source>.\n"),
 // and neither copy of this call is left behind, so no run can read a stale or partial copy.
+// A stop asked for through `stop` (looked at before every block) ends both copies the same way,
+// with no message.
 [[nodiscard]] bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vector<std::string>& files,
-                                                      std::vector<std::string>& copyPaths, std::string& message);
+                                                      std::vector<std::string>& copyPaths, std::string& message,
+                                                      const platform::StopRequest& stop = {});
 
 }  // namespace tavlo

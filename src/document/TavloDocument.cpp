@@ -60,11 +60,38 @@ std::shared_ptr<TavloDocument> TavloDocument::create(platform::MainThread& mainT
 }
 
 TavloDocument::~TavloDocument() {
-  // Patients not yet begun are skipped; the queues then finish the one under way and end,
-  // before the run and the window controller they use go away.
+  // Patients not yet begun are skipped and the run under way stops at its next batch; the
+  // queues then end, before the run and the window controller they use go away.
   m_cancelOperationFlag.store(true);
+  m_stopSource.request_stop();
   m_dispatchSerialQueueForAnalyzeAll.reset();
   m_dispatchSerialQueueForAnalyze.reset();
+}
+
+void TavloDocument::close(std::function<void()> whenRunEnded) {
+  m_cancelOperationFlag.store(true);
+  m_stopSource.request_stop();
+  m_windowController.reset();  // nothing more reaches the window
+  m_whenRunEnded = std::move(whenRunEnded);
+  // A last task on each queue, after whatever they hold, keeps the document and its parts
+  // alive until then and lets go of it on the main thread: the document may end there, and
+  // its destructor ends the queues, which it cannot do on one of them.
+  // Each step hands its reference on, so that none is left on a queue's thread.
+  m_dispatchSerialQueueForAnalyzeAll->async([self = shared_from_this()]() mutable {
+    platform::SerialQueue& next = *self->m_dispatchSerialQueueForAnalyze;
+    next.async([self = std::move(self)]() mutable {
+      platform::MainThread& mainThread = *self->m_mainThread;
+      mainThread.post([self = std::move(self)]() mutable {
+        std::function<void()> whenEnded = std::move(self->m_whenRunEnded);
+        self.reset();
+        if (whenEnded) whenEnded();
+      });
+    });
+  });
+}
+
+platform::StopRequest TavloDocument::stopRequestForJob() const {
+  return platform::StopRequest(m_stopSource.get_token(), m_checkpointObserver);
 }
 
 bool TavloDocument::readFromURL(const std::filesystem::path& path, std::string_view typeName, AlertPresenter& alerts) {
@@ -159,19 +186,26 @@ bool TavloDocument::analyze() {
   record->fastqFileDir = m_fastqFileDir;
   record->patientNo = patientNoFromRead1Name(record->file1);
 
-  std::vector<std::string> copyPaths;
-  std::string preparationMessage;
-  const bool prepared = prepareFilesForMainRoutineUsingDir(record->fastqFileDir, {record->file1, record->file2},
-                                                           copyPaths, preparationMessage);
-  run.expandedTemporaryFilesFullPathAr = copyPaths;
-  if (!prepared) displayError(preparationMessage);
-
   run.selectedPatientRowNo = -1;
   m_windowController->updateWindowFromSummaryForEachPatient(*record);
   disableControles();
-  // Without both copies the scan does not start: the job fails as a failed run does.
-  m_dispatchSerialQueueForAnalyze->async([this, prepared, record, copyPaths] {
+  m_dispatchSerialQueueForAnalyze->async([this, record, stop = stopRequestForJob()] {
+    // The copies are made here, off the main thread, which stays free for the window.
+    MainRoutine& run = *m_mainRoutine;
+    std::vector<std::string> copyPaths;
+    std::string preparationMessage;
+    const bool prepared = prepareFilesForMainRoutineUsingDir(record->fastqFileDir, {record->file1, record->file2},
+                                                             copyPaths, preparationMessage, stop);
+    run.expandedTemporaryFilesFullPathAr = copyPaths;
+    run.stopRequest = stop;
+    if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported
+      removeWorkingFiles(copyPaths);
+      return;
+    }
+    if (!prepared) displayError(preparationMessage);
+    // Without both copies the scan does not start: the job fails as a failed run does.
     const bool succeeded = prepared && executeRun();
+    if (stop.stopRequested()) return;
     onMainThread([succeeded, record, copyPaths](TavloDocument& document, DocumentWindow& window) {
       MainRoutine& run = *document.m_mainRoutine;
       if (succeeded) {
@@ -213,14 +247,17 @@ bool TavloDocument::analyzeAll() {
     finishJob();
     return true;
   }
+  const platform::StopRequest stop = stopRequestForJob();
   for (std::size_t i = 0; i < patients.size(); ++i) {
     const bool isLast = i + 1 == patients.size();
-    m_dispatchSerialQueueForAnalyzeAll->async([this, patient = patients[i], isLast] { runPatientTask(patient, isLast); });
+    m_dispatchSerialQueueForAnalyzeAll->async(
+        [this, patient = patients[i], isLast, stop] { runPatientTask(patient, isLast, stop); });
   }
   return true;
 }
 
-void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLast) {
+void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLast,
+                                   const platform::StopRequest& stop) {
   if (m_cancelOperationFlag.load()) {
     // The controls come back once, from the last task, so no task of this job is left
     // queued when a new job may start.
@@ -238,8 +275,13 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   try {
     std::string preparationMessage;
     const bool prepared = prepareFilesForMainRoutineUsingDir(m_fastqFileDir, {patient.read1Name, patient.read2Name},
-                                                             copyPaths, preparationMessage);
+                                                             copyPaths, preparationMessage, stop);
     run.expandedTemporaryFilesFullPathAr = copyPaths;
+    run.stopRequest = stop;
+    if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported
+      removeWorkingFiles(copyPaths);
+      return;
+    }
     if (!prepared) displayError(preparationMessage);
 
     record = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
@@ -254,6 +296,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   } catch (const std::exception& error) {
     displayError(std::string("The analysis stopped: ") + error.what() + ".\n");
   }
+  if (stop.stopRequested()) return;
 
   // The completion works from this patient's record and copy paths: by the time it runs, the
   // next patient's task may already be replacing those of the run.

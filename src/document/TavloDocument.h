@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <stop_token>
 #include <string_view>
 
 #include "document/DocumentWindow.h"
 #include "platform/MainThread.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
+#include "platform/StopRequest.h"
 #include "scan/RunFeedback.h"
 
 namespace tavlo {
@@ -45,7 +47,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
                                                              platform::Preferences& preferences,
                                                              const std::filesystem::path& cataloguePath,
                                                              std::string& message);
-  // Stops a directory job after the patient under way (waiting for it) and ends the queues.
+  // Stops a job at its next batch or copy block, waits for it and ends the queues.
   ~TavloDocument() override;
   TavloDocument(const TavloDocument&) = delete;
   TavloDocument& operator=(const TavloDocument&) = delete;
@@ -55,6 +57,13 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // `alerts` and answers false (the document is then to be discarded).
   [[nodiscard]] bool readFromURL(const std::filesystem::path& path, std::string_view typeName,
                                  AlertPresenter& alerts);
+
+  // Closes the document's window and returns at once. A job under way stops at its next batch
+  // or copy block, removes the working copies and partial files it made and reports nothing
+  // more; no completion reaches the window. The document and its parts stay alive until the
+  // job has ended, and `whenRunEnded` (if given) is then called on the main thread, which must
+  // keep running until then. Nothing can be started on a closed document.
+  void close(std::function<void()> whenRunEnded = {});
 
   // Records `dir` as the folder of a directory analysis, with no pair opened in it (a run
   // folder given as such, as the command-line tool allows).
@@ -113,6 +122,9 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   void setPatientTaskObserver(std::function<void(std::int64_t sampleNo)> observer) {
     m_patientTaskObserver = std::move(observer);
   }
+  // Called on a job's thread at each of its checkpoints (every copy block and every scan batch),
+  // before it looks whether to stop; tests hold a job there. Set it while no job runs.
+  void setCheckpointObserver(platform::StopRequest::Observer observer) { m_checkpointObserver = std::move(observer); }
 
  private:
   TavloDocument(platform::MainThread& mainThread, platform::Preferences& preferences);
@@ -124,7 +136,9 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   bool executeRun();
   // enableControles, then tells the window's view the job has ended.
   void finishJob();
-  void runPatientTask(const RunDirectoryPatient& patient, bool isLast);
+  void runPatientTask(const RunDirectoryPatient& patient, bool isLast, const platform::StopRequest& stop);
+  // The stop request for the next job: set by close() and by the destructor.
+  platform::StopRequest stopRequestForJob() const;
   // Runs `action` with the window controller on the main thread, if the document and its
   // window still exist by then.
   void onMainThread(std::function<void(TavloDocument&, DocumentWindow&)> action);
@@ -138,6 +152,9 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   bool m_canMakeSummaryTable = false;
   std::atomic<bool> m_cancelOperationFlag{false};
   std::function<void(std::int64_t)> m_patientTaskObserver;
+  platform::StopRequest::Observer m_checkpointObserver;
+  std::stop_source m_stopSource;
+  std::function<void()> m_whenRunEnded;  // main thread only
   std::unique_ptr<MainRoutine> m_mainRoutine;
   std::unique_ptr<DocumentWindow> m_windowController;
   // Declared last so that they end first: their tasks use the run and the controller.

@@ -22,7 +22,10 @@ bool MainRoutine::execute() {
   const SummaryForEachPatient& record = *summaryForEachPatient;
   mainDocument->showField(WindowField::file1, record.file1);
   mainDocument->showField(WindowField::file2, record.file2);
-  if (!prepareSeqR1andR2andCallPickupMatches()) return false;
+  if (!prepareSeqR1andR2andCallPickupMatches()) {
+    if (stopRequest.stopRequested()) removeWorkingFiles(expandedTemporaryFilesFullPathAr);
+    return false;
+  }
   mainDocument->showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
   mainDocument->showField(WindowField::readsMapped, formatLong(record.readsMapped));
   mainDocument->showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
@@ -43,6 +46,12 @@ void MainRoutine::cleanupFiles() {
   const bool keep = preference::readBoolean(*preferences, preference::kLeaveFileForFailedToBeAssignedReads);
   if (!keep && !expandedTemporaryFilesFullPathAr.empty())
     std::filesystem::remove(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]), ignored);
+}
+
+void removeWorkingFiles(const std::vector<std::string>& copyPaths) {
+  std::error_code ignored;
+  for (const std::string& copy : copyPaths) std::filesystem::remove(copy, ignored);
+  if (!copyPaths.empty()) std::filesystem::remove(unassignedReadsPathFor(copyPaths[0]), ignored);
 }
 
 std::string unassignedReadsPathFor(const std::string& read1CopyPath) {

@@ -10,6 +10,7 @@
 #include "catalogue/MutDomain.h"
 #include "scan/RunFeedback.h"
 #include "platform/Preferences.h"
+#include "platform/StopRequest.h"
 #include "platform/WorkerPool.h"
 
 namespace tavlo {
@@ -27,7 +28,9 @@ class MainRoutine {
   MainRoutine& operator=(const MainRoutine&) = delete;
 
   // Scans the current input copies into the record in progress, calls and summarises it
-  // and removes the temporary files. False when the scan failed (it reported why).
+  // and removes the temporary files. False when the scan failed (it reported why) or was
+  // stopped through `stopRequest`: a stopped run removes its copies and its unassigned-reads
+  // file and reports nothing.
   bool execute();
   void summarizeResult();
   void cleanupFiles();
@@ -43,7 +46,12 @@ class MainRoutine {
   RunFeedback* mainDocument;
   platform::Preferences* preferences;
   platform::WorkerPool* workers;
+  // Looked at before every batch of a scan; set by the job before execute().
+  platform::StopRequest stopRequest;
 };
+
+// Removes a patient's two input copies (read 1 first) and its unassigned-reads file.
+void removeWorkingFiles(const std::vector<std::string>& copyPaths);
 
 // "<dir>/<read-1 copy name up to its first _R1_>.failedToBeAssignedReads"
 std::string unassignedReadsPathFor(const std::string& read1CopyPath);

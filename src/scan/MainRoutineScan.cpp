@@ -42,15 +42,18 @@ void setDomainTotals(const MutDomainList& domains) {
   }
 }
 
-// Reads batches and hands them to the workers until the input ends or the scan fails.
-// Every batch handed over is scanned and merged, whatever happens afterwards.
-void readAndHandOverBatches(FastqPairReader& reader, ReadPairBatchPool& pool, BatchMerger& merger,
-                            platform::TaskGroup& group, const ReadMatcher& matcher, RunFeedback& feedback) {
+// Reads batches and hands them to the workers until the input ends, the scan fails or a stop
+// is asked for (false then). Every batch handed over is scanned and merged, whatever happens
+// afterwards.
+bool readAndHandOverBatches(FastqPairReader& reader, ReadPairBatchPool& pool, BatchMerger& merger,
+                            platform::TaskGroup& group, const ReadMatcher& matcher, RunFeedback& feedback,
+                            const platform::StopRequest& stop) {
   std::uint64_t handedOver = 0;
   std::string message;
   for (bool more = true; more && !merger.failed();) {
+    if (stop.stopAt(platform::Checkpoint::scanBatch)) return false;
     ReadPairBatch* batch = pool.acquire();
-    if (batch == nullptr) return;  // abandoned after a failure
+    if (batch == nullptr) return true;  // abandoned after a failure
     try {
       while (batch->pairCount < kBatchSize) {
         const auto result = reader.readPair(batch->slots[batch->pairCount], message);
@@ -64,7 +67,7 @@ void readAndHandOverBatches(FastqPairReader& reader, ReadPairBatchPool& pool, Ba
       }
       if (batch->pairCount == 0 || merger.failed()) {
         pool.release(batch);
-        return;
+        return true;
       }
       prepareRead2(*batch);
       batch->serialNo = handedOver;
@@ -76,6 +79,7 @@ void readAndHandOverBatches(FastqPairReader& reader, ReadPairBatchPool& pool, Ba
       throw;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -119,8 +123,9 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
     platform::TaskGroup group(*workers);
     FastqPairReader reader(read1, read1Path, read2, read2Path);
+    bool finished = true;
     try {
-      readAndHandOverBatches(reader, pool, merger, group, matcher, feedback);
+      finished = readAndHandOverBatches(reader, pool, merger, group, matcher, feedback, stopRequest);
     } catch (...) {
       merger.failOnCurrentException();
     }
@@ -129,6 +134,7 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     merger.closeFile();
     read1.close();
     read2.close();
+    if (!finished) return false;  // stopped: nothing to report
     if (merger.failed()) {
       feedback.displayError(merger.failureMessage());
       return false;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -157,30 +158,36 @@ class DocumentTest : public ::testing::Test {
   // wait for a job that never does, so that the test fails instead of hanging.
   void runUntilJobFinished() {
     ++m_jobsAwaited;
+    runLoopUntil([this] { return m_view.jobsFinished >= m_jobsAwaited; });
+    ASSERT_GE(m_view.jobsFinished, m_jobsAwaited) << "the job did not finish";
+  }
+
+  // Runs the main loop, whose actions quit it, until `done` holds or a generous guard ends the
+  // wait, then the actions still handed over.
+  void runLoopUntil(const std::function<bool()>& done) {
     std::mutex mutex;
     std::condition_variable wake;
-    bool done = false;
+    bool finished = false;
     bool timedOut = false;
     std::thread guard([&] {
       std::unique_lock lock(mutex);
-      if (!wake.wait_for(lock, std::chrono::minutes(2), [&] { return done; })) {
+      if (!wake.wait_for(lock, std::chrono::minutes(2), [&] { return finished; })) {
         timedOut = true;
         m_loop.quit();
       }
     });
-    while (m_view.jobsFinished < m_jobsAwaited) {
+    while (!done()) {
       m_loop.run();
       std::lock_guard lock(mutex);
       if (timedOut) break;
     }
     {
       std::lock_guard lock(mutex);
-      done = true;
+      finished = true;
     }
     wake.notify_one();
     guard.join();
     m_loop.drainPending();
-    ASSERT_GE(m_view.jobsFinished, m_jobsAwaited) << "the job did not finish";
   }
 
   MainRoutine& run() { return m_document->mainRoutine(); }
