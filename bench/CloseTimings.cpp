@@ -72,7 +72,7 @@ int measure(const std::filesystem::path& catalogue, const std::filesystem::path&
   SilentView view;
   std::string message;
   auto document = TavloDocument::create(loop, preferences, catalogue, message);
-  if (!document || !document->readFromURL(read1, "FASTQFile", view)) {
+  if (!document || !document->readFromURL(read1, kFastqTypeName, view)) {
     std::cerr << message << '\n';
     return EXIT_FAILURE;
   }

@@ -65,7 +65,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   std::error_code ec;
   if (all && std::filesystem::is_directory(input, ec)) {
     document->openRunDirectory(input);
-  } else if (!document->readFromURL(input, "FASTQFile", view)) {
+  } else if (!document->readFromURL(input, kFastqTypeName, view)) {
     return kExitUsage;
   }
   WindowController& window = makeWindowControllers(*document, view);

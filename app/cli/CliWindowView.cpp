@@ -11,8 +11,6 @@
 namespace tavlo::cli {
 
 namespace {
-// The message a job writes for every patient whose analysis failed.
-constexpr std::string_view kPatientFailedPrefix = "Error occurred for files ";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 }  // namespace
 
@@ -47,9 +45,10 @@ void CliWindowView::fieldTextChanged(WindowField field, const std::string& text)
 
 void CliWindowView::errorLogAppended(const std::string& message) {
   finishProgressLine();
-  if (message.rfind(kPatientFailedPrefix, 0) == 0) ++m_failedPatients;
   std::cerr << message << std::flush;
 }
+
+void CliWindowView::patientFailed(const PatientFailure&) { ++m_failedPatients; }
 
 void CliWindowView::jobFinished() {
   drawProgress(true);

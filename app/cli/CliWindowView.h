@@ -25,6 +25,7 @@ class CliWindowView final : public WindowView {
   void patientSelectionChanged(const std::set<std::size_t>&) override {}
   void noticeVisibilityChanged(NoticeId, bool) override {}
   void popoverShown(TableId, std::size_t) override {}
+  void patientFailed(const PatientFailure& failure) override;
   void jobFinished() override;
 
   bool alertShown() const { return m_alertShown; }

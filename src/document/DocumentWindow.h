@@ -18,6 +18,12 @@ class TavloDocument;
 // The six tables of a document window.
 enum class TableId { patientsNo, germlineDNAResult, somaticDNAResult, germlineRNAResult, somaticRNAResult, popover };
 
+// A patient whose analysis failed, as a job tells its window; the error log has the message.
+struct PatientFailure {
+  std::string patientNo;
+  std::string reason;  // the job's message, "Error occurred for files <read-1 copy> and <read-2 copy>"
+};
+
 // Shows modal alerts. Needed before a document has a window (opening an unpaired file),
 // so it stands apart from the window itself.
 class AlertPresenter {
@@ -49,6 +55,8 @@ class DocumentWindow : public AlertPresenter {
   virtual void updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record) = 0;
   // Opens the result detail popover for row `row` of a result table; nothing for no such row.
   virtual void showPopover(TableId table, std::int64_t row) = 0;
+  // A patient of the job under way failed; called after its message is in the error log.
+  virtual void notifyPatientFailed(const PatientFailure& failure) = 0;
   // The job that was started last has ended.
   virtual void notifyJobFinished() = 0;
 };

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "platform/PathNames.h"
+#include "scan/ReadNames.h"
 
 namespace tavlo {
 namespace {
 
-constexpr std::string_view kRead1Marker = "_R1_";
-constexpr std::string_view kRead2Marker = "_R2_";
 constexpr std::string_view kSampleMarker = "_S";
-constexpr std::string_view kGzSuffix = ".gz";
 
 // The pieces of `text` between the occurrences of `separator`.
 std::vector<std::string> componentsSeparatedBy(const std::string& text, std::string_view separator) {
@@ -44,15 +42,15 @@ bool findPartner(const std::string& dir, std::string& partner) {
   const std::string extension = extensionOf(partner);
   if (extension == "fastq") {
     if (directoryHolds(dir, partner)) return true;
-    if (directoryHolds(dir, partner + std::string(kGzSuffix))) {
-      partner += kGzSuffix;
+    if (directoryHolds(dir, partner + std::string(kGzipSuffix))) {
+      partner += kGzipSuffix;
       return true;
     }
     return false;
   }
-  if (extension == "gz") {
+  if (extension == kGzipExtension) {
     if (directoryHolds(dir, partner)) return true;
-    std::string plain = partner.substr(0, partner.size() - kGzSuffix.size());
+    std::string plain = partner.substr(0, partner.size() - kGzipSuffix.size());
     if (directoryHolds(dir, plain)) {
       partner = std::move(plain);
       return true;

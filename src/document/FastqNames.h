@@ -1,8 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tavlo {
+
+// The suffix of a gzip-compressed input, and its extension.
+inline constexpr std::string_view kGzipSuffix = ".gz";
+inline constexpr std::string_view kGzipExtension = kGzipSuffix.substr(1);
 
 // The read-1 and read-2 names of the pair an opened FASTQ file belongs to.
 struct FastqPair {

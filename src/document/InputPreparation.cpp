@@ -24,9 +24,8 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 // zlib's largest window (15) plus 16: accept the gzip wrapper only.
 constexpr int kGzipWindowBits = 15 + 16;
-constexpr std::string_view kGzExtension = "gz";
 
-bool isCompressedName(const std::string& name) { return extensionOf(name) == kGzExtension; }
+bool isCompressedName(const std::string& name) { return extensionOf(name) == kGzipExtension; }
 
 // A file descriptor closed when it goes out of scope.
 class FileDescriptor {
@@ -133,7 +132,7 @@ std::string failureMessage(const std::string& dir, const std::string& name) {
 }  // namespace
 
 std::string copyPathForInput(const std::string& dir, const std::string& name) {
-  std::string copyName = isCompressedName(name) ? name.substr(0, name.size() - kGzExtension.size() - 1) : name;
+  std::string copyName = isCompressedName(name) ? name.substr(0, name.size() - kGzipSuffix.size()) : name;
   return dir + "/_" + copyName;
 }
 

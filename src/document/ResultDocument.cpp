@@ -5,6 +5,7 @@
 #include "calling/ResultArchiveCoding.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/KeyedArchivePlist.h"
+#include "platform/NumberFormat.h"
 #include "platform/WholeFileReader.h"
 #include "scan/MainRoutine.h"
 
@@ -24,7 +25,7 @@ bool readWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
       return true;
     case platform::WholeFileResult::notRegularFile: reason = "it is not a regular file"; return false;
     case platform::WholeFileResult::tooLarge:
-      reason = "it is larger than the 64 MiB a result document may have";
+      reason = "it is larger than the " + formatLong(platform::kMaxPropertyListMiB) + " MiB a result document may have";
       return false;
     case platform::WholeFileResult::cannotOpen:
     case platform::WholeFileResult::cannotRead: break;

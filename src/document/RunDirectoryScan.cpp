@@ -8,10 +8,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "document/FastqNames.h"
+
 namespace tavlo {
 namespace {
 
-constexpr std::string_view kGzSuffix = ".gz";
 constexpr std::string_view kRead1Suffix = "_R1_001.fastq";
 constexpr std::string_view kRead2Suffix = "_R2_001.fastq";
 constexpr std::string_view kAnalysedLane = "001";
@@ -38,7 +39,7 @@ std::optional<std::string_view> cutNumberedPart(std::string_view& rest, std::str
 }
 
 std::optional<SampleLaneName> parseSampleLaneName(std::string_view name) {
-  if (name.ends_with(kGzSuffix)) name.remove_suffix(kGzSuffix.size());
+  if (name.ends_with(kGzipSuffix)) name.remove_suffix(kGzipSuffix.size());
   SampleLaneName parsed;
   if (name.ends_with(kRead1Suffix)) {
     parsed.isRead1 = true;

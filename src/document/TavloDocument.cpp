@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::string_view kNotPairedAlert = "Files are not paired or incompatible.";
 
-std::string runFailedMessage(const std::vector<std::string>& copyPaths) {
-  return "Error occurred for files " + copyPaths[0] + " and " + copyPaths[1] + "\n";
+PatientFailure runFailure(const std::string& patientNo, const std::vector<std::string>& copyPaths) {
+  return {patientNo, "Error occurred for files " + copyPaths[0] + " and " + copyPaths[1]};
 }
 
 std::string unpairedPatientAlert(std::int64_t sampleNo) {
@@ -215,7 +215,7 @@ bool TavloDocument::analyze() {
         run.selectedPatientRowNo = 0;
         window.selectRowIndexes({0}, std::nullopt);
       } else {
-        document.displayError(runFailedMessage(copyPaths));
+        document.reportPatientFailure(runFailure(record->patientNo, copyPaths));
       }
       // Last, so that the results are in place when the window learns the job has ended.
       document.finishJob();
@@ -300,7 +300,8 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
 
   // The completion works from this patient's record and copy paths: by the time it runs, the
   // next patient's task may already be replacing those of the run.
-  onMainThread([succeeded, record, copyPaths, isLast](TavloDocument& document, DocumentWindow& window) {
+  onMainThread([succeeded, record, copyPaths, isLast, patientNo = patientNoFromRead1Name(lastPathComponent(patient.read1Name))](
+                   TavloDocument& document, DocumentWindow& window) {
     MainRoutine& run = *document.m_mainRoutine;
     if (succeeded) {
       run.summaryForEachPatientMutAr.push_back(record);
@@ -310,7 +311,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
       window.reloadTable(TableId::patientsNo);
       window.selectRowIndexes({lastRow}, std::nullopt);
     } else {
-      document.displayError(runFailedMessage(copyPaths));
+      document.reportPatientFailure(runFailure(patientNo, copyPaths));
     }
     if (isLast) document.finishJob();
   });
@@ -322,6 +323,11 @@ void TavloDocument::onMainThread(std::function<void(TavloDocument&, DocumentWind
     std::shared_ptr<TavloDocument> document = weakDocument.lock();
     if (document && document->m_windowController) action(*document, *document->m_windowController);
   });
+}
+
+void TavloDocument::reportPatientFailure(const PatientFailure& failure) {
+  displayError(failure.reason + "\n");
+  if (m_windowController) m_windowController->notifyPatientFailed(failure);
 }
 
 void TavloDocument::displayError(const std::string& message) {

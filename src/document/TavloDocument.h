@@ -23,6 +23,8 @@ struct RunDirectoryPatient;
 
 // The type name under which result documents are opened; every other type name is FASTQ input.
 inline constexpr std::string_view kResultDocumentTypeName = "TAVLOFile";
+// The type name of FASTQ input.
+inline constexpr std::string_view kFastqTypeName = "FASTQFile";
 
 // The commands whose availability the document decides.
 enum class DocumentAction {
@@ -134,6 +136,8 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   bool canStartJob() const;
   void startNewPatientList();
   bool executeRun();
+  // Logs the failure's message and tells the window. Main thread.
+  void reportPatientFailure(const PatientFailure& failure);
   // enableControles, then tells the window's view the job has ended.
   void finishJob();
   void runPatientTask(const RunDirectoryPatient& patient, bool isLast, const platform::StopRequest& stop);

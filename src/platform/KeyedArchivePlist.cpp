@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/BinaryPlistReader.h"
+#include "platform/NumberFormat.h"
 #include "platform/XmlPlistReader.h"
 
 namespace tavlo::platform {
@@ -164,7 +165,7 @@ bool isValidUtf8(std::string_view text) {
 
 bool readPropertyList(std::span<const std::uint8_t> bytes, PropertyList& plist, std::string& message) {
   if (bytes.size() > kMaxPropertyListBytes) {
-    message = "it is larger than the 64 MiB a property list may have";
+    message = "it is larger than the " + formatLong(kMaxPropertyListMiB) + " MiB a property list may have";
     return false;
   }
   if (looksLikeBinaryPropertyList(bytes)) return readBinaryPropertyList(bytes, plist, message);

@@ -11,7 +11,8 @@
 namespace tavlo::platform {
 
 // Bounds on a property list read from a file; a keyed archive of a large run stays far below them.
-inline constexpr std::size_t kMaxPropertyListBytes = std::size_t{64} << 20;    // 64 MiB of input
+inline constexpr std::int64_t kMaxPropertyListMiB = 64;
+inline constexpr std::size_t kMaxPropertyListBytes = std::size_t{kMaxPropertyListMiB} << 20;  // of input
 inline constexpr std::size_t kMaxPropertyListNodes = std::size_t{4} << 20;     // values kept in memory
 inline constexpr std::size_t kMaxPropertyListMembers = std::size_t{16} << 20;  // elements and entries of containers
 inline constexpr int kMaxPropertyListNesting = 512;  // arrays and dictionaries inside each other

@@ -5,6 +5,7 @@
 
 #include "calling/PreferenceTable.h"
 #include "platform/NumberFormat.h"
+#include "scan/ReadNames.h"
 
 namespace tavlo {
 
@@ -57,7 +58,7 @@ void removeWorkingFiles(const std::vector<std::string>& copyPaths) {
 std::string unassignedReadsPathFor(const std::string& read1CopyPath) {
   const std::filesystem::path copy(read1CopyPath);
   const std::string name = copy.filename().string();
-  const std::string stem = name.substr(0, name.find("_R1_"));
+  const std::string stem = name.substr(0, name.find(kRead1Marker));
   return (copy.parent_path() / (stem + ".failedToBeAssignedReads")).string();
 }
 

@@ -106,6 +106,7 @@ class WindowController final : public DocumentWindow {
   void reloadTable(TableId table) override;
   void reloadPatientAndResultTables() override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
+  void notifyPatientFailed(const PatientFailure& failure) override;
   void notifyJobFinished() override;
 
   // Fills the popover from row `row` of a result table of the current patient; false when

@@ -40,6 +40,9 @@ class WindowView : public AlertPresenter {
   // The result detail popover is to open beside row `row` of `table`; its table and comment
   // have been filled (read them from the controller).
   virtual void popoverShown(TableId table, std::size_t row) = 0;
+  // A patient of the job under way failed (its message is in the error log already). A view
+  // that counts failures takes them from here, never from the log text.
+  virtual void patientFailed(const PatientFailure& failure) { static_cast<void>(failure); }
   // The analysis job that was started last has ended (see above).
   virtual void jobFinished() = 0;
 };

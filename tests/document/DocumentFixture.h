@@ -49,6 +49,9 @@ class RecordingView final : public WindowView {
   void patientSelectionChanged(const std::set<std::size_t>& rows) override { selections.push_back(rows); }
   void noticeVisibilityChanged(NoticeId notice, bool visible) override { notices[notice] = visible; }
   void popoverShown(TableId table, std::size_t row) override { popovers.emplace_back(table, row); }
+  void patientFailed(const PatientFailure& failure) override {
+    failures.emplace_back(failure.patientNo, failure.reason);
+  }
   void jobFinished() override {
     ++jobsFinished;
     if (m_loop != nullptr) m_loop->quit();
@@ -65,6 +68,7 @@ class RecordingView final : public WindowView {
   std::vector<std::set<std::size_t>> selections;
   std::map<NoticeId, bool> notices;
   std::vector<std::pair<TableId, std::size_t>> popovers;
+  std::vector<std::pair<std::string, std::string>> failures;  // patient number, reason
   int jobsFinished = 0;
 
  private:
@@ -142,7 +146,7 @@ class DocumentTest : public ::testing::Test {
 
   // Opens `name` in the run folder and gives the document its window.
   bool open(const std::string& name) {
-    if (!m_document->readFromURL(m_run / name, "FASTQFile", m_view)) return false;
+    if (!m_document->readFromURL(m_run / name, kFastqTypeName, m_view)) return false;
     m_window = &makeWindowControllers(*m_document, m_view);
     m_window->windowDidLoad();
     return true;

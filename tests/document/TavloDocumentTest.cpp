@@ -57,7 +57,7 @@ TEST_F(DocumentTest, ANewDocumentHasAnEmptyRunAndCannotMakeASummaryTable) {
 TEST_F(DocumentTest, OpeningRecordsThePairAndTheFolder) {
   writeFile(m_run / "P1_S3_L001_R2_001.fastq.gz", "");
   writeFile(m_run / "P1_S3_L001_R1_001.fastq", "");
-  ASSERT_TRUE(m_document->readFromURL(m_run / "P1_S3_L001_R2_001.fastq.gz", "FASTQFile", m_view));
+  ASSERT_TRUE(m_document->readFromURL(m_run / "P1_S3_L001_R2_001.fastq.gz", kFastqTypeName, m_view));
   EXPECT_EQ(m_document->file1(), "P1_S3_L001_R1_001.fastq");
   EXPECT_EQ(m_document->file2(), "P1_S3_L001_R2_001.fastq.gz");
   EXPECT_EQ(m_document->fastqFileDir(), m_run.path().string());
@@ -69,7 +69,7 @@ TEST_F(DocumentTest, OpeningRecordsThePairAndTheFolder) {
 TEST_F(DocumentTest, OpeningAnUnpairedFileAlertsAndFails) {
   writeFile(m_run / "x_R1_001.fq", "");
   writeFile(m_run / "x_R2_001.fq", "");
-  EXPECT_FALSE(m_document->readFromURL(m_run / "x_R1_001.fq", "FASTQFile", m_view));
+  EXPECT_FALSE(m_document->readFromURL(m_run / "x_R1_001.fq", kFastqTypeName, m_view));
   ASSERT_EQ(m_view.alerts.size(), 1u);
   EXPECT_EQ(m_view.alerts[0].first, "Files are not paired or incompatible.");
   EXPECT_EQ(m_view.alerts[0].second, "");
@@ -80,7 +80,7 @@ TEST_F(DocumentTest, ARelativePathIsTakenFromTheWorkingFolder) {
   writeFile(m_run / "P1_S3_L001_R2_001.fastq", "");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(m_run.path());
-  const bool opened = m_document->readFromURL("./P1_S3_L001_R1_001.fastq", "FASTQFile", m_view);
+  const bool opened = m_document->readFromURL("./P1_S3_L001_R1_001.fastq", kFastqTypeName, m_view);
   std::filesystem::current_path(before);
   EXPECT_TRUE(opened);
   EXPECT_EQ(m_document->fastqFileDir(), m_run.path().string());
@@ -146,6 +146,8 @@ TEST_F(DocumentTest, AFailedSinglePatientJobLogsAndListsNothing) {
   const std::string log = m_window->errorLogText();
   EXPECT_NE(log.find("Two fastq files do not match at @r0.\n"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with("Error occurred for files " + copy1 + " and " + copy2 + "\n")) << log;
+  EXPECT_EQ(m_view.failures, (std::vector<std::pair<std::string, std::string>>{
+                                 {"3", "Error occurred for files " + copy1 + " and " + copy2}}));
   EXPECT_EQ(m_view.errorLog, log);
   EXPECT_GE(m_view.errorLogBroughtToFront, 2);
   EXPECT_TRUE(run().summaryForEachPatientMutAr.empty());
@@ -286,6 +288,8 @@ TEST_F(DocumentTest, AFailedPatientIsLoggedAndTheNextBecomesRowZero) {
   EXPECT_TRUE(log.ends_with("Error occurred for files " + (m_run / "_P1_S1_L001_R1_001.fastq").string() + " and " +
                             (m_run / "_P1_S1_L001_R2_001.fastq").string() + "\n"))
       << log;
+  ASSERT_EQ(m_view.failures.size(), 1u) << "one failure, told to the window as such";
+  EXPECT_EQ(m_view.failures[0].first, "1");
   EXPECT_EQ(patientNumbers(run()), (std::vector<std::string>{"2"}));
   EXPECT_EQ(run().selectedPatientRowNo, 0);
   EXPECT_EQ(m_window->selectedRowIndexes(), (std::set<std::size_t>{0}));
