@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
   int status =
       measure(catalogue, read1, platform::Checkpoint::copyBlock, "close during the copy", secondsIn, preferences);
   if (status == EXIT_SUCCESS)
-    status = measure(catalogue, read1, platform::Checkpoint::scanBatch, "close during the scan", secondsIn, preferences);
+    status =
+        measure(catalogue, read1, platform::Checkpoint::scanBatch, "close during the scan", secondsIn, preferences);
   std::error_code ignored;
   std::filesystem::remove(preferencesFile, ignored);
   std::filesystem::remove(preferencesFile.string() + ".lock", ignored);

@@ -41,6 +41,8 @@ void writeApplicationStartDefaults(platform::Preferences& store) {
   writeDefaults(store, preference::DefaultWritten::atApplicationStart);
 }
 
-void writeWindowLoadDefaults(platform::Preferences& store) { writeDefaults(store, preference::DefaultWritten::atWindowLoad); }
+void writeWindowLoadDefaults(platform::Preferences& store) {
+  writeDefaults(store, preference::DefaultWritten::atWindowLoad);
+}
 
 }  // namespace tavlo

@@ -33,32 +33,34 @@ struct Entry {
   std::optional<std::int64_t> repairValue = std::nullopt;
 };
 
-inline constexpr Entry kLeaveIntermediateFiles{"leaveIntermediateFiles", Kind::boolean, "false",
-                                               DefaultWritten::atApplicationStart, Conversion::none};
+// One entry a line, read as a table.
+// clang-format off
+inline constexpr Entry kLeaveIntermediateFiles{
+    "leaveIntermediateFiles", Kind::boolean, "false", DefaultWritten::atApplicationStart, Conversion::none};
 // Whether a positive somatic DNA call carries its false-positive rate.
-inline constexpr Entry kCalculateFalsePositiveRate{"calculateFalsePositiveRate", Kind::boolean, "false",
-                                                   DefaultWritten::atApplicationStart, Conversion::boolean};
+inline constexpr Entry kCalculateFalsePositiveRate{
+    "calculateFalsePositiveRate", Kind::boolean, "false", DefaultWritten::atApplicationStart, Conversion::boolean};
 // The least informative reads (normal plus mutant) a somatic DNA entry needs to be called.
-inline constexpr Entry kND1Threshold{"nD1Threshold", Kind::string, "500", DefaultWritten::atApplicationStart,
-                                     Conversion::integer, 100};
+inline constexpr Entry kND1Threshold{
+    "nD1Threshold", Kind::string, "500", DefaultWritten::atApplicationStart, Conversion::integer, 100};
 // Read and repaired with the ND1 threshold, used by no call.
-inline constexpr Entry kND2Threshold{"nD2Threshold", Kind::string, "10", DefaultWritten::atApplicationStart,
-                                     Conversion::integer, 10};
+inline constexpr Entry kND2Threshold{
+    "nD2Threshold", Kind::string, "10", DefaultWritten::atApplicationStart, Conversion::integer, 10};
 // The smaller window layout.
-inline constexpr Entry kWindowSizeMidi{"windowSizeMidi", Kind::boolean, "false", DefaultWritten::atApplicationStart,
-                                       Conversion::boolean};
+inline constexpr Entry kWindowSizeMidi{
+    "windowSizeMidi", Kind::boolean, "false", DefaultWritten::atApplicationStart, Conversion::boolean};
 // The copy number assumed for the internal control: the scale of an RNA detection limit.
-inline constexpr Entry kCopyNumberOfInternalControl{"copyNumberOfInternalControl", Kind::string, "100000",
-                                                    DefaultWritten::atWindowLoad, Conversion::integer};
-// Only the boolean true keeps the unassigned-reads file after a run.
-inline constexpr Entry kLeaveFileForFailedToBeAssignedReads{"leaveFileForFailedToBeAssignedReads", Kind::boolean,
-                                                            "", DefaultWritten::never, Conversion::booleanTrue};
+inline constexpr Entry kCopyNumberOfInternalControl{
+    "copyNumberOfInternalControl", Kind::string, "100000", DefaultWritten::atWindowLoad, Conversion::integer};
+// Only the boolean true keeps the unassigned-reads file after a run; no default is ever written.
+inline constexpr Entry kLeaveFileForFailedToBeAssignedReads{
+    "leaveFileForFailedToBeAssignedReads", Kind::boolean, "", DefaultWritten::never, Conversion::booleanTrue};
 
 // Every key, in the order their defaults are written.
 inline constexpr std::array<const Entry*, 7> kEntries = {
-    &kLeaveIntermediateFiles, &kCalculateFalsePositiveRate, &kND1Threshold,
-    &kND2Threshold,           &kWindowSizeMidi,             &kCopyNumberOfInternalControl,
-    &kLeaveFileForFailedToBeAssignedReads};
+    &kLeaveIntermediateFiles, &kCalculateFalsePositiveRate, &kND1Threshold, &kND2Threshold, &kWindowSizeMidi,
+    &kCopyNumberOfInternalControl, &kLeaveFileForFailedToBeAssignedReads};
+// clang-format on
 
 // The entry's default as it is stored.
 platform::PreferenceValue defaultValueOf(const Entry& entry);

@@ -392,7 +392,8 @@ double ResultCalc::noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int
 void ResultCalc::calculateResult(MutDomain& domain) const {
   const std::int64_t nD1Threshold = preference::readInteger(*m_preferences, preference::kND1Threshold);
   preference::readInteger(*m_preferences, preference::kND2Threshold);  // repaired, used by no call
-  const bool calculateFalsePositiveRate = preference::readBoolean(*m_preferences, preference::kCalculateFalsePositiveRate);
+  const bool calculateFalsePositiveRate =
+      preference::readBoolean(*m_preferences, preference::kCalculateFalsePositiveRate);
 
   if (domain.type == vocab::kTypeGermline) {
     if (domain.name == vocab::kGenotypedDomainName) callGenotype(domain);

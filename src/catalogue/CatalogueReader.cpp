@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "catalogue/FieldScanner.h"
-#include "platform/LineReader.h"
 #include "catalogue/WildCard.h"
+#include "platform/LineReader.h"
 #include "platform/NumberFormat.h"
 
 namespace tavlo {

@@ -21,7 +21,7 @@ enum class TableId { patientsNo, germlineDNAResult, somaticDNAResult, germlineRN
 // A patient whose analysis failed, as a job tells its window; the error log has the message.
 struct PatientFailure {
   std::string patientNo;
-  std::string reason;  // the job's message, "Error occurred for files <read-1 copy> and <read-2 copy>"
+  std::string reason;  // the line logged for it, without its line end
 };
 
 // Shows modal alerts. Needed before a document has a window (opening an unpaired file),

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "document/FastqNames.h"
-#include "platform/PathNames.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/PathNames.h"
 
 namespace tavlo {
 namespace {

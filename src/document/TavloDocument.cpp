@@ -4,16 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "calling/ClipboardReport.h"
+#include "calling/SummaryTable.h"
 #include "catalogue/CatalogueReader.h"
 #include "document/FastqNames.h"
-#include "platform/PathNames.h"
 #include "document/InputPreparation.h"
 #include "document/ResultDocument.h"
 #include "document/RunDirectoryScan.h"
 #include "platform/NumberFormat.h"
+#include "platform/PathNames.h"
 #include "scan/MainRoutine.h"
-#include "calling/ClipboardReport.h"
-#include "calling/SummaryTable.h"
 
 namespace tavlo {
 namespace {
@@ -22,6 +22,10 @@ constexpr std::string_view kNotPairedAlert = "Files are not paired or incompatib
 
 PatientFailure runFailure(const std::string& patientNo, const std::vector<std::string>& copyPaths) {
   return {patientNo, "Error occurred for files " + copyPaths[0] + " and " + copyPaths[1]};
+}
+
+std::string stoppedReason(const std::exception& error) {
+  return std::string("The analysis stopped: ") + error.what() + ".";
 }
 
 std::string unpairedPatientAlert(std::int64_t sampleNo) {
@@ -54,7 +58,12 @@ std::shared_ptr<TavloDocument> TavloDocument::create(platform::MainThread& mainT
   std::shared_ptr<TavloDocument> document(new TavloDocument(mainThread, preferences));
   document->m_dispatchSerialQueueForAnalyzeAll = std::make_unique<platform::SerialQueue>("tavlo.document.analyzeAll");
   document->m_dispatchSerialQueueForAnalyze = std::make_unique<platform::SerialQueue>("tavlo.document.analyze");
-  document->m_mainRoutine = std::make_unique<MainRoutine>(*document, preferences, std::move(mutDomains));
+  try {
+    document->m_mainRoutine = std::make_unique<MainRoutine>(*document, preferences, std::move(mutDomains));
+  } catch (const std::exception& error) {  // the first record's copy of the catalogue
+    message = stoppedReason(error);
+    return nullptr;
+  }
   document->m_canMakeSummaryTable = false;
   return document;
 }
@@ -170,7 +179,7 @@ bool TavloDocument::executeRun() {
   try {
     return m_mainRoutine->execute();
   } catch (const std::exception& error) {
-    displayError(std::string("The analysis stopped: ") + error.what() + ".\n");
+    displayError(stoppedReason(error) + "\n");
     return false;
   }
 }
@@ -178,7 +187,8 @@ bool TavloDocument::executeRun() {
 bool TavloDocument::analyze() {
   if (!canStartJob() || m_file1.empty() || m_file2.empty()) return false;
   MainRoutine& run = *m_mainRoutine;
-  SummaryForEachPatientPtr record = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
+  SummaryForEachPatientPtr record = newRecordInProgress(patientNoFromRead1Name(m_file1));
+  if (!record) return false;
   run.summaryForEachPatient = record;
   startNewPatientList();
   record->file1 = m_file1;
@@ -240,7 +250,12 @@ bool TavloDocument::analyzeAll() {
 
   MainRoutine& run = *m_mainRoutine;
   run.selectedPatientRowNo = -1;
-  run.summaryForEachPatient = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
+  SummaryForEachPatientPtr emptyRecord = newRecordInProgress("");
+  if (!emptyRecord) {
+    finishJob();
+    return true;
+  }
+  run.summaryForEachPatient = emptyRecord;
   m_windowController->updateWindowFromSummaryForEachPatient(*run.summaryForEachPatient);
   startNewPatientList();
   if (patients.empty()) {
@@ -256,8 +271,7 @@ bool TavloDocument::analyzeAll() {
   return true;
 }
 
-void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLast,
-                                   const platform::StopRequest& stop) {
+void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLast, const platform::StopRequest& stop) {
   if (m_cancelOperationFlag.load()) {
     // The controls come back once, from the last task, so no task of this job is left
     // queued when a new job may start.
@@ -294,14 +308,14 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
     showField(WindowField::file2, record->file2);
     succeeded = prepared && executeRun();
   } catch (const std::exception& error) {
-    displayError(std::string("The analysis stopped: ") + error.what() + ".\n");
+    displayError(stoppedReason(error) + "\n");
   }
   if (stop.stopRequested()) return;
 
   // The completion works from this patient's record and copy paths: by the time it runs, the
   // next patient's task may already be replacing those of the run.
-  onMainThread([succeeded, record, copyPaths, isLast, patientNo = patientNoFromRead1Name(lastPathComponent(patient.read1Name))](
-                   TavloDocument& document, DocumentWindow& window) {
+  const std::string patientNo = patientNoFromRead1Name(lastPathComponent(patient.read1Name));
+  onMainThread([succeeded, record, copyPaths, isLast, patientNo](TavloDocument& document, DocumentWindow& window) {
     MainRoutine& run = *document.m_mainRoutine;
     if (succeeded) {
       run.summaryForEachPatientMutAr.push_back(record);
@@ -323,6 +337,15 @@ void TavloDocument::onMainThread(std::function<void(TavloDocument&, DocumentWind
     std::shared_ptr<TavloDocument> document = weakDocument.lock();
     if (document && document->m_windowController) action(*document, *document->m_windowController);
   });
+}
+
+SummaryForEachPatientPtr TavloDocument::newRecordInProgress(const std::string& patientNo) {
+  try {
+    return SummaryForEachPatient::initWithMutDomains(m_mainRoutine->mutDomains);
+  } catch (const std::exception& error) {
+    reportPatientFailure({patientNo, stoppedReason(error)});
+    return nullptr;
+  }
 }
 
 void TavloDocument::reportPatientFailure(const PatientFailure& failure) {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 #include "document/DocumentWindow.h"
@@ -136,6 +136,9 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   bool canStartJob() const;
   void startNewPatientList();
   bool executeRun();
+  // A record in progress made from the run's catalogue on the main thread; none when its copy
+  // of the catalogue cannot be made, which is reported as the failure of `patientNo`.
+  SummaryForEachPatientPtr newRecordInProgress(const std::string& patientNo);
   // Logs the failure's message and tells the window. Main thread.
   void reportPatientFailure(const PatientFailure& failure);
   // enableControles, then tells the window's view the job has ended.

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/Preferences.h"
 #include "platform/PreferenceValue.h"
+#include "platform/Preferences.h"
 
 namespace tavlo::platform {
 

@@ -21,7 +21,8 @@ class StopRequest {
   // `observer`, when given, is called at every checkpoint on the job's own thread, before the
   // request is looked at: tests hold a job there.
   StopRequest(std::stop_token token, Observer observer)
-      : m_token(std::move(token)), m_observer(observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr) {}
+      : m_token(std::move(token)),
+        m_observer(observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr) {}
 
   // Called at a checkpoint: true when the job is to stop there.
   bool stopAt(Checkpoint checkpoint) const {

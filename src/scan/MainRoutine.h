@@ -8,10 +8,10 @@
 #include "calling/ResultCalc.h"
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
-#include "scan/RunFeedback.h"
 #include "platform/Preferences.h"
 #include "platform/StopRequest.h"
 #include "platform/WorkerPool.h"
+#include "scan/RunFeedback.h"
 
 namespace tavlo {
 

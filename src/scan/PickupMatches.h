@@ -1,9 +1,9 @@
 #pragma once
 
-#include "scan/RunFeedback.h"
 #include "scan/BatchMerger.h"
 #include "scan/ReadMatcher.h"
 #include "scan/ReadPairBatch.h"
+#include "scan/RunFeedback.h"
 
 namespace tavlo {
 

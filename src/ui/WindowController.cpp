@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "calling/Vocabulary.h"
 #include "calling/PreferenceTable.h"
+#include "calling/Vocabulary.h"
 #include "document/TavloDocument.h"
 #include "platform/NumberFormat.h"
 #include "scan/MainRoutine.h"

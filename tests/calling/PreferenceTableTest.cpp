@@ -33,9 +33,9 @@ TEST_F(PreferencesDefaultsTest, AFirstStartWritesTheFiveDefaultsInOrder) {
 
   // The file lists the keys in the order they were written.
   const std::string xml = test::readFile(m_store.path());
-  const std::vector<std::string_view> order = {preference::kLeaveIntermediateFiles.key,
-                                               preference::kCalculateFalsePositiveRate.key, preference::kND1Threshold.key,
-                                               preference::kND2Threshold.key, preference::kWindowSizeMidi.key};
+  const std::vector<std::string_view> order = {
+      preference::kLeaveIntermediateFiles.key, preference::kCalculateFalsePositiveRate.key,
+      preference::kND1Threshold.key, preference::kND2Threshold.key, preference::kWindowSizeMidi.key};
   std::size_t previous = 0;
   for (std::string_view key : order) {
     const std::size_t at = xml.find("<key>" + std::string(key) + "</key>");

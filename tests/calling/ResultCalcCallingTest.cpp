@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ScopedPreferences.h"
+#include "calling/PreferenceTable.h"
 #include "calling/ResultCalc.h"
 #include "calling/Vocabulary.h"
-#include "calling/PreferenceTable.h"
 
 namespace tavlo {
 namespace {

@@ -127,14 +127,13 @@ TEST_P(ClosingDocumentTest, ReturnsWhileTheJobRunsAndTheJobLeavesOnlyTheInputs) 
   EXPECT_EQ(namesIn(m_run.path()), m_inputs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Jobs, ClosingDocumentTest,
-    ::testing::Values(CloseCase{"CopyingPlainInputs", false, false, Checkpoint::copyBlock},
-                      CloseCase{"DecompressingInputs", false, true, Checkpoint::copyBlock},
-                      CloseCase{"Scanning", false, true, Checkpoint::scanBatch},
-                      CloseCase{"DirectoryJobDecompressing", true, true, Checkpoint::copyBlock},
-                      CloseCase{"DirectoryJobScanning", true, false, Checkpoint::scanBatch}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Jobs, ClosingDocumentTest,
+                         ::testing::Values(CloseCase{"CopyingPlainInputs", false, false, Checkpoint::copyBlock},
+                                           CloseCase{"DecompressingInputs", false, true, Checkpoint::copyBlock},
+                                           CloseCase{"Scanning", false, true, Checkpoint::scanBatch},
+                                           CloseCase{"DirectoryJobDecompressing", true, true, Checkpoint::copyBlock},
+                                           CloseCase{"DirectoryJobScanning", true, false, Checkpoint::scanBatch}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace tavlo

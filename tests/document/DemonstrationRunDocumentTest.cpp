@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/PreferencesStore.h"
 #include "document/DocumentFixture.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
+#include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 #include "support/ResultRecordsMatch.h"
 #include "support/RunProcess.h"

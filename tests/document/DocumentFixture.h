@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PreferencesStore.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
+#include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 #include "support/TempDir.h"
 #include "ui/WindowController.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/PreferencesStore.h"
-#include "support/RealData.h"
 #include "calling/ResultArchiveCoding.h"
 #include "document/ResultDocument.h"
-#include "scan/RunFeedback.h"
+#include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
+#include "scan/RunFeedback.h"
 #include "support/DamagedResultDocuments.h"
+#include "support/RealData.h"
 #include "support/ResultRecordsFixture.h"
 #include "support/ResultRecordsMatch.h"
 #include "support/TempDir.h"

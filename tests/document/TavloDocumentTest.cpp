@@ -146,8 +146,9 @@ TEST_F(DocumentTest, AFailedSinglePatientJobLogsAndListsNothing) {
   const std::string log = m_window->errorLogText();
   EXPECT_NE(log.find("Two fastq files do not match at @r0.\n"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with("Error occurred for files " + copy1 + " and " + copy2 + "\n")) << log;
-  EXPECT_EQ(m_view.failures, (std::vector<std::pair<std::string, std::string>>{
-                                 {"3", "Error occurred for files " + copy1 + " and " + copy2}}));
+  EXPECT_EQ(
+      m_view.failures,
+      (std::vector<std::pair<std::string, std::string>>{{"3", "Error occurred for files " + copy1 + " and " + copy2}}));
   EXPECT_EQ(m_view.errorLog, log);
   EXPECT_GE(m_view.errorLogBroughtToFront, 2);
   EXPECT_TRUE(run().summaryForEachPatientMutAr.empty());

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PreferencesStore.h"
 #include "catalogue/MutDomain.h"
 #include "catalogue/WildCard.h"
-#include "scan/RunFeedback.h"
+#include "platform/PreferencesStore.h"
 #include "platform/WorkerPool.h"
 #include "scan/MainRoutine.h"
+#include "scan/RunFeedback.h"
 #include "support/TempDir.h"
 
 namespace tavlo::test {

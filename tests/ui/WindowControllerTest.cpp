@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "document/DocumentFixture.h"
+#include "calling/ClipboardReport.h"
 #include "calling/PreferenceTable.h"
+#include "document/DocumentFixture.h"
 #include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
-#include "calling/ClipboardReport.h"
 #include "support/RecordBuilder.h"
 
 namespace tavlo {
@@ -54,7 +54,8 @@ TEST_F(WindowControllerTest, WindowLoadStoresTheCopyNumberDefaultOnlyWhereAbsent
   platform::PreferencesStore store = platform::PreferencesStore::standardUserDefaults();
   store.setValue(preference::kCopyNumberOfInternalControl.key, std::string("250"));
   m_window->windowDidLoad();
-  EXPECT_EQ(store.valueForKey(preference::kCopyNumberOfInternalControl.key), platform::PreferenceValue(std::string("250")));
+  EXPECT_EQ(store.valueForKey(preference::kCopyNumberOfInternalControl.key),
+            platform::PreferenceValue(std::string("250")));
   store.removeValueForKey(preference::kCopyNumberOfInternalControl.key);
   m_window->windowDidLoad();
   EXPECT_EQ(store.valueForKey(preference::kCopyNumberOfInternalControl.key),
