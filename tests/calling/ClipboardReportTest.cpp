@@ -43,7 +43,7 @@ TEST(ClipboardReport, WritesBlocksMatrixAndSectionsOfTheSelectedPatientsInRowOrd
           .build(),
   };
   const std::string expected =
-      // Part A: patient 1, then patient 3.
+      // The count blocks, one per selected patient: patient 1, then patient 3.
       "P1_S1_L001_R1_001.fastq\nP1_S1_L001_R2_001.fastq\n"
       "TotalNumberOfReads\t100\nReadsMapped\t60\nReadsFailedToBeMapped\t40\n\n"
       "BIM_wt\t10\nBIM_del\t2\nD2_normal\t30\nD2_mut\t3\nOAZ1\t5\nOAZ1_x\t7\nF_a\t5\nF_b\t7\nQ_1\t1\n"
@@ -52,11 +52,12 @@ TEST(ClipboardReport, WritesBlocksMatrixAndSectionsOfTheSelectedPatientsInRowOrd
       "TotalNumberOfReads\t-1\nReadsMapped\t0\nReadsFailedToBeMapped\t7\n\n"
       "Q_1\t4\n"
       "----------------------------\n"
-      // Part B: the header from record 0, selected or not.
+      // The count matrix, its header from record 0, selected or not.
       "Patient #\tBIM wt\tBIM mut\tD2 norm\tD2 mut\tOAZ1\tF\tE norm\tE mut\t\n"
       "1\t10\t2\t30\t3\t5\t12\t0\t0\t\n"
       "3\t\n"
-      // Part C, with an empty line for a patient without rows in a section.
+      // The result sections (germline DNA, somatic DNA, germline DNA again as allele types,
+      // germline RNA, somatic RNA), with an empty line for a patient without rows in a section.
       "----------------------------\n"
       "Patient#\tArea\tAllele Type\n"
       "1\tBIM\twt/mut\n"
