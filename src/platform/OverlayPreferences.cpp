@@ -1,0 +1,37 @@
+#include "platform/OverlayPreferences.h"
+
+namespace tavlo::platform {
+
+void OverlayPreferences::hold(std::string_view key, PreferenceValue value) {
+  std::lock_guard lock(m_mutex);
+  m_held.insert_or_assign(std::string(key), std::move(value));
+}
+
+std::optional<PreferenceValue> OverlayPreferences::valueForKey(std::string_view key) const {
+  {
+    std::lock_guard lock(m_mutex);
+    if (auto held = m_held.find(key); held != m_held.end()) return held->second;
+  }
+  return m_behind->valueForKey(key);
+}
+
+void OverlayPreferences::setValue(std::string_view key, const PreferenceValue& value) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (auto held = m_held.find(key); held != m_held.end()) {
+      held->second = value;
+      return;
+    }
+  }
+  m_behind->setValue(key, value);
+}
+
+bool OverlayPreferences::setValueIfAbsent(std::string_view key, const PreferenceValue& value) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_held.contains(key)) return false;
+  }
+  return m_behind->setValueIfAbsent(key, value);
+}
+
+}  // namespace tavlo::platform
