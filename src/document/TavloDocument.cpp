@@ -78,6 +78,8 @@ TavloDocument::~TavloDocument() {
 }
 
 void TavloDocument::close(std::function<void()> whenRunEnded) {
+  if (m_closed) return;
+  m_closed = true;
   m_cancelOperationFlag.store(true);
   m_stopSource.request_stop();
   m_windowController.reset();  // nothing more reaches the window
@@ -154,7 +156,7 @@ DocumentWindow& TavloDocument::makeWindowControllers(const DocumentWindowFactory
 }
 
 bool TavloDocument::canStartJob() const {
-  return m_windowController != nullptr && m_windowController->analyzeButtonsEnabled();
+  return !m_closed && m_windowController != nullptr && m_windowController->analyzeButtonsEnabled();
 }
 
 void TavloDocument::disableControles() {

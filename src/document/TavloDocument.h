@@ -64,7 +64,8 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // or copy block, removes the working copies and partial files it made and reports nothing
   // more; no completion reaches the window. The document and its parts stay alive until the
   // job has ended, and `whenRunEnded` (if given) is then called on the main thread, which must
-  // keep running until then. Nothing can be started on a closed document.
+  // keep running until then. Nothing can be started on a closed document; closing it again
+  // does nothing.
   void close(std::function<void()> whenRunEnded = {});
 
   // Records `dir` as the folder of a directory analysis, with no pair opened in it (a run
@@ -162,6 +163,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   platform::StopRequest::Observer m_checkpointObserver;
   std::stop_source m_stopSource;
   std::function<void()> m_whenRunEnded;  // main thread only
+  bool m_closed = false;
   std::unique_ptr<MainRoutine> m_mainRoutine;
   std::unique_ptr<DocumentWindow> m_windowController;
   // Declared last so that they end first: their tasks use the run and the controller.
