@@ -187,7 +187,9 @@ void callSomaticDNA(const ResultCalc& calc, MutDomain& domain, std::int64_t nD1T
         t, entry.referenceFrequencyOfTheMutantReads, entry.allowableFalsePositiveRate));
     if (m <= falseNegative) {
       setCall(entry, vocab::kNegative);
-    } else if (m >= falsePositive) {
+    } else if (m >= falsePositive && m >= 1) {
+      // A threshold of 0 (few reads, a small background) would otherwise call an entry
+      // without a single mutant read positive.
       entry.posNegDetectedOrAlleleType = vocab::kPositive;
       entry.mutantCellRatio = mutantCellRatio(m, t);
       entry.comment =

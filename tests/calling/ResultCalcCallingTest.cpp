@@ -110,6 +110,35 @@ TEST_F(ResultCalcCalling, NegativeWinsWhereTheThresholdsCross) {
   EXPECT_EQ(callSomatic(4986, 14).call, vocab::kPositive);
 }
 
+TEST_F(ResultCalcCalling, NoPositiveWithoutAMutantRead) {
+  // A background of 0.0001 with a false-positive rate of 0.05: at these depths FN is −1 and
+  // FP is 0, so a count of 0 passes neither test and goes on to the entry's minimum.
+  struct Case {
+    std::int64_t normalReads;
+    std::int64_t mutantReads;
+    std::int64_t minimumReads;
+    Result expected;
+  };
+  const Result notDetermined{std::string(vocab::kNotDetermined), "", ""};
+  const std::vector<Case> cases = {
+      {500, 0, 0, kPrevious},         {500, 0, 501, notDetermined},
+      {510, 0, 0, kPrevious},         {510, 0, 5000, notDetermined},
+      {499, 1, 0, {std::string(vocab::kPositive), "0.4%", "0.0012068448"}},
+      {498, 2, 5000, {std::string(vocab::kPositive), "0.8%", "0.0000199517"}},
+  };
+  for (const Case& c : cases) {
+    MutDomain domain = somatic(c.normalReads, c.mutantReads, c.minimumReads);
+    Mutation& mutant = *domain.mutationMutAr[1];
+    mutant.referenceFrequencyOfTheMutantReads = 0.0001;
+    mutant.allowableFalsePositiveRate = 0.05;
+    const std::int64_t t = c.normalReads + c.mutantReads;
+    ASSERT_EQ(m_calc.noMutantReadsAtFalseNegativeThresholdForTotalNoReads(t, 0.005, 0.01), -1) << t;
+    ASSERT_EQ(m_calc.noMutantReadsAtFalsePositiveThresholdForTotalNoReads(t, 0.0001, 0.05), 0) << t;
+    m_calc.calculateResult(domain);
+    EXPECT_EQ(resultOf(mutant), c.expected) << c.normalReads << " + " << c.mutantReads;
+  }
+}
+
 TEST_F(ResultCalcCalling, MutantCellRatioIsCappedAtOneHundredPercent) {
   EXPECT_EQ(callSomatic(400, 600).ratio, "100.0%");
   EXPECT_EQ(callSomatic(500, 500).ratio, "100.0%");
