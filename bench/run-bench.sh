@@ -1,6 +1,7 @@
 #!/bin/sh
 # End-to-end benchmark: decompression by gzip versus a whole tavlo-cli analysis of one patient,
-# at 1,000,000 and 4,000,000 read pairs, plus the matcher's own Google Benchmark.
+# at 1,000,000 and 4,000,000 read pairs, plus the Google Benchmarks of the matcher and of the
+# threshold search.
 # Usage: bench/run-bench.sh [RUNS]   (median of RUNS timed runs, default 5)
 set -eu
 cd "$(dirname "$0")/.."
@@ -35,3 +36,4 @@ for pairs in 1000000 4000000; do
 done
 
 "$bin/tavlo-matcher-benchmark" --benchmark_min_time=2
+"$bin/tavlo-threshold-benchmark"

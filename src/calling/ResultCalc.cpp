@@ -67,24 +67,44 @@ struct Cumulative {
   bool cutOff;  // the sum ended at the tail cut-off, so C has this value for every larger k too
 };
 
-Cumulative cumulativeBinomial(std::int64_t k, std::int64_t n, double p) {
-  if (k < 0) return {0.0, false};
-  const double tailStart = static_cast<double>(n + 1) * p;
-  double sum = 0.0;
-  double term = firstBinomialTerm(n, p);
-  for (std::int64_t i = 0;; ++i) {
-    if (i > 0) term = nextBinomialTerm(term, i, n, p);
-    if (static_cast<double>(i) > tailStart && term < kBinomialTailCutOff) return {sum, true};
-    sum += term;
-    if (i >= k) return {sum, false};
+// C(k) for k = 0, 1, 2, … in turn, each sum carried on from the one before: a search walks
+// k upwards, and summing afresh at every k would cost k²/2 terms where every term underflows
+// and the walk runs to n. The terms are added in the same order, so every value is the same.
+class CumulativeBinomialWalk {
+ public:
+  CumulativeBinomialWalk(std::int64_t n, double p) : m_n(n), m_p(p), m_tailStart(static_cast<double>(n + 1) * p) {}
+
+  // C(k); k must not be below the k of the previous call.
+  Cumulative upTo(std::int64_t k) {
+    if (k < 0) return {0.0, false};
+    while (!m_cutOff && m_next <= k) {
+      m_term = m_next == 0 ? firstBinomialTerm(m_n, m_p) : nextBinomialTerm(m_term, m_next, m_n, m_p);
+      if (static_cast<double>(m_next) > m_tailStart && m_term < kBinomialTailCutOff) {
+        m_cutOff = true;
+      } else {
+        m_sum += m_term;
+        ++m_next;
+      }
+    }
+    return {m_sum, m_cutOff};
   }
-}
+
+ private:
+  std::int64_t m_n;
+  double m_p;
+  double m_tailStart;
+  std::int64_t m_next = 0;  // the index of the next term to add
+  double m_term = 0.0;
+  double m_sum = 0.0;
+  bool m_cutOff = false;
+};
 
 // The distribution of mutant reads among n reads at frequency p that both threshold searches
-// walk: the normal approximation without continuity correction, or the cumulative binomial.
+// walk, k by k upwards: the normal approximation without continuity correction, or the
+// cumulative binomial.
 class ThresholdDistribution {
  public:
-  ThresholdDistribution(std::int64_t n, double p) : m_n(n), m_p(p) {
+  ThresholdDistribution(std::int64_t n, double p) : m_binomial(n, p) {
     m_mean = static_cast<double>(n) * p;
     const double variance = (1.0 - p) * m_mean;
     m_normal = m_mean > kNormalApproximationBound && variance > kNormalApproximationBound;
@@ -98,18 +118,18 @@ class ThresholdDistribution {
     bool final;  // F keeps this value for every larger k
   };
 
-  Value at(std::int64_t k) const {
+  // F(k); k must not be below the k of the previous call.
+  Value at(std::int64_t k) {
     if (m_normal) {
       const double x = (static_cast<double>(k) - m_mean) / m_standardDeviation;
       return {standardNormalCdf(x), x > 0 && std::exp(kDensityExponentFactor * x * x) == 0.0};
     }
-    const Cumulative c = cumulativeBinomial(k, m_n, m_p);
+    const Cumulative c = m_binomial.upTo(k);
     return {c.value, c.cutOff};
   }
 
  private:
-  std::int64_t m_n;
-  double m_p;
+  CumulativeBinomialWalk m_binomial;
   double m_mean = 0.0;
   double m_standardDeviation = 0.0;
   bool m_normal = false;
@@ -119,8 +139,7 @@ class ThresholdDistribution {
 // a NaN on either side also ends the walk). A rate the distribution never reaches would keep
 // the walk going for ever, so it stops at k = n + 1, or earlier once F cannot change any more,
 // and answers nothing.
-std::optional<std::int64_t> firstCountReaching(const ThresholdDistribution& distribution, std::int64_t n,
-                                               double target) {
+std::optional<std::int64_t> firstCountReaching(ThresholdDistribution& distribution, std::int64_t n, double target) {
   for (std::int64_t k = 1; k <= n + 1; ++k) {
     const ThresholdDistribution::Value value = distribution.at(k);
     if (!(target > value.probability)) return k;
@@ -364,14 +383,14 @@ double ResultCalc::binomialValueAt(std::int64_t k, std::int64_t totalNoReads, do
 
 double ResultCalc::cumBinomialToNumberOfReads(std::int64_t k, std::int64_t totalNoReads,
                                               double frequencyOfMutantReads) const {
-  return cumulativeBinomial(k, totalNoReads, frequencyOfMutantReads).value;
+  return CumulativeBinomialWalk(totalNoReads, frequencyOfMutantReads).upTo(k).value;
 }
 
 // (The smallest k ≥ 0 with F(k) ≥ r) − 1; n when no k up to n + 1 reaches r.
 double ResultCalc::noMutantReadsAtFalseNegativeThresholdForTotalNoReads(std::int64_t n,
                                                                         double frequencyOfTruelyMutantReads,
                                                                         double falseNegativeRate) const {
-  const ThresholdDistribution distribution(n, frequencyOfTruelyMutantReads);
+  ThresholdDistribution distribution(n, frequencyOfTruelyMutantReads);
   if (!(falseNegativeRate > distribution.at(0).probability)) return -1.0;
   const auto k = firstCountReaching(distribution, n, falseNegativeRate);
   return static_cast<double>(k ? *k - 1 : n);
@@ -383,7 +402,7 @@ double ResultCalc::noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int
                                                                         double frequencyOfFalselyMutantReads,
                                                                         double falsePositiveRate) const {
   const double target = 1.0 - falsePositiveRate;
-  const ThresholdDistribution distribution(n, frequencyOfFalselyMutantReads);
+  ThresholdDistribution distribution(n, frequencyOfFalselyMutantReads);
   const bool normal = distribution.normal();
   if (!(target > distribution.at(0).probability)) return normal ? -1.0 : 0.0;
   const auto k = firstCountReaching(distribution, n, target);

@@ -99,6 +99,33 @@ TEST(ResultCalcThresholds, FalsePositiveTable) {
   }
 }
 
+TEST(ResultCalcThresholds, BothSearchesKeepTheirAnswersWhereverTheyWalk) {
+  // n, p, r, then the false-negative and the false-positive threshold, as the searches gave
+  // them when every k summed the binomial afresh: normal and binomial branches, unreachable
+  // rates, and frequencies so close to 1 that every binomial term underflows to zero.
+  struct Case {
+    std::int64_t n;
+    double p;
+    double r;
+    double falseNegative;
+    double falsePositive;
+  };
+  const std::vector<Case> cases = {
+      {500, 0.001, 0.01, -1, 3},         {2000, 0.001, 0.01, -1, 6},     {5000, 0.001, 0.01, 0, 11},
+      {10000, 0.005, 0.01, 33, 66},      {1000, 0.005, 0.01, 0, 11},     {20, 0.5, 0.02, 4, 15},
+      {510, 0.0001, 0.05, -1, 0},        {100, 0.3, 0.01, 19, 40},       {40, 0.9, 0.05, 32, 39},
+      {300000, 0.005, 0.01, 1410, 1589}, {100000, 2e-05, 0.01, -1, 6},   {1000, 0.001, 0, -1, 1001},
+      {400, 0.99, 0.01, 400, 401},       {2000, 0.999, 0.01, 2000, 2001}, {3000, 0.9995, 0.2, 3000, 3001},
+      {40000, 0.9999, 0.01, 40000, 40001},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(calc.noMutantReadsAtFalseNegativeThresholdForTotalNoReads(c.n, c.p, c.r), c.falseNegative)
+        << c.n << " " << c.p << " " << c.r;
+    EXPECT_EQ(calc.noMutantReadsAtFalsePositiveThresholdForTotalNoReads(c.n, c.p, c.r), c.falsePositive)
+        << c.n << " " << c.p << " " << c.r;
+  }
+}
+
 // (The smallest k with Φ((k − m)/s) ≥ r) − 1, from the closed form of Φ.
 double normalFalseNegativeReference(std::int64_t n, double p, double r) {
   const double m = static_cast<double>(n) * p;
