@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -65,41 +67,83 @@ bool copyBytes(int in, int out, const platform::StopRequest& stop) {
   }
 }
 
-// Decompresses every gzip member of the source, in turn, into `out`. False for anything but
-// one or more whole members: no gzip data, a damaged or truncated member, trailing bytes.
-bool decompressMembers(int in, int out, const platform::StopRequest& stop) {
+// How a decompression ended; the kinds of damage are told apart for the messages.
+enum class Inflated {
+  whole,       // one or more whole members, and nothing after them
+  notGzip,     // no gzip header where a member must begin (also bytes after the last member)
+  cutShort,    // the data ends inside a member, or a BGZF file lacks its end-of-file block
+  damaged,     // an inflate error, a wrong CRC or length
+  readFailed,  // the source could not be read
+  writeFailed, // the copy could not be written, or no memory for the buffers
+  stopped,     // the run was asked to stop
+};
+
+// BGZF (members with the "BC" extra subfield, as many sequencing tools write) ends in an empty
+// member, its end-of-file block: a file cut at a member boundary still inflates whole, so only
+// that block shows it is complete.
+bool holdsBgzfSubfield(const gz_header& header) {
+  if (header.extra == Z_NULL) return false;
+  const std::size_t length = std::min<std::size_t>(header.extra_len, header.extra_max);
+  for (std::size_t at = 0; at + 4 <= length;) {
+    const std::size_t subfieldLength = header.extra[at + 2] | std::size_t{header.extra[at + 3]} << 8;
+    if (header.extra[at] == 'B' && header.extra[at + 1] == 'C' && subfieldLength == 2) return true;
+    at += 4 + subfieldLength;
+  }
+  return false;
+}
+
+// Decompresses every gzip member of the source, in turn, into `out`. Anything but one or more
+// whole members is refused: no gzip data, a damaged or truncated member, trailing bytes.
+Inflated decompressMembers(int in, int out, const platform::StopRequest& stop) {
   std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[kBufferSize]);
   std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[kBufferSize]);
-  if (!input || !output) return false;
+  if (!input || !output) return Inflated::writeFailed;
   z_stream stream{};
-  if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return false;
+  if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return Inflated::writeFailed;
   struct End {
     z_stream* stream;
     ~End() { inflateEnd(stream); }
   } end{&stream};
-
+  // The first member's header, with its extra field, tells whether the file is BGZF; of later
+  // members only whether their header was complete is kept.
+  std::array<unsigned char, 64> firstExtra{};
+  gz_header first{};
+  first.extra = firstExtra.data();
+  first.extra_max = static_cast<uInt>(firstExtra.size());
+  gz_header later{};
+  gz_header* current = &first;
+  if (inflateGetHeader(&stream, current) != Z_OK) return Inflated::writeFailed;
   bool memberEnded = false;  // the last byte consumed closed a member
+  bool lastMemberEmpty = false;
   for (;;) {
     if (stream.avail_in == 0) {
-      if (stop.stopAt(platform::Checkpoint::copyBlock)) return false;
+      if (stop.stopAt(platform::Checkpoint::copyBlock)) return Inflated::stopped;
       ssize_t n = readSome(in, input.get(), kBufferSize);
-      if (n < 0) return false;
-      if (n == 0) return memberEnded;  // the end of the file must fall between members
+      if (n < 0) return Inflated::readFailed;
+      if (n == 0) {  // the end of the file must fall between members
+        if (!memberEnded) return current == &first && stream.total_in == 0 ? Inflated::notGzip : Inflated::cutShort;
+        return holdsBgzfSubfield(first) && !lastMemberEmpty ? Inflated::cutShort : Inflated::whole;
+      }
       stream.next_in = input.get();
       stream.avail_in = static_cast<uInt>(n);
     }
     if (memberEnded) {
       // More bytes follow a member: they must form the next member.
-      if (inflateReset(&stream) != Z_OK) return false;
+      current = &later;
+      if (inflateReset(&stream) != Z_OK || inflateGetHeader(&stream, current) != Z_OK) return Inflated::writeFailed;
       memberEnded = false;
     }
     stream.next_out = output.get();
     stream.avail_out = static_cast<uInt>(kBufferSize);
     int status = inflate(&stream, Z_NO_FLUSH);
-    // With input and room for output at hand, anything but progress is damage.
-    if (status != Z_OK && status != Z_STREAM_END) return false;
-    if (!platform::writeAll(out, output.get(), kBufferSize - stream.avail_out)) return false;
-    if (status == Z_STREAM_END) memberEnded = true;
+    // With input and room for output at hand, anything but progress is damage: in the header,
+    // the bytes are no gzip data at all.
+    if (status != Z_OK && status != Z_STREAM_END) return current->done == 0 ? Inflated::notGzip : Inflated::damaged;
+    if (!platform::writeAll(out, output.get(), kBufferSize - stream.avail_out)) return Inflated::writeFailed;
+    if (status == Z_STREAM_END) {
+      memberEnded = true;
+      lastMemberEmpty = stream.total_out == 0;
+    }
   }
 }
 
@@ -112,7 +156,8 @@ bool writeCopy(const std::string& sourcePath, const std::string& copyPath, bool 
   // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
   platform::AtomicFileWriter out(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
   if (!out.open()) return false;
-  const bool written = decompress ? decompressMembers(in.get(), out.fd(), stop) : copyBytes(in.get(), out.fd(), stop);
+  const bool written = decompress ? decompressMembers(in.get(), out.fd(), stop) == Inflated::whole
+                                  : copyBytes(in.get(), out.fd(), stop);
   return written && out.commit();
 }
 

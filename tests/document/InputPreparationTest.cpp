@@ -113,7 +113,12 @@ TEST_F(InputPreparationTest, ReplacesExistingCopiesAndCopiesAnEmptyFile) {
 
 TEST_F(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
   const std::string member = gzipMember(sampleText(20000, 5));
+  const std::string block = gzipMember(sampleText(20000, 6), true);
   const std::vector<std::pair<std::string, std::string>> cases = {
+      {"BGZF without its end-of-file block", block + block},
+      // Two BGZF files joined, the second cut at a block boundary: the first one's end block
+      // lies inside.
+      {"BGZF cut after a block of a second file", block + gzipMember("", true) + block},
       {"cut inside the data", member.substr(0, member.size() / 2)},
       {"cut inside the trailer", member.substr(0, member.size() - 3)},
       {"not gzip data", "@r1\nACGT\n+\nIIII\n"},
