@@ -1,0 +1,20 @@
+#include "MatcherAgreement.h"
+
+namespace tavlo::fuzz {
+
+MatcherAgreement::MatcherAgreement(const MutDomainList& catalogue)
+    : m_indexed(catalogue, ReadMatcher::Search::indexed),
+      m_reference(catalogue, ReadMatcher::Search::reference),
+      m_indexedScratch(m_indexed),
+      m_referenceScratch(m_reference),
+      m_indexedCounts(m_indexed.entryCount(), 0),
+      m_referenceCounts(m_reference.entryCount(), 0) {}
+
+void MatcherAgreement::matchPair(const ReadPairView& pair) {
+  const bool indexedMatched = m_indexed.matchPair(pair, m_indexedCounts, m_indexedScratch);
+  const bool referenceMatched = m_reference.matchPair(pair, m_referenceCounts, m_referenceScratch);
+  if (indexedMatched != referenceMatched || m_indexedCounts != m_referenceCounts) __builtin_trap();
+  if (referenceMatched) ++m_pairsMatched;
+}
+
+}  // namespace tavlo::fuzz
