@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -128,7 +129,7 @@ bool prepareForSearching(Mutation& entry, const MutDomain& domain, const std::fi
 bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& domains, std::string& message) {
   LineReader file;
   if (!file.open(path)) {
-    message = cannotRead(path, systemReason(errno));
+    message = cannotRead(path, file.notRegularFile() ? "not a regular file" : systemReason(errno));
     return false;
   }
   CatalogueLines lines(file, path);
@@ -151,6 +152,13 @@ bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& doma
       if (!read.empty()) read.back()->mutationMutAr.push_back(std::move(entry));
     }
     // Any other line is a comment or ignored, an empty one included.
+  }
+  // With no entry to count, every patient would be called Negative on nothing: an empty file,
+  // a FASTA panel or a README given as the catalogue.
+  const auto holdsEntries = [](const MutDomainPtr& domain) { return !domain->mutationMutAr.empty(); };
+  if (std::none_of(read.begin(), read.end(), holdsEntries)) {
+    message = "The catalogue " + path.string() + " holds no domain with entries.";
+    return false;
   }
   for (const MutDomainPtr& domain : read)
     for (const MutationPtr& entry : domain->mutationMutAr)

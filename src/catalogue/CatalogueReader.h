@@ -9,7 +9,7 @@ namespace tavlo {
 
 // Reads the catalogue file into domains with their entries, each entry's core cut out and
 // its wildcard flags set. False, with a message a user can act on, when the file cannot be
-// read or an entry cannot be given a core. An empty but readable catalogue is valid.
+// read or is no regular file, holds no domain with an entry, or an entry cannot be given a core.
 [[nodiscard]] bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& domains,
                                         std::string& message);
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "calling/CatalogueRanges.h"
 #include "calling/ClipboardReport.h"
 #include "calling/SummaryTable.h"
 #include "catalogue/CatalogueReader.h"
@@ -56,6 +57,7 @@ std::shared_ptr<TavloDocument> TavloDocument::create(platform::MainThread& mainT
   MutDomainList mutDomains;
   if (!setUpMutDomainsMutAr(cataloguePath, mutDomains, message)) return nullptr;
   std::shared_ptr<TavloDocument> document(new TavloDocument(mainThread, preferences));
+  document->m_catalogueWarnings = catalogueRangeWarnings(mutDomains);
   document->m_dispatchSerialQueueForAnalyzeAll = std::make_unique<platform::SerialQueue>("tavlo.document.analyzeAll");
   document->m_dispatchSerialQueueForAnalyze = std::make_unique<platform::SerialQueue>("tavlo.document.analyze");
   try {
@@ -152,6 +154,9 @@ void TavloDocument::openRunDirectory(const std::filesystem::path& dir) {
 
 DocumentWindow& TavloDocument::makeWindowControllers(const DocumentWindowFactory& makeWindow) {
   m_windowController = makeWindow(*this);
+  // The catalogue's warnings go to the error log once, as soon as there is one to show them.
+  for (const std::string& warning : m_catalogueWarnings) displayError(warning);
+  m_catalogueWarnings.clear();
   return *m_windowController;
 }
 

@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/DocumentWindow.h"
 #include "platform/MainThread.h"
@@ -72,7 +73,8 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // folder given as such, as the command-line tool allows).
   void openRunDirectory(const std::filesystem::path& dir);
 
-  // Gives the document its window, made by `makeWindow` (replacing an earlier one).
+  // Gives the document its window, made by `makeWindow` (replacing an earlier one). The first
+  // one's error log gets the catalogue's range warnings.
   DocumentWindow& makeWindowControllers(const DocumentWindowFactory& makeWindow);
   DocumentWindow* windowController() const { return m_windowController.get(); }
 
@@ -164,6 +166,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::stop_source m_stopSource;
   std::function<void()> m_whenRunEnded;  // main thread only
   bool m_closed = false;
+  std::vector<std::string> m_catalogueWarnings;  // for the error log of the first window
   std::unique_ptr<MainRoutine> m_mainRoutine;
   std::unique_ptr<DocumentWindow> m_windowController;
   // Declared last so that they end first: their tasks use the run and the controller.

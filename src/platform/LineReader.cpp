@@ -1,11 +1,12 @@
 #include "platform/LineReader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/RegularFile.h"
 
 namespace tavlo {
 
@@ -17,8 +18,13 @@ LineReader::~LineReader() { close(); }
 
 bool LineReader::open(const std::filesystem::path& path) {
   close();
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (m_fd < 0) return false;
+  const platform::RegularFileOpening opening = platform::openRegularFileForReading(path);
+  m_notRegularFile = opening.notRegular;
+  if (opening.fd < 0) {
+    errno = opening.error;
+    return false;
+  }
+  m_fd = opening.fd;
   if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
   m_pos = m_end = 0;
   m_atEnd = m_readError = false;

@@ -15,8 +15,10 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens the file for reading; false (with errno set) when it cannot be opened.
+  // Opens the file for reading; false when it cannot be opened (errno set) or is no regular
+  // file (notRegularFile() true; a FIFO or a device is refused without blocking).
   [[nodiscard]] bool open(const std::filesystem::path& path);
+  bool notRegularFile() const { return m_notRegularFile; }
   bool isOpen() const { return m_fd >= 0; }
   void close();
 
@@ -41,6 +43,7 @@ class LineReader {
   std::size_t m_end = 0;
   bool m_atEnd = false;
   bool m_readError = false;
+  bool m_notRegularFile = false;
 };
 
 // The line reader under its usual name: `line` receives the line, `limit` as above.

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueReader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -83,14 +84,22 @@ TEST(CatalogueReader, ReadsDomainsEntriesAndTheirCores) {
   EXPECT_EQ(domain.mutationMutAr[0]->coreSeq, "CCTTGGAGCAGGTGGCGTAGGC");
 }
 
+// A domain with one entry, so that a catalogue of it is accepted, and how describe() shows it.
+constexpr std::string_view kOneEntry = ">F AC GT\nACGT\n";
+constexpr std::string_view kOneEntryDescribed = ">F|AC|GT||0.000000|0.000000|0.000000|0|ACGT|ACGT|--\n";
+
 TEST(CatalogueReader, StopsAtTheExactEndMarkOnly) {
-  EXPECT_EQ(describe(readCatalogueText("//EntryEnds\n*D SomaticDNA\n").domains), "");
+  const ReadResult nothingRead = readCatalogueText("//EntryEnds\n*D SomaticDNA\n>F AC GT\nACGT\n");
+  EXPECT_FALSE(nothingRead.ok);
+  EXPECT_TRUE(nothingRead.domains.empty());
   // Nothing after the end mark is read, not even an entry that could not be given a core.
-  const ReadResult ended = readCatalogueText("*D T\n//EntryEnds\n>E AC GT R1R2\nTTTT\n");
+  const ReadResult ended = readCatalogueText("*D T\n" + std::string(kOneEntry) + "//EntryEnds\n>E AC GT R1R2\nTTTT\n");
   EXPECT_TRUE(ended.ok) << ended.message;
-  EXPECT_EQ(describe(ended.domains), "*D|T|go\n");
+  EXPECT_EQ(describe(ended.domains), "*D|T|go\n" + std::string(kOneEntryDescribed));
   for (const char* variant : {"//EntryEnds \n", " //EntryEnds\n", "//EntryEnds\t\n", "//entryends\n"})
-    EXPECT_EQ(describe(readCatalogueText(std::string(variant) + "*D T\n").domains), "*D|T|go\n") << variant;
+    EXPECT_EQ(describe(readCatalogueText(std::string(variant) + "*D T\n" + std::string(kOneEntry)).domains),
+              "*D|T|go\n" + std::string(kOneEntryDescribed))
+        << variant;
 }
 
 TEST(CatalogueReader, ReadsHeaderVariants) {
@@ -109,7 +118,10 @@ TEST(CatalogueReader, ReadsHeaderVariants) {
       {"*D", "*D||go\n"},
       {"*", "*||go\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(describe(readCatalogueText(c.header + "\n").domains), c.expected) << c.header;
+  for (const Case& c : cases)
+    EXPECT_EQ(describe(readCatalogueText(c.header + "\n" + std::string(kOneEntry)).domains),
+              c.expected + std::string(kOneEntryDescribed))
+        << c.header;
 }
 
 TEST(CatalogueReader, LeavesMissingAndUnreadableFieldsEmptyOrZero) {
@@ -251,9 +263,9 @@ TEST(CatalogueReader, RefusesEntryWhoseContextIsMissing) {
 
 TEST(CatalogueReader, RefusesALineLongerThan998Characters) {
   const std::string longest(998, '#');
-  const ReadResult fits = readCatalogueText("*D T\n" + longest + "\n*F T\n");
+  const ReadResult fits = readCatalogueText("*D T\n" + longest + "\n*F T\n" + std::string(kOneEntry));
   EXPECT_TRUE(fits.ok) << fits.message;
-  EXPECT_EQ(describe(fits.domains), "*D|T|go\n*F|T|go\n");
+  EXPECT_EQ(describe(fits.domains), "*D|T|go\n*F|T|go\n" + std::string(kOneEntryDescribed));
 
   test::TempDir dir;
   const std::filesystem::path path = dir / "catalogue.txt";
@@ -274,18 +286,36 @@ TEST(CatalogueReader, ReportsAFileThatCannotBeRead) {
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.message,
             "The catalogue " + (dir / "missing.txt").string() + " cannot be read: No such file or directory.");
-  // A folder opens but gives a read error: the reader must not take it for an empty file.
-  const ReadResult folder = readCatalogue(dir.path());
-  EXPECT_FALSE(folder.ok);
-  EXPECT_EQ(folder.message, "The catalogue " + dir.path().string() + " cannot be read: Is a directory.");
+  // A folder, a device or a FIFO is refused before it is opened: none is taken for an empty
+  // file, and a FIFO without a writer does not block.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::filesystem::path& special : {dir.path(), std::filesystem::path("/dev/null"), dir / "fifo"}) {
+    const ReadResult refused = readCatalogue(special);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message, "The catalogue " + special.string() + " cannot be read: not a regular file.");
+  }
 }
 
-TEST(CatalogueReader, AcceptsAnEmptyCatalogue) {
-  for (const char* text : {"", "\n\n", "// nothing yet\n"}) {
-    const ReadResult result = readCatalogueText(text);
-    EXPECT_TRUE(result.ok) << result.message;
-    EXPECT_TRUE(result.domains.empty());
+TEST(CatalogueReader, RefusesACatalogueWithoutADomainHoldingAnEntry) {
+  test::TempDir dir;
+  const std::filesystem::path path = dir / "catalogue.txt";
+  const std::vector<std::string> texts = {
+      "", "\n\n", "// nothing yet\n",
+      "*D SomaticDNA\n*F fusion_RNA\n//EntryEnds\n",       // domains, none with an entry
+      ">seq1 panel\nACGTACGT\n>seq2\nTTGGCCAA\n",           // a FASTA panel: entries of no domain
+      "# Panel\n\nRead the manual first.\n",                // a README
+      "*D T\n//EntryEnds\n>E AC GT R1R2\nACGT\n",          // the entry after the end mark
+  };
+  for (const std::string& text : texts) {
+    test::writeFile(path, text);
+    const ReadResult result = readCatalogue(path);
+    EXPECT_FALSE(result.ok) << text;
+    EXPECT_TRUE(result.domains.empty()) << text;
+    EXPECT_EQ(result.message, "The catalogue " + path.string() + " holds no domain with entries.") << text;
   }
+  const ReadResult oneEntry = readCatalogueText("*D T\n*F T\n>E AC GT R1R2\nACGT\n");
+  EXPECT_TRUE(oneEntry.ok) << oneEntry.message;
+  EXPECT_EQ(oneEntry.domains.size(), 2u);
 }
 
 TEST(CatalogueReader, FindsTheBundledCatalogueBesideTheProgramElseInTheSources) {

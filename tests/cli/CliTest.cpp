@@ -194,12 +194,63 @@ TEST_F(Cli, ReadOnlyInputDirectoryFailsThePatientAndChangesNothing) {
 }
 
 TEST_F(Cli, UnusableCatalogueStopsBeforeAnalysis) {
+  const std::string read1 = fastqRecords(3, 1);
+  const std::string read2 = fastqRecords(3, 2);
+  writeFile(run / "P1_S1_L001_R1_001.fastq", read1);
+  writeFile(run / "P1_S1_L001_R2_001.fastq", read2);
+  writeFile(run / "res.tavlo", "the results of an earlier run");
+  TempDir catalogues{"tavlo-cli-catalogues"};
+  writeFile(catalogues / "panel.fasta", ">KRAS_G12D\nGTTGGAGCTGATGGCGTAGG\n>BRAF_V600E\nCTAGCTACAGAGAAATCTCG\n");
+  writeFile(catalogues / "README", "# Panel\n\nThe catalogue lies elsewhere.\n");
+  writeFile(catalogues / "headers.txt", "*GeneA SomaticDNA\n*GeneB SomaticDNA\n");
+  ASSERT_EQ(::mkfifo((catalogues / "fifo").c_str(), 0600), 0);
+  const std::string noEntries = " holds no domain with entries.\n";
+  const std::string notRegular = " cannot be read: not a regular file.\n";
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {catalogues / "missing.txt", " cannot be read: No such file or directory.\n"},
+      {catalogues / "panel.fasta", noEntries},
+      {catalogues / "README", noEntries},
+      {catalogues / "headers.txt", noEntries},
+      {"/dev/null", notRegular},
+      {catalogues.path(), notRegular},
+      {catalogues / "fifo", notRegular},  // refused at once, not waiting for a writer
+  };
+  for (const auto& [catalogue, problem] : cases) {
+    SCOPED_TRACE(catalogue.string());
+    auto result = cli({"analyze", "--catalogue", catalogue.string(), "--save", (run / "res.tavlo").string(),
+                       (run / "P1_S1_L001_R1_001.fastq").string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError, "The catalogue " + catalogue.string() + problem);
+    EXPECT_TRUE(result.standardOutput.empty()) << result.standardOutput;
+    EXPECT_EQ(runFiles(), (std::vector<std::string>{"P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", "res.tavlo"}));
+    EXPECT_EQ(readFile(run / "P1_S1_L001_R1_001.fastq"), read1);
+    EXPECT_EQ(readFile(run / "P1_S1_L001_R2_001.fastq"), read2);
+    EXPECT_EQ(readFile(run / "res.tavlo"), "the results of an earlier run");
+  }
+}
+
+TEST_F(Cli, CatalogueNumbersOutsideTheStatisticsRangesAreWarnedAbout) {
   writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(3, 1));
   writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(3, 2));
-  auto result = cli({"analyze", "--catalogue", (run / "missing.txt").string(), (run / "P1_S1_L001_R1_001.fastq").string()});
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_NE(result.standardError.find((run / "missing.txt").string()), std::string::npos) << result.standardError;
-  EXPECT_EQ(runFiles().size(), 2u);
+  writeFile(run / "catalogue.txt",
+            "*GeneA SomaticDNA\n"
+            ">GeneA_normal ACGTA CGTAC R1R2 0.001 0.01 0.01 500\nACGTACGTAC\n"
+            ">GeneA_mut1 ACGTA CGTAC R1R2 nan 0 0.01 500\nACGTACGTAC\n"
+            ">GeneA_mut2 ACGTA CGTAC R1R2 1 0.01 1.5 500\nACGTACGTAC\n");
+  auto result = cli({"analyze", "--catalogue", (run / "catalogue.txt").string(), "--summary", "-",
+                     (run / "P1_S1_L001_R1_001.fastq").string()});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  const std::string entry = "The catalogue entry GeneA_mut";
+  EXPECT_EQ(result.standardError,
+            entry + "1 of domain GeneA has the background frequency nan; the statistics need a value from 0 up to "
+                    "below 1.\n" +
+                entry + "1 of domain GeneA has the false-positive rate 0; the statistics need a value above 0 and "
+                        "below 1.\n" +
+                entry + "2 of domain GeneA has the background frequency 1; the statistics need a value from 0 up to "
+                        "below 1.\n" +
+                entry + "2 of domain GeneA has the false-negative rate 1.5; the statistics need a value above 0 and "
+                        "below 1.\n");
+  EXPECT_NE(result.standardOutput.find("P1_S1_L001_R1_001.fastq"), std::string::npos) << result.standardOutput;
 }
 
 TEST_F(Cli, UsageErrorsNameWhatIsWrong) {

@@ -260,7 +260,8 @@ TEST(FastqScan, ACopyThatCannotBeOpenedFailsAfterTheUnassignedFileIsCreated) {
 
 TEST(FastqScan, AReadErrorFailsTheScan) {
   ScanFixture scan(oneEntryCatalogue());
-  std::filesystem::create_directory(scan.read1Path());  // opens, but cannot be read
+  // A regular file whose reading fails: the process's own memory, read from address 0.
+  std::filesystem::create_symlink("/proc/self/mem", scan.read1Path());
   writeFile(scan.read2Path(), record("@a", "ACGT"));
   EXPECT_FALSE(scan.scan());
   EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Cannot read " + scan.read1Path().string() + ".\n"});
