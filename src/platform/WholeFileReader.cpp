@@ -1,27 +1,24 @@
 #include "platform/WholeFileReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace tavlo::platform {
 
 WholeFileResult readWholeRegularFile(const std::filesystem::path& path, std::string& bytes, std::size_t maxBytes,
                                      int& error) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = errno;
+  const RegularFileOpening opening = openRegularFileForReading(path);
+  if (opening.notRegular) return WholeFileResult::notRegularFile;
+  if (opening.fd < 0) {
+    error = opening.error;
     return WholeFileResult::cannotOpen;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return WholeFileResult::notRegularFile;
-  }
+  const int fd = opening.fd;
   WholeFileResult result = WholeFileResult::read;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
