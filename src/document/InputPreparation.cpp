@@ -1,6 +1,5 @@
 #include "document/InputPreparation.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -17,6 +16,7 @@
 #include "document/FastqNames.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/PathNames.h"
+#include "platform/RegularFile.h"
 
 namespace tavlo {
 namespace {
@@ -147,31 +147,38 @@ Inflated decompressMembers(int in, int out, const platform::StopRequest& stop) {
   }
 }
 
+enum class Copied { made, notRegularFile, failed };
+
 // Writes the copy of `sourcePath` at `copyPath` by way of a temporary file beside it, which
-// replaces the copy path only once it is complete.
-bool writeCopy(const std::string& sourcePath, const std::string& copyPath, bool decompress,
-               const platform::StopRequest& stop) {
-  FileDescriptor in(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return false;
+// replaces the copy path only once it is complete. Only a regular file is read: a FIFO or a
+// device would block the copy, or never end.
+Copied writeCopy(const std::string& sourcePath, const std::string& copyPath, bool decompress,
+                 const platform::StopRequest& stop) {
+  const platform::RegularFileOpening opening = platform::openRegularFileForReading(sourcePath);
+  if (opening.notRegular) return Copied::notRegularFile;
+  FileDescriptor in(opening.fd);
+  if (in.get() < 0) return Copied::failed;
   // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
   platform::AtomicFileWriter out(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
-  if (!out.open()) return false;
+  if (!out.open()) return Copied::failed;
   const bool written = decompress ? decompressMembers(in.get(), out.fd(), stop) == Inflated::whole
                                   : copyBytes(in.get(), out.fd(), stop);
-  return written && out.commit();
+  return written && out.commit() ? Copied::made : Copied::failed;
 }
 
-// Makes the copy of one input; false when it cannot be made.
-bool prepareOne(const std::string& dir, const std::string& name, const platform::StopRequest& stop) noexcept {
+// Makes the copy of one input.
+Copied prepareOne(const std::string& dir, const std::string& name, const platform::StopRequest& stop) noexcept {
   try {
     return writeCopy(dir + "/" + name, copyPathForInput(dir, name), isCompressedName(name), stop);
   } catch (...) {  // out of memory for a path: this input is not prepared
-    return false;
+    return Copied::failed;
   }
 }
 
-std::string failureMessage(const std::string& dir, const std::string& name) {
-  return (isCompressedName(name) ? "Cannot decompress " : "Cannot copy ") + dir + "/" + name + ".\n";
+std::string failureMessage(const std::string& dir, const std::string& name, Copied copied) {
+  const std::string source = dir + "/" + name;
+  if (copied == Copied::notRegularFile) return "Cannot read " + source + ": not a regular file.\n";
+  return (isCompressedName(name) ? "Cannot decompress " : "Cannot copy ") + source + ".\n";
 }
 
 }  // namespace
@@ -192,25 +199,25 @@ bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vecto
   }
   // Both copies at once: for compressed inputs the time is in inflating, which one core does
   // per file.
-  bool read2Prepared = false;
+  Copied read2 = Copied::failed;
   std::thread read2Thread;
   try {
-    read2Thread = std::thread([&] { read2Prepared = prepareOne(dir, files[1], stop); });
+    read2Thread = std::thread([&] { read2 = prepareOne(dir, files[1], stop); });
   } catch (const std::system_error&) {
-    read2Prepared = prepareOne(dir, files[1], stop);  // no thread to be had: one after the other
+    read2 = prepareOne(dir, files[1], stop);  // no thread to be had: one after the other
   }
-  const bool read1Prepared = prepareOne(dir, files[0], stop);
+  const Copied read1 = prepareOne(dir, files[0], stop);
   if (read2Thread.joinable()) read2Thread.join();
 
   copyPaths = {copyPathForInput(dir, files[0]), copyPathForInput(dir, files[1])};
-  if (read1Prepared && read2Prepared && !stop.stopRequested()) return true;
+  if (read1 == Copied::made && read2 == Copied::made && !stop.stopRequested()) return true;
   if (!stop.stopRequested()) {
-    if (!read1Prepared) message += failureMessage(dir, files[0]);
-    if (!read2Prepared) message += failureMessage(dir, files[1]);
+    if (read1 != Copied::made) message += failureMessage(dir, files[0], read1);
+    if (read2 != Copied::made) message += failureMessage(dir, files[1], read2);
   }
   // A pair with one good copy is no input either: leave nothing that looks prepared.
-  if (read1Prepared) ::unlink(copyPaths[0].c_str());
-  if (read2Prepared) ::unlink(copyPaths[1].c_str());
+  if (read1 == Copied::made) ::unlink(copyPaths[0].c_str());
+  if (read2 == Copied::made) ::unlink(copyPaths[1].c_str());
   return false;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,8 +156,8 @@ TEST_F(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
 TEST_F(InputPreparationTest, ReportsEveryInputThatCannotBeReadInInputOrder) {
   std::filesystem::create_directory(m_dir / "d_R2_001.fastq");  // a folder is no readable file
   EXPECT_FALSE(prepare("missing_R1_001.fastq.gz", "d_R2_001.fastq"));
-  EXPECT_EQ(m_message, "Cannot decompress " + path("missing_R1_001.fastq.gz") + ".\nCannot copy " +
-                           path("d_R2_001.fastq") + ".\n");
+  EXPECT_EQ(m_message, "Cannot decompress " + path("missing_R1_001.fastq.gz") + ".\nCannot read " +
+                           path("d_R2_001.fastq") + ": not a regular file.\n");
   EXPECT_EQ(m_copies, (std::vector<std::string>{path("_missing_R1_001.fastq"), path("_d_R2_001.fastq")}));
   EXPECT_EQ(namesIn(m_dir.path()), (std::set<std::string>{"d_R2_001.fastq"}));
 
@@ -162,6 +165,34 @@ TEST_F(InputPreparationTest, ReportsEveryInputThatCannotBeReadInInputOrder) {
   EXPECT_FALSE(prepare("ok_R1_001.fastq", "missing_R2_001.fastq"));
   EXPECT_EQ(m_message, "Cannot copy " + path("missing_R2_001.fastq") + ".\n");
   EXPECT_FALSE(std::filesystem::exists(m_dir / "_ok_R1_001.fastq"));
+}
+
+TEST_F(InputPreparationTest, ReadsOnlyRegularFilesAndNeverBlocks) {
+  const std::string record = "@a\nACGT\n+\nIIII\n";
+  writeFile(m_dir / "good_R1_001.fastq", record);
+  // A FIFO without a writer would block the opening, a device like /dev/zero never ends.
+  ASSERT_EQ(::mkfifo(path("fifo_R2_001.fastq").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", m_dir / "zero_R2_001.fastq");
+  std::filesystem::create_directory(m_dir / "folder_R2_001.fastq.gz");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = path("socket_R2_001.fastq");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::set<std::string> before = namesIn(m_dir.path());
+  for (const char* special : {"fifo_R2_001.fastq", "zero_R2_001.fastq", "folder_R2_001.fastq.gz", "socket_R2_001.fastq"}) {
+    EXPECT_FALSE(prepare("good_R1_001.fastq", special)) << special;
+    EXPECT_EQ(m_message, "Cannot read " + path(special) + ": not a regular file.\n") << special;
+    EXPECT_EQ(namesIn(m_dir.path()), before) << special;
+  }
+  ::close(listening);
+  // A symbolic link to a regular file is read like the file.
+  std::filesystem::create_symlink(m_dir / "good_R1_001.fastq", m_dir / "link_R2_001.fastq");
+  ASSERT_TRUE(prepare("good_R1_001.fastq", "link_R2_001.fastq")) << m_message;
+  EXPECT_EQ(readFile(m_copies[1]), record);
 }
 
 // Runs the preparation in a folder the caller cannot write. Root may write anywhere, so as
