@@ -43,12 +43,11 @@ void setDomainTotals(const MutDomainList& domains) {
 }
 
 // Reads batches and hands them to the workers until the input ends, the scan fails or a stop
-// is asked for (false then). Every batch handed over is scanned and merged, whatever happens
-// afterwards.
+// is asked for (false then), counting them in `handedOver`. Every batch handed over is scanned
+// and merged, whatever happens afterwards.
 bool readAndHandOverBatches(FastqPairReader& reader, ReadPairBatchPool& pool, BatchMerger& merger,
                             platform::TaskGroup& group, const ReadMatcher& matcher, RunFeedback& feedback,
-                            const platform::StopRequest& stop) {
-  std::uint64_t handedOver = 0;
+                            const platform::StopRequest& stop, std::uint64_t& handedOver) {
   std::string message;
   for (bool more = true; more && !merger.failed();) {
     if (stop.stopAt(platform::Checkpoint::scanBatch)) return false;
@@ -124,8 +123,9 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     platform::TaskGroup group(*workers);
     FastqPairReader reader(read1, read1Path, read2, read2Path);
     bool finished = true;
+    std::uint64_t batches = 0;
     try {
-      finished = readAndHandOverBatches(reader, pool, merger, group, matcher, feedback, stopRequest);
+      finished = readAndHandOverBatches(reader, pool, merger, group, matcher, feedback, stopRequest, batches);
     } catch (...) {
       merger.failOnCurrentException();
     }
@@ -137,6 +137,11 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     if (!finished) return false;  // stopped: nothing to report
     if (merger.failed()) {
       feedback.displayError(merger.failureMessage());
+      return false;
+    }
+    // An empty pair would otherwise be called Negative everywhere, as if it had been analysed.
+    if (batches == 0) {
+      feedback.displayError(scan_messages::holdNoReads(read1Path, read2Path));
       return false;
     }
   } catch (...) {

@@ -39,6 +39,10 @@ std::string emptyLineBeforeEnd(std::string_view path) {
   return join({"Empty line before the last read of ", path, ".\n"});
 }
 
+std::string holdNoReads(std::string_view read1Path, std::string_view read2Path) {
+  return join({read1Path, " and ", read2Path, " hold no reads.\n"});
+}
+
 std::string cannotRead(std::string_view path) { return join({"Cannot read ", path, ".\n"}); }
 std::string cannotWrite(std::string_view path) { return join({"Cannot write ", path, ".\n"}); }
 

@@ -14,6 +14,7 @@ std::string truncated(std::string_view read1Path, std::string_view read2Path);  
 std::string lineTooLong(std::string_view path);                      // "Line too long in %@.\n"
 std::string differentNumbersOfReads(std::string_view read1Path, std::string_view read2Path);
 std::string emptyLineBeforeEnd(std::string_view path);
+std::string holdNoReads(std::string_view read1Path, std::string_view read2Path);  // "%@ and %@ hold no reads.\n"
 std::string cannotRead(std::string_view path);
 std::string cannotWrite(std::string_view path);
 std::string notEnoughMemory(std::string_view read1Path, std::string_view read2Path);
