@@ -32,8 +32,8 @@ constexpr std::string_view kAnalyzeHelp =
     "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
     "to standard output.\n"
     "\n"
-    "Exit status: 0 every patient analysed, 1 a patient failed, 2 usage error, unusable\n"
-    "catalogue or input.\n";
+    "Exit status: 0 every patient analysed, 1 a patient failed or a pair was left out (another\n"
+    "pair has its sample number), 2 usage error, unusable catalogue or input.\n";
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "document/FastqNames.h"
+#include "platform/NumberFormat.h"
 
 namespace tavlo {
 namespace {
@@ -62,31 +63,60 @@ std::optional<SampleLaneName> parseSampleLaneName(std::string_view name) {
   return parsed;
 }
 
+// The name without its read and compression suffix: the two files of a pair share it.
+std::string_view pairStem(std::string_view name) {
+  if (name.ends_with(kGzipSuffix)) name.remove_suffix(kGzipSuffix.size());
+  return name.substr(0, name.size() - kRead1Suffix.size());  // both suffixes are equally long
+}
+
+// One name per replaced pair, in name order: its read-1 name, else its read-2 name.
+std::vector<std::string> onePerPair(const std::vector<std::string>& replacedRead1,
+                                    const std::vector<std::string>& replacedRead2) {
+  std::vector<std::string> names = replacedRead1;
+  for (const std::string& read2 : replacedRead2) {
+    const bool pairNamed = std::any_of(replacedRead1.begin(), replacedRead1.end(),
+                                       [&](const std::string& read1) { return pairStem(read1) == pairStem(read2); });
+    if (!pairNamed) names.push_back(read2);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
+
+std::string sameSampleNumberNote(std::int64_t sampleNo, const std::string& name) {
+  return "Patient " + formatLong(sampleNo) + ": " + name +
+         " is not analysed: another pair of files has the same sample number.";
+}
 
 std::vector<RunDirectoryPatient> patientsOfRunDirectory(std::vector<std::string> names) {
   // Sorted, so that which of several matching names wins does not depend on the file system.
   std::sort(names.begin(), names.end());
   std::array<RunDirectoryPatient, kLastSampleNo + 1> slots{};
+  std::array<std::vector<std::string>, kLastSampleNo + 1> replacedRead1;
+  std::array<std::vector<std::string>, kLastSampleNo + 1> replacedRead2;
   for (const std::string& name : names) {
     // Leftover input copies ("_...") and hidden files are no input.
     if (name.empty() || name[0] == '_' || name[0] == '.') continue;
     std::optional<SampleLaneName> parsed = parseSampleLaneName(name);
     if (!parsed) continue;
-    RunDirectoryPatient& slot = slots[static_cast<std::size_t>(parsed->sampleNo)];
+    const auto index = static_cast<std::size_t>(parsed->sampleNo);
+    RunDirectoryPatient& slot = slots[index];
     if (parsed->lane != kAnalysedLane) {
       slot.hasFilesOfOtherLanes = true;
-    } else if (parsed->isRead1) {
-      slot.read1Name = name;
-    } else {
-      slot.read2Name = name;
+      continue;
     }
+    std::string& kept = parsed->isRead1 ? slot.read1Name : slot.read2Name;
+    if (!kept.empty()) (parsed->isRead1 ? replacedRead1 : replacedRead2)[index].push_back(kept);
+    kept = name;
   }
   std::vector<RunDirectoryPatient> patients;
   for (std::int64_t sampleNo = kFirstSampleNo; sampleNo <= kLastSampleNo; ++sampleNo) {
     RunDirectoryPatient& slot = slots[static_cast<std::size_t>(sampleNo)];
     if (slot.read1Name.empty() && slot.read2Name.empty()) continue;
     slot.sampleNo = sampleNo;
+    const auto index = static_cast<std::size_t>(sampleNo);
+    slot.pairsNotAnalysed = onePerPair(replacedRead1[index], replacedRead2[index]);
     patients.push_back(std::move(slot));
   }
   return patients;

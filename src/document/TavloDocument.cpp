@@ -287,6 +287,13 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   }
   if (m_patientTaskObserver) m_patientTaskObserver(patient.sampleNo);
   if (patient.hasFilesOfOtherLanes) displayError(otherLanesNote(patient.sampleNo));
+  for (const std::string& name : patient.pairsNotAnalysed) {
+    // Logged now, in order after the other-lanes note; the window learns of it as of a patient
+    // that failed, for the pair was not analysed.
+    const PatientFailure leftOut{patientNoFromRead1Name(name), sameSampleNumberNote(patient.sampleNo, name)};
+    displayError(leftOut.reason + "\n");
+    onMainThread([leftOut](TavloDocument&, DocumentWindow& window) { window.notifyPatientFailed(leftOut); });
+  }
 
   MainRoutine& run = *m_mainRoutine;
   std::vector<std::string> copyPaths = {copyPathForInput(m_fastqFileDir, patient.read1Name),

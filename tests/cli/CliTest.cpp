@@ -46,6 +46,26 @@ std::string gzipBytes(const std::string& text) {
   return out;
 }
 
+// One BGZF block: a gzip member with the "BC" extra field (its size value is not checked).
+std::string bgzfBlock(const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  unsigned char extra[] = {'B', 'C', 2, 0, 0, 0};
+  gz_header header{};
+  header.extra = extra;
+  header.extra_len = sizeof extra;
+  deflateSetHeader(&stream, &header);
+  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
 class Cli : public ::testing::Test {
  protected:
   ProcessResult cli(std::vector<std::string> args) {
@@ -159,6 +179,78 @@ TEST_F(Cli, MalformedPairsFailWithTheirMessages) {
     EXPECT_EQ(readFile(folder / "P1_S1_L001_R1_001.fastq"), c.read1);
     EXPECT_EQ(readFile(folder / "P1_S1_L001_R2_001.fastq"), c.read2);
   }
+}
+
+TEST_F(Cli, APatientWhoseInputsCannotBeAnalysedFailsWithItsReason) {
+  struct Case {
+    const char* what;
+    std::string read1Name;
+    std::string read1;
+    std::string read2Name;
+    std::string read2;
+    bool read2IsFifo;
+    std::string message;  // "<R1>", "<R2>": the inputs; "<C1>", "<C2>": their copies
+  };
+  const std::string records = fastqRecords(20, 2);
+  const std::vector<Case> cases = {
+      {"read 2 is a FIFO", "P1_S1_L001_R1_001.fastq", fastqRecords(20, 1), "P1_S1_L001_R2_001.fastq", "", true,
+       "Cannot read <R2>: not a regular file.\n"},
+      {"no read in either file", "P1_S1_L001_R1_001.fastq", "", "P1_S1_L001_R2_001.fastq", "\n", false,
+       "<C1> and <C2> hold no reads.\n"},
+      {"BGZF without its end-of-file block", "P1_S1_L001_R1_001.fastq.gz",
+       bgzfBlock(fastqRecords(10, 1)) + bgzfBlock(fastqRecords(20, 1).substr(fastqRecords(10, 1).size())),
+       "P1_S1_L001_R2_001.fastq", records, false, "Cannot decompress <R1>.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    writeFile(folder / c.read1Name, c.read1);
+    if (c.read2IsFifo) {
+      ASSERT_EQ(::mkfifo((folder / c.read2Name).c_str(), 0600), 0);
+    } else {
+      writeFile(folder / c.read2Name, c.read2);
+    }
+    auto result = cli({"analyze", "--summary", "-", (folder / c.read1Name).string()});
+    const std::string copy1 = (folder / "_P1_S1_L001_R1_001.fastq").string();
+    const std::string copy2 = (folder / "_P1_S1_L001_R2_001.fastq").string();
+    std::string expected = c.message + "Error occurred for files " + copy1 + " and " + copy2 + "\n";
+    for (const auto& [mark, path] : {std::pair{"<R1>", (folder / c.read1Name).string()},
+                                     std::pair{"<R2>", (folder / c.read2Name).string()}, std::pair{"<C1>", copy1},
+                                     std::pair{"<C2>", copy2}})
+      if (const auto at = expected.find(mark); at != std::string::npos) expected.replace(at, 4, path);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, expected);
+    EXPECT_EQ(readFile(folder / c.read1Name), c.read1);
+    if (!c.read2IsFifo) {
+      EXPECT_EQ(readFile(folder / c.read2Name), c.read2);
+    }
+  }
+}
+
+TEST_F(Cli, APairLeftOutForItsSampleNumberIsNamedAndFailsTheRun) {
+  const std::string tumor1 = fastqRecords(5, 1);
+  const std::string tumor2 = fastqRecords(5, 2);
+  const std::string normal1 = fastqRecords(3, 1);
+  const std::string normal2 = fastqRecords(3, 2);
+  writeFile(run / "Tumor_S4_L001_R1_001.fastq", tumor1);
+  writeFile(run / "Tumor_S4_L001_R2_001.fastq", tumor2);
+  writeFile(run / "Normal_S4_L001_R1_001.fastq", normal1);
+  writeFile(run / "Normal_S4_L001_R2_001.fastq", normal2);
+  writeFile(run / "Tumor_S4_L002_R1_001.fastq", tumor1);
+  auto result = cli({"analyze", "--all", "--report", "-", run.path().string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardError,
+            "Patient 4: files of other lanes are not analysed.\n"
+            "Patient 4: Normal_S4_L001_R1_001.fastq is not analysed: another pair of files has the same sample "
+            "number.\n");
+  EXPECT_NE(result.standardOutput.find("Tumor_S4_L001_R1_001.fastq"), std::string::npos) << result.standardOutput;
+  EXPECT_EQ(result.standardOutput.find("Normal_S4"), std::string::npos) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("TotalNumberOfReads\t5\n"), std::string::npos) << result.standardOutput;
+  EXPECT_EQ(runFiles(), (std::vector<std::string>{"Normal_S4_L001_R1_001.fastq", "Normal_S4_L001_R2_001.fastq",
+                                                  "Tumor_S4_L001_R1_001.fastq", "Tumor_S4_L001_R2_001.fastq",
+                                                  "Tumor_S4_L002_R1_001.fastq"}));
+  EXPECT_EQ(readFile(run / "Normal_S4_L001_R1_001.fastq"), normal1);
+  EXPECT_EQ(readFile(run / "Tumor_S4_L001_R2_001.fastq"), tumor2);
 }
 
 TEST_F(Cli, EmptyReadTwoSequenceIsReadButNotCounted) {

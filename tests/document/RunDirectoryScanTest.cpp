@@ -45,6 +45,37 @@ TEST(RunDirectoryScan, OfSeveralMatchingNamesTheLastInByteOrderWinsWhateverTheLi
   }
 }
 
+TEST(RunDirectoryScan, NamesThePairsThatAnotherPairOfTheSameSampleNumberReplaced) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string read1;  // the pair kept
+    std::string read2;
+    std::vector<std::string> notAnalysed;
+  };
+  const std::vector<Case> cases = {
+      {{"Tumor_S4_L001_R1_001.fastq", "Tumor_S4_L001_R2_001.fastq", "Normal_S4_L001_R1_001.fastq",
+        "Normal_S4_L001_R2_001.fastq"},
+       "Tumor_S4_L001_R1_001.fastq", "Tumor_S4_L001_R2_001.fastq", {"Normal_S4_L001_R1_001.fastq"}},
+      {{"C_S4_L001_R1_001.fastq.gz", "C_S4_L001_R2_001.fastq.gz", "A_S4_L001_R1_001.fastq", "A_S4_L001_R2_001.fastq",
+        "B_S4_L001_R1_001.fastq", "B_S4_L001_R2_001.fastq.gz"},
+       "C_S4_L001_R1_001.fastq.gz", "C_S4_L001_R2_001.fastq.gz", {"A_S4_L001_R1_001.fastq", "B_S4_L001_R1_001.fastq"}},
+      // Of a replaced pair that has only its read-2 file, that one is named.
+      {{"B_S4_L001_R1_001.fastq", "B_S4_L001_R2_001.fastq", "A_S4_L001_R2_001.fastq"},
+       "B_S4_L001_R1_001.fastq", "B_S4_L001_R2_001.fastq", {"A_S4_L001_R2_001.fastq"}},
+      {{"A_S4_L001_R1_001.fastq", "A_S4_L001_R2_001.fastq", "A_S4_L002_R1_001.fastq"},
+       "A_S4_L001_R1_001.fastq", "A_S4_L001_R2_001.fastq", {}},  // another lane is no other pair
+  };
+  for (const Case& c : cases) {
+    const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(c.names);
+    ASSERT_EQ(patients.size(), 1u) << c.read1;
+    EXPECT_EQ(patients[0].read1Name, c.read1);
+    EXPECT_EQ(patients[0].read2Name, c.read2);
+    EXPECT_EQ(patients[0].pairsNotAnalysed, c.notAnalysed) << c.read1;
+  }
+  EXPECT_EQ(sameSampleNumberNote(4, "Normal_S4_L001_R1_001.fastq"),
+            "Patient 4: Normal_S4_L001_R1_001.fastq is not analysed: another pair of files has the same sample number.");
+}
+
 TEST(RunDirectoryScan, NotesFilesOfOtherLanesOfAPatient) {
   const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory({
       "P_S3_L001_R1_001.fastq.gz", "P_S3_L001_R2_001.fastq.gz", "P_S3_L002_R1_001.fastq.gz",
