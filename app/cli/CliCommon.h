@@ -13,7 +13,7 @@ namespace tavlo::cli {
 
 // Exit statuses of tavlo-cli.
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitAnalysisFailed = 1;  // also: a preference asked for is not set
+inline constexpr int kExitAnalysisFailed = 1;  // also: a preference is not set or cannot be stored
 inline constexpr int kExitUsage = 2;           // usage errors, unusable inputs or documents
 
 // Writes `text` to the file named `target` ("-" is standard output). A file is written through

@@ -26,7 +26,8 @@ constexpr std::string_view kDefaultsHelp =
     "\n"
     "Reads and changes the preferences that tavlo-cli and the desktop application share.\n"
     "'read' without KEY lists every stored preference as KEY, kind and value, one per line;\n"
-    "with KEY it prints the value alone. Exit status 1 when KEY is not set.\n"
+    "with KEY it prints the value alone. Exit status 1 when KEY is not set, or when a value\n"
+    "could not be stored.\n"
     "'write' takes only the keys the system reads:\n"
     "  nD1Threshold                         least informative reads for a somatic DNA call\n"
     "  nD2Threshold                         stored and repaired, used by no call\n"
@@ -136,8 +137,8 @@ int writeDefaults(const std::vector<std::string>& args) {
   } else {
     return usageError("defaults", "unknown kind '" + kind + "' (use -bool, -int, -float or -string).");
   }
-  platform::PreferencesStore::standardUserDefaults().setValue(key, value);
-  return kExitSuccess;
+  // The store has said on standard error why the value could not be stored.
+  return platform::PreferencesStore::standardUserDefaults().setValue(key, value) ? kExitSuccess : kExitAnalysisFailed;
 }
 
 int deleteDefaults(const std::vector<std::string>& args) {
@@ -147,8 +148,7 @@ int deleteDefaults(const std::vector<std::string>& args) {
     std::cerr << "tavlo-cli defaults: the preference " << args[1] << " is not set.\n";
     return kExitAnalysisFailed;
   }
-  store.removeValueForKey(args[1]);
-  return kExitSuccess;
+  return store.removeValueForKey(args[1]) ? kExitSuccess : kExitAnalysisFailed;
 }
 
 }  // namespace

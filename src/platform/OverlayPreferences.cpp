@@ -15,15 +15,15 @@ std::optional<PreferenceValue> OverlayPreferences::valueForKey(std::string_view 
   return m_behind->valueForKey(key);
 }
 
-void OverlayPreferences::setValue(std::string_view key, const PreferenceValue& value) {
+bool OverlayPreferences::setValue(std::string_view key, const PreferenceValue& value) {
   {
     std::lock_guard lock(m_mutex);
     if (auto held = m_held.find(key); held != m_held.end()) {
       held->second = value;
-      return;
+      return true;
     }
   }
-  m_behind->setValue(key, value);
+  return m_behind->setValue(key, value);
 }
 
 bool OverlayPreferences::setValueIfAbsent(std::string_view key, const PreferenceValue& value) {

@@ -20,7 +20,7 @@ class OverlayPreferences final : public Preferences {
   void hold(std::string_view key, PreferenceValue value);
 
   std::optional<PreferenceValue> valueForKey(std::string_view key) const override;
-  void setValue(std::string_view key, const PreferenceValue& value) override;
+  bool setValue(std::string_view key, const PreferenceValue& value) override;
   bool setValueIfAbsent(std::string_view key, const PreferenceValue& value) override;
 
  private:

@@ -14,7 +14,8 @@ class Preferences {
   virtual ~Preferences() = default;
   // Nothing when nothing usable is stored under the key.
   virtual std::optional<PreferenceValue> valueForKey(std::string_view key) const = 0;
-  virtual void setValue(std::string_view key, const PreferenceValue& value) = 0;
+  // False when the value could not be stored.
+  virtual bool setValue(std::string_view key, const PreferenceValue& value) = 0;
   // Stores the value only when nothing of any kind is stored under the key; true when it did.
   virtual bool setValueIfAbsent(std::string_view key, const PreferenceValue& value) = 0;
 };

@@ -183,15 +183,16 @@ Plist readDictionary(const std::filesystem::path& file) {
 }
 
 // Reads, changes and writes back the dictionary under the exclusive locks. `change` answers
-// whether it changed anything; when not, nothing is written.
-void updateDictionary(const std::filesystem::path& file, const std::function<bool(plist_t)>& change) {
+// whether it changed anything; when not, nothing is written. False when the change could not
+// be stored (the reason is reported).
+bool updateDictionary(const std::filesystem::path& file, const std::function<bool(plist_t)>& change) {
   std::unique_lock threads(processMutex());
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) {
     report("Tavlo: the preference cannot be stored: the folder " + file.parent_path().string() +
            " cannot be created (" + error.message() + ").\n");
-    return;
+    return false;
   }
   FileLock processes(file, true);
   Plist dictionary;
@@ -201,13 +202,13 @@ void updateDictionary(const std::filesystem::path& file, const std::function<boo
       break;
     case LoadState::Unreadable:
       report(message + "Tavlo: the preference was not stored.\n");
-      return;
+      return false;
     case LoadState::Damaged:
-      if (!setAsideDamaged(file)) return;
+      if (!setAsideDamaged(file)) return false;
       dictionary = newDictionary();
       break;
   }
-  if (!change(dictionary.get())) return;
+  if (!change(dictionary.get())) return true;
 
   std::string bytes;
   {
@@ -220,11 +221,13 @@ void updateDictionary(const std::filesystem::path& file, const std::function<boo
   }
   if (bytes.empty()) {
     report("Tavlo: the preferences cannot be written as a property list; " + file.string() + " is unchanged.\n");
-    return;
+    return false;
   }
   if (!writeFileAtomically(file, bytes, message, 0600)) {
     report("Tavlo: the preferences file " + file.string() + " cannot be written (" + message + "); it is unchanged.\n");
+    return false;
   }
+  return true;
 }
 
 std::optional<PreferenceValue> valueOfNode(plist_t node) {
@@ -344,8 +347,8 @@ std::optional<PreferenceValue> PreferencesStore::valueForKey(std::string_view ke
   return valueOfNode(node);
 }
 
-void PreferencesStore::setValue(std::string_view key, const PreferenceValue& value) {
-  updateDictionary(m_file, [&](plist_t dictionary) {
+bool PreferencesStore::setValue(std::string_view key, const PreferenceValue& value) {
+  return updateDictionary(m_file, [&](plist_t dictionary) {
     plist_dict_set_item(dictionary, std::string(key).c_str(), nodeOfValue(value));
     return true;
   });
@@ -353,18 +356,18 @@ void PreferencesStore::setValue(std::string_view key, const PreferenceValue& val
 
 bool PreferencesStore::setValueIfAbsent(std::string_view key, const PreferenceValue& value) {
   bool stored = false;
-  updateDictionary(m_file, [&](plist_t dictionary) {
+  const bool written = updateDictionary(m_file, [&](plist_t dictionary) {
     const std::string name(key);
     if (plist_dict_get_item(dictionary, name.c_str()) != nullptr) return false;
     plist_dict_set_item(dictionary, name.c_str(), nodeOfValue(value));
     stored = true;
     return true;
   });
-  return stored;
+  return written && stored;
 }
 
-void PreferencesStore::removeValueForKey(std::string_view key) {
-  updateDictionary(m_file, [&](plist_t dictionary) {
+bool PreferencesStore::removeValueForKey(std::string_view key) {
+  return updateDictionary(m_file, [&](plist_t dictionary) {
     const std::string name(key);
     if (plist_dict_get_item(dictionary, name.c_str()) == nullptr) return false;
     plist_dict_remove_item(dictionary, name.c_str());

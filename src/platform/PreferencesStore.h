@@ -25,12 +25,13 @@ class PreferencesStore final : public Preferences {
 
   // Nothing when the key is absent or holds a kind other than the four above.
   std::optional<PreferenceValue> valueForKey(std::string_view key) const override;
-  // A write that fails leaves the file as it was and says why on standard error.
-  void setValue(std::string_view key, const PreferenceValue& value) override;
+  // A write that fails leaves the file as it was, says why on standard error and answers false.
+  bool setValue(std::string_view key, const PreferenceValue& value) override;
   // Stores the value only when nothing of any kind is stored under the key, checked and
   // written under one lock; true when it stored it.
   bool setValueIfAbsent(std::string_view key, const PreferenceValue& value) override;
-  void removeValueForKey(std::string_view key);
+  // False when the removal could not be stored; removing an absent key changes nothing.
+  bool removeValueForKey(std::string_view key);
   std::map<std::string, PreferenceValue, std::less<>> allValues() const;
 
   const std::filesystem::path& path() const { return m_file; }

@@ -462,6 +462,22 @@ TEST_F(Cli, DefaultsKeepTheirKinds) {
   EXPECT_EQ(cli({"defaults", "delete", "copyNumberOfInternalControl"}).exitCode, 1);
 }
 
+TEST_F(Cli, DefaultsWriteFailsWhenTheValueCannotBeStored) {
+  // The preferences folder cannot be made (a file stands where it would go), or the
+  // preferences file is a folder: either way nothing can be stored, whoever runs the tool.
+  writeFile(config / "not-a-folder", "");
+  fs::create_directories(config / "folder-file" / "tavlo" / "preferences.plist");
+  for (const fs::path& home : {config / "not-a-folder", config / "folder-file"}) {
+    SCOPED_TRACE(home.string());
+    auto result = runProcess({kCli, "defaults", "write", "nD1Threshold", "-int", "250"},
+                             {"XDG_CONFIG_HOME=" + home.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.standardError.find("Tavlo: the preference"), std::string::npos) << result.standardError;
+  }
+  EXPECT_EQ(readFile(config / "not-a-folder"), "");
+  EXPECT_TRUE(fs::is_directory(config / "folder-file" / "tavlo" / "preferences.plist"));
+}
+
 TEST_F(Cli, ShowGivesBackWhatTheAnalysisSaved) {
   ASSERT_EQ(runProcess({kGenerator, "--out", (run / "demo").string()}).exitCode, 0);
   const std::string document = (run / "results.tavlo").string();
