@@ -12,6 +12,20 @@ namespace tavlo::platform {
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr int kMostLinksFollowed = 40;  // as the system itself follows them
+
+// The file a path names once symbolic links in its last component are followed, so that
+// writing through a link replaces the link's target and keeps the link. False for a loop.
+bool followLinks(std::filesystem::path& path) {
+  for (int followed = 0; followed < kMostLinksFollowed; ++followed) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return true;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+    if (error) return true;  // the writing itself will give the reason
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return false;
+}
 
 std::string randomSuffix() {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -57,6 +71,7 @@ bool AtomicFileWriter::fail(int error) {
 }
 
 bool AtomicFileWriter::open() {
+  if (!followLinks(m_target)) return fail(ELOOP);
   const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::filesystem::path candidate = folder / ("." + m_target.filename().string() + ".tmp-" + randomSuffix());

@@ -13,6 +13,8 @@ namespace tavlo::platform {
 // folder (".<name>.tmp-XXXXXX", which no directory analysis takes as input); commit() renames
 // it over the target, so the target is at every moment the old file or the complete new one.
 // Destroyed without a commit, the temporary file is removed and the target left untouched.
+// A target that is a symbolic link stays one: the file it leads to is replaced, by way of a
+// temporary file in that file's own folder.
 class AtomicFileWriter {
  public:
   enum class Durability {

@@ -504,6 +504,24 @@ TEST_F(Cli, ShowRefusesWhatIsNoResultDocument) {
   EXPECT_TRUE(result.standardOutput.empty());
 }
 
+TEST_F(Cli, SavingOntoASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(3, 1));
+  writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(3, 2));
+  TempDir results{"tavlo-cli-results"};
+  writeFile(results / "latest-run.tavlo", "an older document");
+  fs::create_symlink(results / "latest-run.tavlo", run / "res.tavlo");
+  auto result = cli({"analyze", "--save", (run / "res.tavlo").string(), "--summary", (run / "summary.txt").string(),
+                     (run / "P1_S1_L001_R1_001.fastq").string()});
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_TRUE(fs::is_symlink(run / "res.tavlo"));
+  EXPECT_EQ(fs::read_symlink(run / "res.tavlo"), results / "latest-run.tavlo");
+  EXPECT_EQ(readFile(results / "latest-run.tavlo").rfind("bplist00", 0), 0u);
+  auto shown = cli({"show", (run / "res.tavlo").string()});
+  EXPECT_EQ(shown.exitCode, 0) << shown.standardError;
+  EXPECT_EQ(shown.standardOutput, readFile(run / "summary.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(results.path()), {}), 1);  // no temporary file left
+}
+
 TEST_F(Cli, AFailedSaveIsReportedAndKeepsTheOldFile) {
   writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(3, 1));
   writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(3, 2));

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/AtomicFileWriter.h"
 #include "support/TempDir.h"
@@ -24,6 +27,35 @@ TEST(AtomicFileWriter, CommitReplacesTheTargetWhole) {
   ASSERT_TRUE(tavlo::platform::writeFileAtomically(folder / "out.txt", "new", reason)) << reason;
   EXPECT_EQ(readFile(folder / "out.txt"), "new");
   EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+TEST(AtomicFileWriter, WritingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  TempDir linkFolder;
+  TempDir targetFolder;
+  writeFile(targetFolder / "results.tavlo", "old content");
+  std::filesystem::create_symlink(targetFolder / "results.tavlo", linkFolder / "absolute");
+  std::filesystem::create_symlink("absolute", linkFolder / "relative");  // a link to the link
+  std::filesystem::create_symlink(targetFolder / "new.tavlo", linkFolder / "dangling");
+  const std::vector<std::pair<std::string, std::filesystem::path>> cases = {
+      {"absolute", targetFolder / "results.tavlo"},
+      {"relative", targetFolder / "results.tavlo"},
+      {"dangling", targetFolder / "new.tavlo"},  // made where the link leads
+  };
+  for (const auto& [link, target] : cases) {
+    std::string reason;
+    ASSERT_TRUE(tavlo::platform::writeFileAtomically(linkFolder / link, "written through " + link, reason)) << reason;
+    EXPECT_TRUE(std::filesystem::is_symlink(linkFolder / link)) << link;
+    EXPECT_EQ(readFile(target), "written through " + link);
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(linkFolder / "relative"), "absolute");
+  EXPECT_EQ(entriesIn(linkFolder.path()), 3u);  // the links only: no temporary file
+  EXPECT_EQ(entriesIn(targetFolder.path()), 2u);
+
+  std::filesystem::create_symlink("loop", linkFolder / "loop");
+  std::string reason;
+  EXPECT_FALSE(tavlo::platform::writeFileAtomically(linkFolder / "loop", "never", reason));
+  EXPECT_EQ(reason, "Too many levels of symbolic links");
+  EXPECT_TRUE(std::filesystem::is_symlink(linkFolder / "loop"));
 }
 
 TEST(AtomicFileWriter, WithoutCommitTheTargetStaysAndNothingIsLeft) {
