@@ -314,7 +314,8 @@ TEST_F(Cli, UnusableCatalogueStopsBeforeAnalysis) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.standardError, "The catalogue " + catalogue.string() + problem);
     EXPECT_TRUE(result.standardOutput.empty()) << result.standardOutput;
-    EXPECT_EQ(runFiles(), (std::vector<std::string>{"P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", "res.tavlo"}));
+    EXPECT_EQ(runFiles(),
+              (std::vector<std::string>{"P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", "res.tavlo"}));
     EXPECT_EQ(readFile(run / "P1_S1_L001_R1_001.fastq"), read1);
     EXPECT_EQ(readFile(run / "P1_S1_L001_R2_001.fastq"), read2);
     EXPECT_EQ(readFile(run / "res.tavlo"), "the results of an earlier run");

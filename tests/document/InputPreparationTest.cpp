@@ -183,7 +183,8 @@ TEST_F(InputPreparationTest, ReadsOnlyRegularFilesAndNeverBlocks) {
   socketPath.copy(address.sun_path, socketPath.size());
   ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   const std::set<std::string> before = namesIn(m_dir.path());
-  for (const char* special : {"fifo_R2_001.fastq", "zero_R2_001.fastq", "folder_R2_001.fastq.gz", "socket_R2_001.fastq"}) {
+  for (const char* special :
+       {"fifo_R2_001.fastq", "zero_R2_001.fastq", "folder_R2_001.fastq.gz", "socket_R2_001.fastq"}) {
     EXPECT_FALSE(prepare("good_R1_001.fastq", special)) << special;
     EXPECT_EQ(m_message, "Cannot read " + path(special) + ": not a regular file.\n") << special;
     EXPECT_EQ(namesIn(m_dir.path()), before) << special;

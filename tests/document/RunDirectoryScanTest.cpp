@@ -73,7 +73,8 @@ TEST(RunDirectoryScan, NamesThePairsThatAnotherPairOfTheSameSampleNumberReplaced
     EXPECT_EQ(patients[0].pairsNotAnalysed, c.notAnalysed) << c.read1;
   }
   EXPECT_EQ(sameSampleNumberNote(4, "Normal_S4_L001_R1_001.fastq"),
-            "Patient 4: Normal_S4_L001_R1_001.fastq is not analysed: another pair of files has the same sample number.");
+            "Patient 4: Normal_S4_L001_R1_001.fastq is not analysed: another pair of files has the same sample "
+            "number.");
 }
 
 TEST(RunDirectoryScan, NotesFilesOfOtherLanesOfAPatient) {
