@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "MatcherAgreement.h"
@@ -102,24 +103,46 @@ std::string bgzfBlock(std::string_view text) {
   return block;
 }
 
+// A stored file, and for the BGZF forms where each block ends and whether it holds data.
+struct Stored {
+  std::string bytes;
+  std::vector<std::pair<std::size_t, bool>> blockEnds;
+};
+
 // The text cut into three pieces, each stored as its own member or block.
-std::string inPieces(std::string_view text, std::string (*piece)(std::string_view)) {
+void appendPieces(Stored& file, std::string_view text, std::string (*piece)(std::string_view), bool bgzf) {
   const std::size_t third = text.size() / 3;
-  return piece(text.substr(0, third)) + piece(text.substr(third, third)) + piece(text.substr(2 * third));
+  for (std::string_view part : {text.substr(0, third), text.substr(third, third), text.substr(2 * third)}) {
+    file.bytes += piece(part);
+    if (bgzf) file.blockEnds.emplace_back(file.bytes.size(), !part.empty());
+  }
 }
 
 std::string gzipMember(std::string_view text) { return deflated(text, 31); }
 
-std::string stored(std::string_view text, Form form) {
+Stored stored(std::string_view text, Form form) {
+  Stored file;
   switch (form) {
     case Form::plain:
-    case Form::bytesAsCompressed: return std::string(text);
-    case Form::oneMember: return gzipMember(text);
-    case Form::severalMembers: return inPieces(text, gzipMember);
-    case Form::bgzf: return inPieces(text, bgzfBlock) + std::string(kBgzfEnd.begin(), kBgzfEnd.end());
-    case Form::bgzfWithoutEnd: return inPieces(text, bgzfBlock);
+    case Form::bytesAsCompressed: file.bytes = text; break;
+    case Form::oneMember: file.bytes = gzipMember(text); break;
+    case Form::severalMembers: appendPieces(file, text, gzipMember, false); break;
+    case Form::bgzf:
+      appendPieces(file, text, bgzfBlock, true);
+      file.bytes.append(kBgzfEnd.begin(), kBgzfEnd.end());
+      file.blockEnds.emplace_back(file.bytes.size(), false);
+      break;
+    case Form::bgzfWithoutEnd: appendPieces(file, text, bgzfBlock, true); break;
   }
-  __builtin_trap();
+  return file;
+}
+
+// A BGZF file that ends right after a block holding data lacks its end-of-file block: it is cut
+// short, though every member in it is whole. (An empty block is an end-of-file block.)
+bool endsAfterADataBlock(const Stored& file, std::size_t size) {
+  for (const auto& [end, holdsData] : file.blockEnds)
+    if (end == size) return holdsData;
+  return false;
 }
 
 struct Reference {
@@ -199,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove(entry, ignored);
   std::vector<std::string> names;
-  std::string files[2];
+  Stored files[2];
   for (int i = 0; i < 2; ++i) {
     names.push_back(std::string(i == 0 ? "F_S1_L001_R1_001.fastq" : "F_S1_L001_R2_001.fastq") +
                     (forms[i] == Form::plain ? "" : ".gz"));
@@ -208,20 +231,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The damage: bit 6 picks the file, bit 7 cutting it short or flipping a byte, the low
   // six bits the place (in 64ths of the file).
   bool damaged[2] = {false, false};
-  bool cutShort[2] = {false, false};
+  bool flipped[2] = {false, false};
   if (damage != 0) {
     const int which = (damage >> 6) & 1;
-    std::string& file = files[which];
+    std::string& file = files[which].bytes;
     const std::size_t at = file.size() * (damage & 0x3f) / 64;
     if (damage & 0x80) {
       file.resize(at);
-      cutShort[which] = true;
     } else if (!file.empty()) {
       file[std::min(at, file.size() - 1)] ^= 0x20;
+      flipped[which] = true;
     }
     damaged[which] = true;
   }
-  for (int i = 0; i < 2; ++i) test::writeFile(folder / names[i], files[i]);
+  for (int i = 0; i < 2; ++i) test::writeFile(folder / names[i], files[i].bytes);
   const std::set<std::string> inputs = namesIn(folder.path());
 
   g_mostBytesPerRead = mostBytesPerRead;
@@ -234,14 +257,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 2; ++i) {
     if (forms[i] == Form::plain) continue;
     const Reference reference = referenceDecompression(folder / names[i]);
-    const bool sound = !damaged[i] && forms[i] != Form::bytesAsCompressed && forms[i] != Form::bgzfWithoutEnd;
+    const bool sound = !damaged[i] && forms[i] != Form::bytesAsCompressed &&
+                       !endsAfterADataBlock(files[i], files[i].bytes.size());
     if (sound && (!reference.gzipData || reference.text != texts[i])) __builtin_trap();  // the fixture itself
     if (!sound) mustBeAccepted = false;
     if (prepared && !reference.gzipData) __builtin_trap();  // accepted what is no sound gzip data
-    // A BGZF file without its end block is cut short, even where it ends between members.
-    const bool bgzfCutShort = (forms[i] == Form::bgzfWithoutEnd && !damaged[i]) ||
-                              ((forms[i] == Form::bgzf || forms[i] == Form::bgzfWithoutEnd) && cutShort[i]);
-    if (prepared && bgzfCutShort) __builtin_trap();
+    if (prepared && !flipped[i] && endsAfterADataBlock(files[i], files[i].bytes.size())) __builtin_trap();
     if (prepared && test::readFile(copies[i]) != reference.text) __builtin_trap();
   }
   if (mustBeAccepted && !prepared) __builtin_trap();
@@ -250,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (int i = 0; i < 2; ++i)
-    if (forms[i] == Form::plain && test::readFile(copies[i]) != files[i]) __builtin_trap();
+    if (forms[i] == Form::plain && test::readFile(copies[i]) != files[i].bytes) __builtin_trap();
   std::set<std::string> expected = inputs;
   for (const std::string& copy : copies) expected.insert(std::filesystem::path(copy).filename().string());
   if (namesIn(folder.path()) != expected) __builtin_trap();
