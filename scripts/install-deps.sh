@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs, touching apt only when one is missing.
 set -eu
 packages="cmake g++ ninja-build pkg-config zlib1g-dev libplist-dev libgtest-dev libgmock-dev \
-python3 gzip time bc util-linux locales help2man ${TAVLO_EXTRA_PACKAGES:-}"
+python3 gzip time bc util-linux locales help2man qt6-base-dev libqt6gui6 xvfb xauth desktop-file-utils \
+${TAVLO_EXTRA_PACKAGES:-}"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -14,4 +15,10 @@ if [ -n "$missing" ]; then
   $SUDO apt-get update
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
+fi
+# A comma-decimal locale for the desktop tests that check exports do not follow the locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "Could not make the locale de_DE.UTF-8." >&2
 fi

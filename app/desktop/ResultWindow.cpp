@@ -1,0 +1,331 @@
+#include "ResultWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include "AppDelegate.h"
+#include "Clipboard.h"
+#include "ErrorLogWindow.h"
+#include "QtText.h"
+#include "ResultPopover.h"
+#include "ResultTableModel.h"
+#include "StatusColourDelegate.h"
+#include "document/DocumentKinds.h"
+#include "document/ResultDocument.h"
+#include "document/TavloDocument.h"
+
+namespace tavlo::desktop {
+namespace {
+
+constexpr TableId kResultTables[] = {TableId::germlineDNAResult, TableId::somaticDNAResult, TableId::germlineRNAResult,
+                                     TableId::somaticRNAResult};
+
+// A command's menu title with its keyboard mnemonic; without the "&" it is the core's title.
+QString titleWithMnemonic(MenuCommand command) {
+  switch (command) {
+    case MenuCommand::copy: return QObject::tr("&Copy");
+    case MenuCommand::showErrorLog: return QObject::tr("Show &Error Log");
+    case MenuCommand::showThresholds: return QObject::tr("Show &ND1 and ND2 Threshold");
+    case MenuCommand::preferences: return QObject::tr("Pr&eferences…");
+    case MenuCommand::saveResults: return QObject::tr("&Save Results…");
+    case MenuCommand::makeSummaryTable: return QObject::tr("Make Summary &Table");
+    case MenuCommand::analyze: return QObject::tr("&Analyze");
+    case MenuCommand::analyzeAll: return QObject::tr("Analyze A&ll");
+    case MenuCommand::cancel: break;
+  }
+  return QObject::tr("&Cancel");
+}
+
+}  // namespace
+
+ResultWindow::ResultWindow(std::shared_ptr<TavloDocument> document, AppDelegate& app, bool midi, const QString& title)
+    : m_document(std::move(document)), m_controller(&makeWindowControllers(*m_document, *this)), m_app(app) {
+  setWindowTitle(title);
+  setAcceptDrops(true);
+  auto* content = new QWidget(this);
+  m_widgets = setUpDocumentLayout(*content, midi);
+  setCentralWidget(content);
+  resize(content->size());
+  m_errorLogWindow = new ErrorLogWindow(this);
+  m_popover = new ResultPopover(*m_controller, this);
+  m_widgets.busyIndicator->setRange(0, 0);
+  QSizePolicy keepRoom = m_widgets.busyIndicator->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  m_widgets.busyIndicator->setSizePolicy(keepRoom);
+  bindTables();
+  buildMenus();
+  connect(m_widgets.analyzeButton, &QPushButton::clicked, this, [this] { m_controller->analyze(); });
+  connect(m_widgets.analyzeAllButton, &QPushButton::clicked, this, [this] { m_controller->analyzeAll(); });
+  for (QLabel* notice : {m_widgets.germlineDNAResultTextField, m_widgets.somaticDNAResultTextField,
+                         m_widgets.germlineRNAResultTextField, m_widgets.somaticRNAResultTextField}) {
+    QFont emphasis = notice->font();
+    emphasis.setBold(true);
+    notice->setFont(emphasis);
+  }
+  for (NoticeId notice : {NoticeId::germlineDNAResult, NoticeId::somaticDNAResult, NoticeId::germlineRNAResult,
+                          NoticeId::somaticRNAResult})
+    noticeVisibilityChanged(notice, m_controller->noticeVisible(notice));
+  m_controller->windowDidLoad();
+  refreshActions();
+}
+
+ResultWindow::~ResultWindow() {
+  // The widgets and models read the controller, which ends when the document is closed: they
+  // go first. Closing returns at once; a job under way stops on its own thread.
+  m_controller->setView(nullptr);
+  delete m_popover;
+  delete takeCentralWidget();
+  for (const auto& [table, model] : m_models) delete model;
+  m_models.clear();
+  m_app.closeDocument(std::move(m_document));
+}
+
+QTableView& ResultWindow::tableView(TableId table) const {
+  switch (table) {
+    case TableId::patientsNo: return *m_widgets.patientsNoTableView;
+    case TableId::germlineDNAResult: return *m_widgets.germlineDNAResultTableView;
+    case TableId::somaticDNAResult: return *m_widgets.somaticDNAResultTableView;
+    case TableId::germlineRNAResult: return *m_widgets.germlineRNAResultTableView;
+    case TableId::somaticRNAResult: return *m_widgets.somaticRNAResultTableView;
+    case TableId::popover: break;
+  }
+  return m_popover->popoverTableView();
+}
+
+ResultTableModel& ResultWindow::model(TableId table) const { return *m_models.at(table); }
+
+QLineEdit& ResultWindow::field(WindowField field) const {
+  switch (field) {
+    case WindowField::file1: return *m_widgets.file1TextField;
+    case WindowField::file2: return *m_widgets.file2TextField;
+    case WindowField::totalNumberOfReads: return *m_widgets.totalNumberOfReadsTextField;
+    case WindowField::readsMapped: return *m_widgets.readsMappedTextField;
+    case WindowField::readsFailedToBeMapped: break;
+  }
+  return *m_widgets.readsFailedToBeMappedTextField;
+}
+
+void ResultWindow::bindTables() {
+  QTableView& patients = *m_widgets.patientsNoTableView;
+  auto* patientModel = new ResultTableModel(*m_controller, TableId::patientsNo, patients, this);
+  patientModel->attachTo(patients);
+  m_models[TableId::patientsNo] = patientModel;
+  // The patient list takes the window's background.
+  QPalette patientPalette = patients.palette();
+  patientPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
+  patients.setPalette(patientPalette);
+  connect(patients.selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultWindow::userSelectionChanged);
+
+  for (TableId table : kResultTables) {
+    QTableView& view = tableView(table);
+    auto* resultModel = new ResultTableModel(*m_controller, table, view, this);
+    resultModel->attachTo(view);
+    view.setPalette(statusTablePalette(view.palette()));
+    m_models[table] = resultModel;
+    connect(&view, &QTableView::doubleClicked, this,
+            [this, table](const QModelIndex& index) { m_controller->doubleClickAction(table, index.row()); });
+  }
+}
+
+QAction* ResultWindow::addCommand(QMenu& menu, MenuCommand command, const QKeySequence& shortcut,
+                                  std::function<void()> handler) {
+  QAction* action = menu.addAction(titleWithMnemonic(command));
+  action->setShortcut(shortcut);
+  action->setShortcutContext(Qt::WindowShortcut);
+  connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+  m_actions[command] = action;
+  return action;
+}
+
+void ResultWindow::buildMenus() {
+  QMenu& file = *menuBar()->addMenu(tr("&File"));
+  m_app.addOpenCommands(file, this);
+  file.addSeparator();
+  addCommand(file, MenuCommand::saveResults, QKeySequence::Save, [this] { saveResults(); });
+  file.addSeparator();
+  file.addAction(tr("Close"), QKeySequence::Close, this, &QWidget::close);
+  m_app.addQuitCommand(file);
+
+  QMenu& edit = *menuBar()->addMenu(tr("&Edit"));
+  addCommand(edit, MenuCommand::copy, QKeySequence::Copy, [this] { copyReport(); });
+  addCommand(edit, MenuCommand::makeSummaryTable, QKeySequence(tr("Ctrl+Shift+C")), [this] { makeSummaryTable(); });
+  edit.addSeparator();
+  QAction* preferences = edit.addAction(titleWithMnemonic(MenuCommand::preferences));
+  preferences->setShortcut(QKeySequence::Preferences);
+  preferences->setMenuRole(QAction::PreferencesRole);
+  connect(preferences, &QAction::triggered, &m_app, &AppDelegate::showPreferenceWindow);
+  m_actions[MenuCommand::preferences] = preferences;
+
+  QMenu& analysis = *menuBar()->addMenu(tr("&Analysis"));
+  addCommand(analysis, MenuCommand::analyze, QKeySequence(tr("Ctrl+R")), [this] { m_controller->analyze(); });
+  addCommand(analysis, MenuCommand::analyzeAll, QKeySequence(tr("Ctrl+Shift+R")),
+             [this] { m_controller->analyzeAll(); });
+  addCommand(analysis, MenuCommand::cancel, QKeySequence::Cancel, [this] { m_controller->cancelOperation(); });
+  analysis.addSeparator();
+  addCommand(analysis, MenuCommand::showThresholds, QKeySequence(), [this] { showThresholds(); });
+
+  QMenu& window = *menuBar()->addMenu(tr("&Window"));
+  addCommand(window, MenuCommand::showErrorLog, QKeySequence(tr("Ctrl+L")),
+             [this] { m_controller->showErrorLogWindow(); });
+
+  // Qt asks no one before a menu opens: the states are brought up to date then.
+  for (QMenu* menu : {&file, &edit, &analysis, &window})
+    connect(menu, &QMenu::aboutToShow, this, &ResultWindow::refreshActions);
+}
+
+void ResultWindow::refreshActions() {
+  for (const auto& [command, action] : m_actions)
+    action->setEnabled(validateMenuCommand(*m_controller, command, toStdString(withoutMnemonic(action->text()))));
+}
+
+void ResultWindow::userSelectionChanged() {
+  if (m_applyingSelection) return;
+  std::set<std::size_t> rows;
+  for (const QModelIndex& index : m_widgets.patientsNoTableView->selectionModel()->selectedRows())
+    rows.insert(static_cast<std::size_t>(index.row()));
+  std::optional<std::size_t> mostRecent;
+  const QModelIndex current = m_widgets.patientsNoTableView->selectionModel()->currentIndex();
+  if (current.isValid()) mostRecent = static_cast<std::size_t>(current.row());
+  m_controller->selectRowIndexes(rows, mostRecent);
+}
+
+void ResultWindow::copyReport() {
+  if (!validateMenuCommand(*m_controller, MenuCommand::copy, menuTitle(MenuCommand::copy))) return;
+  putPlainTextOnClipboard(m_controller->copy());
+}
+
+void ResultWindow::makeSummaryTable() {
+  if (!m_document->validateUserInterfaceItem(DocumentAction::makeSummaryTable)) return;
+  putPlainTextOnClipboard(m_document->makeSummaryTable());
+}
+
+void ResultWindow::saveResults() {
+  if (!m_document->validateUserInterfaceItem(DocumentAction::saveTAVLOFile)) return;
+  // Archived now: what is saved is what the window shows at the command, whatever follows.
+  auto prepared = std::make_shared<PreparedResultDocument>(prepareResultDocument(m_document->mainRoutine()));
+  auto* panel =
+      new QFileDialog(this, tr("Save Results"), toQString(m_document->fastqFileDir()), tr("Tavlo results (*.tavlo)"));
+  panel->setAcceptMode(QFileDialog::AcceptSave);
+  panel->setFileMode(QFileDialog::AnyFile);
+  panel->setDefaultSuffix(QStringLiteral("tavlo"));
+  panel->setWindowModality(Qt::WindowModal);
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  connect(panel, &QFileDialog::fileSelected, this, [this, prepared](const QString& chosen) {
+    std::string message;
+    if (!writeResultDocument(*prepared, withResultDocumentExtension(toPath(chosen)), message)) runAlert(message, "");
+  });
+  panel->open();
+}
+
+void ResultWindow::showThresholds() {
+  const AppDelegate::Thresholds thresholds = m_app.thresholds();
+  QMessageBox::information(this, tr("ND1 and ND2 Threshold"),
+                           tr("ND1 threshold: %1\nND2 threshold: %2").arg(thresholds.nD1).arg(thresholds.nD2));
+}
+
+void ResultWindow::runAlert(const std::string& messageText, const std::string& informativeText) {
+  m_alerts.runAlert(messageText, informativeText);
+}
+
+void ResultWindow::fieldTextChanged(WindowField which, const std::string& text) {
+  QLineEdit& shown = field(which);
+  shown.setText(toQString(text));
+  shown.setCursorPosition(0);
+}
+
+void ResultWindow::errorLogAppended(const std::string& message) { m_errorLogWindow->append(toQString(message)); }
+
+void ResultWindow::errorLogWindowBroughtToFront() { m_errorLogWindow->bringToFront(); }
+
+void ResultWindow::controlsChanged(bool analyzeButtonsEnabled, bool indicator) {
+  m_widgets.analyzeButton->setEnabled(analyzeButtonsEnabled);
+  m_widgets.analyzeAllButton->setEnabled(analyzeButtonsEnabled);
+  m_widgets.busyIndicator->setVisible(indicator);
+  refreshActions();
+}
+
+void ResultWindow::tableReloaded(TableId table) {
+  if (table == TableId::popover) {
+    m_popover->reload();
+    return;
+  }
+  m_applyingSelection = true;
+  model(table).reload();
+  m_applyingSelection = false;
+  // Reloading drops a view's selection; the controller's stays and is shown again.
+  if (table == TableId::patientsNo) patientSelectionChanged(m_controller->selectedRowIndexes());
+  refreshActions();
+}
+
+void ResultWindow::patientSelectionChanged(const std::set<std::size_t>& rows) {
+  QTableView& patients = *m_widgets.patientsNoTableView;
+  const ResultTableModel& patientModel = model(TableId::patientsNo);
+  QItemSelection selection;
+  for (std::size_t row : rows) {
+    const QModelIndex index = patientModel.index(static_cast<int>(row), 0);
+    selection.select(index, index);
+  }
+  m_applyingSelection = true;
+  patients.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (m_controller->selectedRow() >= 0) {
+    const QModelIndex current = patientModel.index(static_cast<int>(m_controller->selectedRow()), 0);
+    patients.selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    patients.scrollTo(current);
+  }
+  m_applyingSelection = false;
+  refreshActions();
+}
+
+void ResultWindow::noticeVisibilityChanged(NoticeId notice, bool visible) {
+  QLabel* label = nullptr;
+  switch (notice) {
+    case NoticeId::germlineDNAResult: label = m_widgets.germlineDNAResultTextField; break;
+    case NoticeId::somaticDNAResult: label = m_widgets.somaticDNAResultTextField; break;
+    case NoticeId::germlineRNAResult: label = m_widgets.germlineRNAResultTextField; break;
+    case NoticeId::somaticRNAResult: label = m_widgets.somaticRNAResultTextField; break;
+  }
+  label->setVisible(visible);
+}
+
+void ResultWindow::popoverShown(TableId table, std::size_t row) {
+  QTableView& view = tableView(table);
+  const int column = model(table).columnOf("1");
+  const QRect anchor = column < 0 ? QRect() : view.visualRect(model(table).index(static_cast<int>(row), column));
+  m_popover->showBeside(view, anchor);
+}
+
+void ResultWindow::jobFinished() {
+  refreshActions();
+  emit analysisFinished();
+}
+
+void ResultWindow::closeEvent(QCloseEvent* event) {
+  m_popover->close();
+  m_errorLogWindow->close();
+  event->accept();
+  emit closed(this);
+}
+
+void ResultWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (AppDelegate::localFilesOf(*event->mimeData()).isEmpty()) return;
+  event->acceptProposedAction();
+}
+
+void ResultWindow::dropEvent(QDropEvent* event) {
+  const QStringList files = AppDelegate::localFilesOf(*event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  m_app.openFiles(files);
+}
+
+}  // namespace tavlo::desktop
