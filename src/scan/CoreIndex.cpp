@@ -36,20 +36,19 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
       m_prefixPresent(kPrefixCount / 64, 0),
       m_prefixFirst(kPrefixCount + 1, 0),
       m_shiftAndSlot(m_cores.size(), 0) {
-  std::vector<std::uint32_t> prefixOfCore(m_cores.size(), 0);
+  std::vector<std::uint32_t> prefixOfPattern;
   for (std::uint32_t id = 0; id < m_cores.size(); ++id) {
     const Core& core = m_cores[id];
     if (core.wildCard && !core.text.empty()) {
       if (core.text.size() <= 64) {
         m_method[id] = Method::shiftAnd;
-        m_shiftAndSlot[id] = static_cast<std::uint32_t>(m_shiftAndMasks.size());
-        auto& masks = m_shiftAndMasks.emplace_back();
-        masks.fill(0);
-        for (std::size_t i = 0; i < core.text.size(); ++i)
-          for (unsigned c = 0; c < 256; ++c)
-            if (baseMatchesWithWildCard(static_cast<char>(c), core.text[i])) masks[c] |= std::uint64_t{1} << i;
+        prepareShiftAnd(id);
       } else {
         m_method[id] = Method::wildCardScan;
+      }
+      if (addExpansions(id, prefixOfPattern)) {
+        m_initialStart[id] = kNotFound;
+        m_expandedCores.push_back(id);
       }
       continue;
     }
@@ -63,27 +62,80 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
     }
     m_method[id] = Method::packed;
     m_initialStart[id] = kNotFound;
-    std::uint32_t prefix = 0;
-    for (int i = 0; i < kPrefixLength; ++i) prefix = (prefix << 2) | baseCode(core.text[static_cast<std::size_t>(i)]);
-    prefixOfCore[id] = prefix;
+    addPattern(id, core.text, prefixOfPattern);
+  }
+  // Patterns grouped by prefix, in the order they were added within a group.
+  for (const std::uint32_t prefix : prefixOfPattern) {
     m_prefixPresent[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
     ++m_prefixFirst[prefix + 1];
   }
   for (std::uint32_t k = 0; k < kPrefixCount; ++k) m_prefixFirst[k + 1] += m_prefixFirst[k];
-  m_prefixCores.resize(m_prefixFirst[kPrefixCount]);
+  std::vector<Pattern> grouped(m_patterns.size());
   std::vector<std::uint32_t> filled(m_prefixFirst.begin(), m_prefixFirst.end() - 1);
-  for (std::uint32_t id = 0; id < m_cores.size(); ++id)
-    if (m_method[id] == Method::packed) m_prefixCores[filled[prefixOfCore[id]]++] = id;
+  for (std::size_t k = 0; k < m_patterns.size(); ++k) grouped[filled[prefixOfPattern[k]]++] = m_patterns[k];
+  m_patterns = std::move(grouped);
 }
 
-void CoreIndex::scanPacked(std::string_view read, std::ptrdiff_t* start) const {
+void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text, std::vector<std::uint32_t>& prefixOfPattern) {
+  std::uint32_t prefix = 0;
+  for (int i = 0; i < kPrefixLength; ++i) prefix = (prefix << 2) | baseCode(text[static_cast<std::size_t>(i)]);
+  prefixOfPattern.push_back(prefix);
+  m_patterns.push_back({coreId, static_cast<std::uint32_t>(text.size()), m_patternText.size()});
+  m_patternText.append(text);
+}
+
+// In a read of plain bases only, a wildcard core occurs exactly where one of the plain cores
+// it stands for does: each core character stands for the plain bases it meets under the
+// wildcard rule. False when the core is left to its own search.
+bool CoreIndex::addExpansions(std::uint32_t coreId, std::vector<std::uint32_t>& prefixOfPattern) {
+  const std::string& text = m_cores[coreId].text;
+  if (text.size() < kPrefixLength) return false;
+  std::vector<std::string> choices;
+  choices.reserve(text.size());
+  for (const char c : text) {
+    std::string bases;
+    for (const char base : {'A', 'C', 'G', 'T'})
+      if (baseMatchesWithWildCard(base, c)) bases.push_back(base);
+    if (bases.empty()) return true;  // N, lower case, ...: no plain read holds the core
+    choices.push_back(std::move(bases));
+  }
+  std::size_t count = 1;
+  for (const std::string& bases : choices) {
+    count *= bases.size();
+    if (count > kMaxExpansions) return false;
+  }
+  std::string expansion(text.size(), 'A');
+  for (std::size_t n = 0; n < count; ++n) {
+    std::size_t rest = n;  // n in the mixed radix of the choices
+    for (std::size_t i = text.size(); i-- > 0;) {
+      expansion[i] = choices[i][rest % choices[i].size()];
+      rest /= choices[i].size();
+    }
+    addPattern(coreId, expansion, prefixOfPattern);
+  }
+  return true;
+}
+
+void CoreIndex::prepareShiftAnd(std::uint32_t id) {
+  const std::string& text = m_cores[id].text;
+  m_shiftAndSlot[id] = static_cast<std::uint32_t>(m_shiftAndMasks.size());
+  auto& masks = m_shiftAndMasks.emplace_back();
+  masks.fill(0);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (unsigned c = 0; c < 256; ++c)
+      if (baseMatchesWithWildCard(static_cast<char>(c), text[i])) masks[c] |= std::uint64_t{1} << i;
+}
+
+bool CoreIndex::scanPacked(std::string_view read, std::ptrdiff_t* start) const {
   constexpr std::uint32_t kMask = kPrefixCount - 1;
   std::uint32_t prefix = 0;
   int packedBases = 0;  // how many of the last kPrefixLength bytes were packable, capped
+  bool plainOnly = true;
   for (std::size_t end = 0; end < read.size(); ++end) {
     const std::uint8_t code = baseCode(read[end]);
     if (code == kNotPackable) {
       packedBases = 0;
+      plainOnly = false;
       continue;
     }
     prefix = ((prefix << 2) | code) & kMask;
@@ -92,14 +144,15 @@ void CoreIndex::scanPacked(std::string_view read, std::ptrdiff_t* start) const {
     if (((m_prefixPresent[prefix / 64] >> (prefix % 64)) & 1u) == 0) continue;
     const std::size_t at = end + 1 - kPrefixLength;
     for (std::uint32_t k = m_prefixFirst[prefix]; k < m_prefixFirst[prefix + 1]; ++k) {
-      const std::uint32_t id = m_prefixCores[k];
-      if (start[id] != kNotFound) continue;  // an earlier occurrence stands
-      const std::string& text = m_cores[id].text;
-      if (at + text.size() > read.size()) continue;
-      if (std::memcmp(read.data() + at + kPrefixLength, text.data() + kPrefixLength, text.size() - kPrefixLength) == 0)
-        start[id] = static_cast<std::ptrdiff_t>(at);
+      const Pattern& pattern = m_patterns[k];
+      if (start[pattern.coreId] != kNotFound) continue;  // an earlier occurrence stands
+      if (at + pattern.length > read.size()) continue;
+      if (std::memcmp(read.data() + at + kPrefixLength, m_patternText.data() + pattern.textStart + kPrefixLength,
+                      pattern.length - kPrefixLength) == 0)
+        start[pattern.coreId] = static_cast<std::ptrdiff_t>(at);
     }
   }
+  return plainOnly;
 }
 
 std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) const {
@@ -140,7 +193,11 @@ void CoreIndex::Occurrences::reset(std::string_view read) {
 std::ptrdiff_t CoreIndex::Occurrences::firstOccurrence(std::uint32_t id) {
   if (!m_packedScanDone) {
     std::copy(m_index->m_initialStart.begin(), m_index->m_initialStart.end(), m_start.begin());
-    if (!m_index->m_prefixCores.empty()) m_index->scanPacked(m_read, m_start.data());
+    if (!m_index->m_patterns.empty() || !m_index->m_expandedCores.empty()) {
+      const bool plainOnly = m_index->scanPacked(m_read, m_start.data());
+      if (!plainOnly)
+        for (const std::uint32_t id : m_index->m_expandedCores) m_start[id] = kNotSearched;
+    }
     m_packedScanDone = true;
   }
   std::ptrdiff_t& start = m_start[id];
