@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Inflater.h"
 #include "platform/StopRequest.h"
 
 namespace tavlo {
@@ -11,10 +12,10 @@ namespace tavlo {
 std::string copyPathForInput(const std::string& dir, const std::string& name);
 
 // Makes the working copies of a patient's two FASTQ files in `dir` (`files`: read 1, read 2):
-// a ".gz" file is decompressed in-process (every gzip member in turn), any other is copied
-// byte for byte; both copies are made at the same time. Each copy is written to a temporary
-// file beside it and then renamed over the copy path, so an older copy is replaced whole or
-// left as it was. `copyPaths` always receives the two copy paths, read 1 first.
+// a ".gz" file is decompressed in-process (every gzip member in turn, by `engine`), any other
+// is copied byte for byte; both copies are made at the same time. Each copy is written to a
+// temporary file beside it and then renamed over the copy path, so an older copy is replaced
+// whole or left as it was. `copyPaths` always receives the two copy paths, read 1 first.
 // False when either copy cannot be made (an input that is missing, unreadable, damaged,
 // truncated or not gzip data, or a folder that cannot be written): `message` then holds a line
 // per failed input, read 1 first ("Cannot decompress <source>.\n" or "Cannot copy <source>.\n"),
@@ -23,6 +24,8 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
 // with no message.
 [[nodiscard]] bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vector<std::string>& files,
                                                       std::vector<std::string>& copyPaths, std::string& message,
-                                                      const platform::StopRequest& stop = {});
+                                                      const platform::StopRequest& stop = {},
+                                                      platform::InflateEngine engine =
+                                                          platform::preferredInflateEngine());
 
 }  // namespace tavlo

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "platform/MainLoop.h"
 #include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
+#include "support/GzipData.h"
 #include "support/TempDir.h"
 #include "ui/WindowController.h"
 #include "ui/WindowView.h"
@@ -103,28 +103,6 @@ inline std::pair<std::string, std::string> fastqPairTexts(int normal, int mutant
     read2 += "@" + read2NamePrefix + id + " 2:N:0:1\nACGTACGTACGTACGTACGT\n+\n" + std::string(20, 'I') + "\n";
   }
   return {read1, read2};
-}
-
-// One gzip member holding `bytes`; with `bgzfExtra` it carries a BGZF-style "BC" extra field.
-inline std::string gzipMember(const std::string& bytes, bool bgzfExtra = false) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  unsigned char extra[] = {'B', 'C', 2, 0, 0, 0};
-  gz_header header{};
-  if (bgzfExtra) {
-    header.extra = extra;
-    header.extra_len = sizeof extra;
-    deflateSetHeader(&stream, &header);
-  }
-  std::string out(deflateBound(&stream, bytes.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 // A document on a test catalogue with a recording window, driven by a main loop on this thread.

@@ -44,10 +44,12 @@ std::string sampleText(std::size_t size, unsigned seed) {
   return text;
 }
 
-class InputPreparationTest : public ::testing::Test {
+// Every case runs through each inflater this build has.
+class InputPreparationTest : public ::testing::TestWithParam<platform::InflateEngine> {
  protected:
   bool prepare(const std::string& read1, const std::string& read2) {
-    return prepareFilesForMainRoutineUsingDir(m_dir.path().string(), {read1, read2}, m_copies, m_message);
+    return prepareFilesForMainRoutineUsingDir(m_dir.path().string(), {read1, read2}, m_copies, m_message, {},
+                                              GetParam());
   }
   std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
@@ -56,7 +58,7 @@ class InputPreparationTest : public ::testing::Test {
   std::string m_message;
 };
 
-TEST_F(InputPreparationTest, DecompressesOneInputAndCopiesTheOtherInInputOrder) {
+TEST_P(InputPreparationTest, DecompressesOneInputAndCopiesTheOtherInInputOrder) {
   const std::string read1 = sampleText(3 << 20, 1);  // several buffers in and out
   const std::string read2 = sampleText(1000, 2);
   writeFile(m_dir / "P1_S3_L001_R1_001.fastq.gz", gzipMember(read1));
@@ -73,14 +75,14 @@ TEST_F(InputPreparationTest, DecompressesOneInputAndCopiesTheOtherInInputOrder) 
   EXPECT_EQ(readFile(m_dir / "P1_S3_L001_R2_001.fastq"), read2);
 }
 
-TEST_F(InputPreparationTest, CopyPathsFollowTheLowerCaseGzExtensionOnly) {
+TEST(InputPreparation, CopyPathsFollowTheLowerCaseGzExtensionOnly) {
   EXPECT_EQ(copyPathForInput("/runs/A", "P1_S3_L001_R1_001.fastq.gz"), "/runs/A/_P1_S3_L001_R1_001.fastq");
   EXPECT_EQ(copyPathForInput("/runs/A", "P1_S3_L001_R2_001.fastq"), "/runs/A/_P1_S3_L001_R2_001.fastq");
   EXPECT_EQ(copyPathForInput("/runs/A", "x.gz"), "/runs/A/_x");
   EXPECT_EQ(copyPathForInput("/runs/A", "x.fastq.GZ"), "/runs/A/_x.fastq.GZ");
 }
 
-TEST_F(InputPreparationTest, DecompressesEveryMemberOfAMultiMemberOrBlockedFile) {
+TEST_P(InputPreparationTest, DecompressesEveryMemberOfAMultiMemberOrBlockedFile) {
   const std::string a = sampleText(70000, 3);
   const std::string b = sampleText(50000, 4);
   writeFile(m_dir / "m_R1_001.fastq.gz", gzipMember(a) + gzipMember(b));
@@ -91,7 +93,7 @@ TEST_F(InputPreparationTest, DecompressesEveryMemberOfAMultiMemberOrBlockedFile)
   EXPECT_EQ(readFile(m_copies[1]), a + b);
 }
 
-TEST_F(InputPreparationTest, NamesWithBlanksQuotesAndSemicolonsAreOnlyPaths) {
+TEST_P(InputPreparationTest, NamesWithBlanksQuotesAndSemicolonsAreOnlyPaths) {
   const std::string read1Name = "it's \"P 1\"; touch pwned; $(touch pwned2)_R1_001.fastq.gz";
   const std::string read2Name = "it's \"P 1\"; touch pwned; `touch pwned3`_R2_001.fastq";
   writeFile(m_dir / read1Name, gzipMember("@a\nACGT\n+\nIIII\n"));
@@ -103,7 +105,7 @@ TEST_F(InputPreparationTest, NamesWithBlanksQuotesAndSemicolonsAreOnlyPaths) {
   for (const char* stray : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(std::filesystem::exists(stray));
 }
 
-TEST_F(InputPreparationTest, ReplacesExistingCopiesAndCopiesAnEmptyFile) {
+TEST_P(InputPreparationTest, ReplacesExistingCopiesAndCopiesAnEmptyFile) {
   writeFile(m_dir / "e_R1_001.fastq.gz", gzipMember("new\n"));
   writeFile(m_dir / "e_R2_001.fastq", "");
   writeFile(m_dir / "_e_R1_001.fastq", "an older and longer copy\n");
@@ -114,25 +116,26 @@ TEST_F(InputPreparationTest, ReplacesExistingCopiesAndCopiesAnEmptyFile) {
   EXPECT_EQ(std::filesystem::file_size(m_copies[1]), 0u);
 }
 
-TEST_F(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
+TEST_P(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
   const std::string member = gzipMember(sampleText(20000, 5));
+  std::string damagedMember = member;
+  damagedMember[damagedMember.size() / 2] = static_cast<char>(damagedMember[damagedMember.size() / 2] ^ 0x55);
   const std::string block = gzipMember(sampleText(20000, 6), true);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"BGZF without its end-of-file block", block + block},
       // Two BGZF files joined, the second cut at a block boundary: the first one's end block
       // lies inside.
       {"BGZF cut after a block of a second file", block + gzipMember("", true) + block},
+      {"a damaged first member of three", damagedMember + member + member},
+      {"a damaged middle member of three", member + damagedMember + member},
+      {"a damaged last member of three", member + member + damagedMember},
       {"cut inside the data", member.substr(0, member.size() / 2)},
       {"cut inside the trailer", member.substr(0, member.size() - 3)},
       {"not gzip data", "@r1\nACGT\n+\nIIII\n"},
       {"empty", ""},
       {"trailing garbage", member + "garbage"},
       {"trailing zero bytes", member + std::string(8, '\0')},
-      {"damaged data", [&] {
-         std::string damaged = member;
-         damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
-         return damaged;
-       }()},
+      {"damaged data", damagedMember},
   };
   for (const auto& [what, bytes] : cases) {
     test::TempDir dir("tavlo-prepare-bad");
@@ -142,7 +145,7 @@ TEST_F(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
     std::vector<std::string> copies;
     std::string message;
     EXPECT_FALSE(prepareFilesForMainRoutineUsingDir(dir.path().string(), {"b_R1_001.fastq", "b_R2_001.fastq.gz"},
-                                                    copies, message))
+                                                    copies, message, {}, GetParam()))
         << what;
     EXPECT_EQ(message, "Cannot decompress " + (dir / "b_R2_001.fastq.gz").string() + ".\n") << what;
     EXPECT_EQ(copies, (std::vector<std::string>{(dir / "_b_R1_001.fastq").string(), (dir / "_b_R2_001.fastq").string()}));
@@ -153,7 +156,7 @@ TEST_F(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
   }
 }
 
-TEST_F(InputPreparationTest, ReportsEveryInputThatCannotBeReadInInputOrder) {
+TEST_P(InputPreparationTest, ReportsEveryInputThatCannotBeReadInInputOrder) {
   std::filesystem::create_directory(m_dir / "d_R2_001.fastq");  // a folder is no readable file
   EXPECT_FALSE(prepare("missing_R1_001.fastq.gz", "d_R2_001.fastq"));
   EXPECT_EQ(m_message, "Cannot decompress " + path("missing_R1_001.fastq.gz") + ".\nCannot read " +
@@ -167,7 +170,7 @@ TEST_F(InputPreparationTest, ReportsEveryInputThatCannotBeReadInInputOrder) {
   EXPECT_FALSE(std::filesystem::exists(m_dir / "_ok_R1_001.fastq"));
 }
 
-TEST_F(InputPreparationTest, ReadsOnlyRegularFilesAndNeverBlocks) {
+TEST_P(InputPreparationTest, ReadsOnlyRegularFilesAndNeverBlocks) {
   const std::string record = "@a\nACGT\n+\nIIII\n";
   writeFile(m_dir / "good_R1_001.fastq", record);
   // A FIFO without a writer would block the opening, a device like /dev/zero never ends.
@@ -198,7 +201,7 @@ TEST_F(InputPreparationTest, ReadsOnlyRegularFilesAndNeverBlocks) {
 
 // Runs the preparation in a folder the caller cannot write. Root may write anywhere, so as
 // root the preparation runs in a child process that has given up its privileges.
-TEST_F(InputPreparationTest, AFolderThatCannotBeWrittenFailsThePatientAndChangesNothing) {
+TEST_P(InputPreparationTest, AFolderThatCannotBeWrittenFailsThePatientAndChangesNothing) {
   namespace fs = std::filesystem;
   const fs::path dir = m_dir / "readonly";
   fs::create_directory(dir);
@@ -217,7 +220,7 @@ TEST_F(InputPreparationTest, AFolderThatCannotBeWrittenFailsThePatientAndChanges
     std::vector<std::string> copies;
     std::string message;
     const bool prepared = prepareFilesForMainRoutineUsingDir(dir.string(), {"r_R1_001.fastq.gz", "r_R2_001.fastq"},
-                                                             copies, message);
+                                                             copies, message, {}, GetParam());
     return !prepared && message == expected && copies.size() == 2;
   };
 
@@ -247,6 +250,12 @@ TEST_F(InputPreparationTest, AFolderThatCannotBeWrittenFailsThePatientAndChanges
   EXPECT_EQ(readFile(dir / "r_R2_001.fastq"), "@a\nTTTT\n+\nIIII\n");
   fs::permissions(dir, fs::perms::owner_all);  // so that the folder can be removed
 }
+
+INSTANTIATE_TEST_SUITE_P(Inflaters, InputPreparationTest,
+                         ::testing::ValuesIn(platform::availableInflateEngines()),
+                         [](const auto& info) {
+                           return std::string(info.param == platform::InflateEngine::isal ? "isal" : "zlib");
+                         });
 
 }  // namespace
 }  // namespace tavlo

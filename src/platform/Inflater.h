@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tavlo::platform {
+
+// The decoder of one engine, driven member by member by inflateGzipMembers, which reads and
+// checks each member's header itself, the same for every engine; the engine inflates the
+// deflate data and checks the trailer after it, the CRC and the length of the output.
+class Inflater {
+ public:
+  enum class Step {
+    needsInput,  // every input byte given is used; the deflate data goes on
+    outputFull,  // the output is full; more may follow from the same input
+    ended,       // the deflate data and the trailer are whole and agree; the input starts after them
+    damaged,     // the deflate data is wrong, or the trailer does not fit the output
+  };
+
+  virtual ~Inflater() = default;
+  // Starts the deflate data of a member at the next input byte.
+  virtual void beginMember() = 0;
+  // Inflates from `input` into `output`, leaving each with what it did not use.
+  virtual Step inflate(std::span<const unsigned char>& input, std::span<unsigned char>& output) = 0;
+};
+
+enum class InflateEngine {
+  isal,  // ISA-L: dispatches to the processor's vector instructions at run time
+  zlib,
+};
+
+// The engines this build has, the fastest first.
+std::vector<InflateEngine> availableInflateEngines();
+InflateEngine preferredInflateEngine();
+// Throws std::bad_alloc when the engine cannot get its memory.
+std::unique_ptr<Inflater> makeInflater(InflateEngine engine);
+
+enum class InflateOutcome {
+  complete,     // one or more whole members and nothing after the last
+  notGzipData,  // the data is empty or does not begin as a gzip member
+  cutShort,     // the data ends inside a member, or a BGZF file lacks its end-of-file block
+  damaged,      // a member is damaged, or bytes after a member do not begin another
+  stopped,      // the source could not be read or the sink took no more
+};
+
+// Fills `buffer` from the start; the number of bytes given, 0 at the end, -1 on failure.
+using InflateSource = std::function<std::ptrdiff_t(std::span<unsigned char> buffer)>;
+// Takes the next inflated bytes; false to stop.
+using InflateSink = std::function<bool(std::span<const unsigned char> bytes)>;
+
+// Inflates every gzip member that `source` gives, in turn, handing their output to `sink`
+// as it comes; the sink has had all of it only when the outcome is complete.
+InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, const InflateSink& sink);
+
+}  // namespace tavlo::platform

@@ -1,0 +1,173 @@
+#include "platform/Inflater.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/GzipData.h"
+
+namespace tavlo::platform {
+
+void PrintTo(InflateOutcome outcome, std::ostream* out) {
+  static const char* const names[] = {"complete", "notGzipData", "cutShort", "damaged", "stopped"};
+  *out << names[static_cast<int>(outcome)];
+}
+
+namespace {
+
+using test::gzipMember;
+
+// Text varied enough that its deflate data has several blocks.
+std::string sampleText(std::size_t size, unsigned seed) {
+  std::string text;
+  unsigned state = seed;
+  while (text.size() < size) {
+    text += "@read" + std::to_string(text.size()) + "\n";
+    for (int i = 0; i < 100; ++i) {
+      state = state * 1103515245u + 12345u;
+      text += "ACGT"[(state >> 16) & 3u];
+    }
+    text += "\n+\n" + std::string(100, 'I') + "\n";
+  }
+  return text;
+}
+
+// A zlib-written member (10-byte header) with a file name, a comment and a header CRC added.
+std::string withNameCommentAndHeaderCrc(const std::string& member) {
+  std::string header = member.substr(0, 10);
+  header[3] = static_cast<char>(header[3] | 0x08 | 0x10 | 0x02);
+  header += std::string("reads.fastq") + '\0' + "a comment" + '\0';
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size()));
+  header += static_cast<char>(crc & 0xff);
+  header += static_cast<char>((crc >> 8) & 0xff);
+  return header + member.substr(10);
+}
+
+std::string withByteFlipped(std::string bytes, std::size_t at, unsigned char bits) {
+  bytes[at] = static_cast<char>(bytes[at] ^ bits);
+  return bytes;
+}
+
+struct Result {
+  InflateOutcome outcome;
+  std::string output;
+};
+
+// Inflates `bytes`, given to the inflater `piece` bytes at a time.
+Result inflate(InflateEngine engine, const std::string& bytes, std::size_t piece) {
+  const auto inflater = makeInflater(engine);
+  std::size_t given = 0;
+  Result result;
+  result.outcome = inflateGzipMembers(
+      *inflater,
+      [&](std::span<unsigned char> buffer) {
+        const std::size_t n = std::min({piece, buffer.size(), bytes.size() - given});
+        std::memcpy(buffer.data(), bytes.data() + given, n);
+        given += n;
+        return static_cast<std::ptrdiff_t>(n);
+      },
+      [&](std::span<const unsigned char> out) {
+        result.output.append(reinterpret_cast<const char*>(out.data()), out.size());
+        return true;
+      });
+  return result;
+}
+
+const char* nameOf(InflateEngine engine) { return engine == InflateEngine::isal ? "isal" : "zlib"; }
+
+class InflaterTest : public ::testing::TestWithParam<InflateEngine> {};
+
+TEST_P(InflaterTest, EveryWholeMemberIsInflatedAndEveryOtherInputSaysWhyNot) {
+  const std::string a = sampleText(70000, 1);
+  const std::string b = sampleText(50000, 2);
+  const std::string member = gzipMember(a);
+  const std::string second = gzipMember(b);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    InflateOutcome outcome;
+    std::string output;  // all of it, when complete
+  };
+  const std::vector<Case> cases = {
+      {"one member", member, InflateOutcome::complete, a},
+      {"two members", member + second, InflateOutcome::complete, a + b},
+      {"blocked members and an empty end member",
+       gzipMember(a, true) + gzipMember(b, true) + gzipMember("", true), InflateOutcome::complete, a + b},
+      {"a name, a comment and a header CRC", withNameCommentAndHeaderCrc(member), InflateOutcome::complete, a},
+      {"an empty member", gzipMember(""), InflateOutcome::complete, ""},
+      {"empty", "", InflateOutcome::notGzipData, ""},
+      {"plain text", "@r1\nACGT\n+\nIIII\n", InflateOutcome::notGzipData, ""},
+      {"the first magic byte alone", "\x1f", InflateOutcome::cutShort, ""},
+      {"cut inside the header", member.substr(0, 5), InflateOutcome::cutShort, ""},
+      {"cut inside the data", member.substr(0, member.size() / 2), InflateOutcome::cutShort, ""},
+      {"cut inside the trailer", member.substr(0, member.size() - 3), InflateOutcome::cutShort, ""},
+      {"the second member cut short", member + second.substr(0, second.size() / 2), InflateOutcome::cutShort, ""},
+      {"a member begun after the last", member + "\x1f", InflateOutcome::cutShort, ""},
+      {"blocked members without the end member", gzipMember(a, true) + gzipMember(b, true), InflateOutcome::cutShort,
+       ""},
+      {"damaged data", withByteFlipped(member, 200, 0x55), InflateOutcome::damaged, ""},
+      {"a damaged second member", member + withByteFlipped(second, 200, 0x55), InflateOutcome::damaged, ""},
+      {"a wrong CRC", withByteFlipped(member, member.size() - 8, 0x01), InflateOutcome::damaged, ""},
+      {"a wrong length", withByteFlipped(member, member.size() - 4, 0x01), InflateOutcome::damaged, ""},
+      {"a reserved header flag", withByteFlipped(member, 3, 0x20), InflateOutcome::damaged, ""},
+      {"a method other than deflate", withByteFlipped(member, 2, 0x01), InflateOutcome::damaged, ""},
+      {"trailing garbage", member + "garbage", InflateOutcome::damaged, ""},
+      {"trailing zero bytes", member + std::string(8, '\0'), InflateOutcome::damaged, ""},
+  };
+  // Pieces of one byte cut every header, block and trailer; a whole buffer keeps them together.
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{1} << 20}) {
+    for (const Case& c : cases) {
+      const Result result = inflate(GetParam(), c.bytes, piece);
+      EXPECT_EQ(result.outcome, c.outcome) << c.what << ", pieces of " << piece;
+      if (c.outcome == InflateOutcome::complete) {
+        EXPECT_TRUE(result.output == c.output)
+            << c.what << ", pieces of " << piece << ": " << result.output.size() << " bytes, not " << c.output.size();
+      }
+    }
+  }
+}
+
+TEST_P(InflaterTest, AFailingSourceOrARefusingSinkStopsIt) {
+  const std::string bytes = gzipMember(sampleText(200000, 3));
+  const auto inflater = makeInflater(GetParam());
+  int sinkCalls = 0;
+  EXPECT_EQ(inflateGzipMembers(
+                *inflater,
+                [&](std::span<unsigned char> buffer) {
+                  std::memcpy(buffer.data(), bytes.data(), std::min(buffer.size(), bytes.size()));
+                  return static_cast<std::ptrdiff_t>(std::min(buffer.size(), bytes.size()));
+                },
+                [&](std::span<const unsigned char>) { return ++sinkCalls < 0; }),
+            InflateOutcome::stopped);
+  EXPECT_EQ(sinkCalls, 1);
+
+  bool firstRead = true;
+  EXPECT_EQ(inflateGzipMembers(
+                *makeInflater(GetParam()),
+                [&](std::span<unsigned char> buffer) -> std::ptrdiff_t {
+                  if (!firstRead) return -1;
+                  firstRead = false;
+                  std::memcpy(buffer.data(), bytes.data(), 100);  // a start, then a read error
+                  return 100;
+                },
+                [](std::span<const unsigned char>) { return true; }),
+            InflateOutcome::stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InflaterTest, ::testing::ValuesIn(availableInflateEngines()),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
+
+TEST(Inflater, ThisBuildPrefersTheFastestEngineItHas) {
+  const std::vector<InflateEngine> engines = availableInflateEngines();
+  ASSERT_FALSE(engines.empty());
+  EXPECT_EQ(engines.back(), InflateEngine::zlib);  // every build has zlib
+  EXPECT_EQ(preferredInflateEngine(), engines.front());
+}
+
+}  // namespace
+}  // namespace tavlo::platform

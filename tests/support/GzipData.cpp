@@ -1,0 +1,29 @@
+#include "support/GzipData.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace tavlo::test {
+
+std::string gzipMember(const std::string& bytes, bool bgzfExtra) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  unsigned char extra[] = {'B', 'C', 2, 0, 0, 0};
+  gz_header header{};
+  if (bgzfExtra) {
+    header.extra = extra;
+    header.extra_len = sizeof extra;
+    deflateSetHeader(&stream, &header);
+  }
+  std::string out(deflateBound(&stream, bytes.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+}  // namespace tavlo::test
