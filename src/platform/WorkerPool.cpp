@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ProcessorCount.h"
+
 namespace tavlo::platform {
 
 WorkerPool::WorkerPool(std::size_t threadCount) {
@@ -20,7 +22,7 @@ WorkerPool::~WorkerPool() {
 }
 
 WorkerPool& WorkerPool::shared() {
-  static WorkerPool pool(std::max(1u, std::thread::hardware_concurrency()));
+  static WorkerPool pool(usableProcessorCount());
   return pool;
 }
 

@@ -18,7 +18,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The process-wide pool: one worker per hardware thread.
+  // The process-wide pool: one worker per processor the process may use, made on first use.
   static WorkerPool& shared();
 
   void submit(std::function<void()> task);

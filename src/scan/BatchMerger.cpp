@@ -12,6 +12,7 @@ BatchMerger::BatchMerger(SummaryForEachPatient& record, ReadPairBatchPool& pool,
       m_unassignedReadsPath(std::move(unassignedReadsPath)),
       m_read1Path(std::move(read1Path)),
       m_read2Path(std::move(read2Path)),
+      m_waiting(pool.capacity(), nullptr),
       m_queue("tavlo.scan.merge") {
   for (const MutDomainPtr& domain : m_record.mutDomains)
     for (const MutationPtr& entry : domain->mutationMutAr) m_entries.push_back(entry.get());
@@ -54,9 +55,9 @@ void BatchMerger::merge(ReadPairBatch* batch) {
         .fetch_add(batch->scannedPairs, std::memory_order_relaxed);
     for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i]->match += batch->counters[i];
   }
-  m_waiting[batch->serialNo % kBatchesAlive] = batch;
+  m_waiting[batch->serialNo % m_waiting.size()] = batch;
   for (;;) {
-    ReadPairBatch*& slot = m_waiting[m_nextToWrite % kBatchesAlive];
+    ReadPairBatch*& slot = m_waiting[m_nextToWrite % m_waiting.size()];
     if (slot == nullptr || slot->serialNo != m_nextToWrite) break;
     ReadPairBatch* next = slot;
     slot = nullptr;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -64,7 +63,7 @@ class BatchMerger {
   const std::string m_read2Path;
 
   // Merge queue only: merged batches waiting for their turn to be written, by serial number.
-  std::array<ReadPairBatch*, kBatchesAlive> m_waiting{};
+  std::vector<ReadPairBatch*> m_waiting;  // one place per batch of the pool
   std::uint64_t m_nextToWrite = 0;
   bool m_writeFailed = false;
 

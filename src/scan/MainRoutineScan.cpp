@@ -118,7 +118,7 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     // Declared in this order so that, on every way out, the workers finish first, then the
     // merge steps, and only then the batches and the matcher go.
     const ReadMatcher matcher(record.mutDomains);
-    ReadPairBatchPool pool(matcher);
+    ReadPairBatchPool pool(matcher, batchesInFlightFor(workers->threadCount()));
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
     platform::TaskGroup group(*workers);
     FastqPairReader reader(read1, read1Path, read2, read2Path);

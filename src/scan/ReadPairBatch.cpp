@@ -6,7 +6,7 @@ namespace tavlo {
 
 ReadPairBatch* ReadPairBatchPool::acquire() {
   std::unique_lock lock(m_mutex);
-  if (m_free.empty() && m_batches.size() < kBatchesAlive && !m_abandoned) {
+  if (m_free.empty() && m_batches.size() < m_capacity && !m_abandoned) {
     lock.unlock();
     auto batch = std::make_unique<ReadPairBatch>(m_matcher);  // outside the lock: it is large
     lock.lock();

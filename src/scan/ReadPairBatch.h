@@ -17,9 +17,15 @@ inline constexpr std::size_t kBatchSize = 1000;  // pairs per worker task
 // The line limit of the FASTQ copies: a line holds at most 509 characters, one of 510 or
 // more is no line.
 inline constexpr int kFastqLineLimit = 510;
-// Batches alive at once, in the reader's hands, with workers or waiting to be merged: with
-// lines of at most 509 characters a batch needs about 2.5 MB, so this bounds a scan's memory.
-inline constexpr std::size_t kBatchesAlive = 8;
+// Batches alive at once per worker, in the reader's hands, with the worker or waiting to be
+// merged: one being scanned while the next is filled keeps every worker busy, and with lines
+// of at most 509 characters (about 1 MB a batch for reads of 150 bases, 2.5 MB at most) the
+// memory of a scan stays the same however long its input.
+inline constexpr std::size_t kBatchesPerWorker = 2;
+
+inline std::size_t batchesInFlightFor(std::size_t workerCount) {
+  return kBatchesPerWorker * (workerCount == 0 ? 1 : workerCount);
+}
 
 // One read pair as read: the read name (cut at its first space) and the four texts.
 struct ReadPairSlot {
@@ -53,14 +59,15 @@ struct ReadPairBatch {
   ReadMatcher::Scratch scratch;
 };
 
-// The kBatchesAlive batches of one scan. The reader takes one to fill and waits while all
-// are in use; the merge step gives each back once it has been written out.
+// The batches of one scan, at most `capacity`. The reader takes one to fill and waits while
+// all are in use; the merge step gives each back once it has been written out.
 class ReadPairBatchPool {
  public:
-  explicit ReadPairBatchPool(const ReadMatcher& matcher) : m_matcher(matcher) {}
+  ReadPairBatchPool(const ReadMatcher& matcher, std::size_t capacity) : m_matcher(matcher), m_capacity(capacity) {}
   ReadPairBatchPool(const ReadPairBatchPool&) = delete;
   ReadPairBatchPool& operator=(const ReadPairBatchPool&) = delete;
 
+  std::size_t capacity() const { return m_capacity; }
   // A free batch, emptied; nullptr once the pool has been abandoned.
   ReadPairBatch* acquire();
   void release(ReadPairBatch* batch);
@@ -70,6 +77,7 @@ class ReadPairBatchPool {
 
  private:
   const ReadMatcher& m_matcher;
+  const std::size_t m_capacity;
   std::mutex m_mutex;
   std::condition_variable m_released;
   std::vector<std::unique_ptr<ReadPairBatch>> m_batches;

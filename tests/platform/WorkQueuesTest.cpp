@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/MainLoop.h"
+#include "platform/ProcessorCount.h"
 #include "platform/SerialQueue.h"
 #include "platform/TaskGroup.h"
 #include "platform/WorkerPool.h"
@@ -78,8 +80,23 @@ TEST(TaskGroup, SlidingWindowNeverExceedsItsBound) {
   EXPECT_GE(maxInFlight.load(), 2);
 }
 
-TEST(WorkerPool, SharedPoolHasOneWorkerPerHardwareThread) {
-  EXPECT_EQ(WorkerPool::shared().threadCount(), std::max(1u, std::thread::hardware_concurrency()));
+// Under `taskset` or a container's quota the process may use fewer processors than the
+// machine has; a worker per hardware thread would then only crowd them.
+TEST(WorkerPool, SharedPoolHasOneWorkerPerProcessorTheProcessMayUse) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(usableProcessorCount(), static_cast<std::size_t>(CPU_COUNT(&allowed)));
+  EXPECT_EQ(WorkerPool::shared().threadCount(), usableProcessorCount());
+
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::size_t underOne = usableProcessorCount();
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(underOne, 1u);
 }
 
 TEST(MainLoop, ActionsFromOneThreadRunInOrderOnTheLoopThread) {

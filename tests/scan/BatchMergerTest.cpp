@@ -20,7 +20,7 @@ struct MergerFixture {
         record(SummaryForEachPatient::initWithMutDomains(
             {domain("A", {entry("a0", "AAAA"), entry("a1", "CCCC")}), domain("B", {entry("b0", "GGGG")})})),
         matcher(record->mutDomains),
-        pool(matcher),
+        pool(matcher, batchesInFlightFor(4)),
         merger(*record, pool, FilePtr(std::fopen(path.c_str(), "wb")), path.string(), "r1.fastq", "r2.fastq") {}
 
   ReadPairBatch* batch(std::uint64_t serialNo, std::vector<std::int64_t> counters, std::string text) {
@@ -69,7 +69,7 @@ TEST(BatchMerger, WritesBatchesInSerialOrderWhateverOrderTheyFinishIn) {
 
   // Every batch went back to the pool: all of them can be taken again at once.
   std::vector<ReadPairBatch*> taken;
-  for (std::size_t i = 0; i < kBatchesAlive; ++i) taken.push_back(f.pool.acquire());
+  for (std::size_t i = 0; i < f.pool.capacity(); ++i) taken.push_back(f.pool.acquire());
   EXPECT_EQ(std::count(taken.begin(), taken.end(), nullptr), 0);
   EXPECT_TRUE(taken[0]->unassignedText.empty());
   EXPECT_EQ(taken[0]->counters, (std::vector<std::int64_t>{0, 0, 0}));
