@@ -1,8 +1,14 @@
 #!/bin/sh
-# End-to-end benchmark: decompression by gzip versus a whole tavlo-cli analysis of one patient,
-# at 1,000,000 and 4,000,000 read pairs, plus the Google Benchmarks of the matcher and of the
-# threshold search.
-# Usage: bench/run-bench.sh [RUNS]   (median of RUNS timed runs, default 5)
+# End-to-end benchmark, one run with medians of paired runs: a whole tavlo-cli analysis of one
+# patient against `gzip -dc` of its two files, on all cores and with both commands pinned to
+# two cores; the analysis's peak memory at 1,000,000 and 4,000,000 read pairs; the matcher
+# alone in pairs per second per thread; the threshold search's own benchmark. Two panels: the demonstration catalogue with its
+# generated reads, and the synthetic amplicon workload of ../shared/bench (when present).
+# Absolute times drift on a shared machine: read the ratios.
+#
+# Usage: bench/run-bench.sh [RUNS]   (RUNS paired runs per figure, default 5)
+# TAVLO_BENCH_DIR: where the inputs are made and kept (default /tmp/tavlo-bench);
+# TAVLO_BENCH_BIN: the programs to measure, if not those built here (to compare builds).
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -10,8 +16,9 @@ scripts/install-deps.sh
 TAVLO_EXTRA_PACKAGES=libbenchmark-dev scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLO_BUILD_TESTS=OFF -DTAVLO_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench >/dev/null
-bin=build-bench/bin
+bin=${TAVLO_BENCH_BIN:-build-bench/bin}
 work=${TAVLO_BENCH_DIR:-/tmp/tavlo-bench}
+workload=../shared/bench
 mkdir -p "$work"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -19,21 +26,78 @@ seconds() { # seconds taken by the command given
   start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
+ratio() { echo "$1 / $2" | bc -l; }
 
-for pairs in 1000000 4000000; do
-  dir="$work/p$pairs"
+# The inputs of one panel at one size: sets r1, r2, catalogue (empty for the bundled one).
+demonstration_inputs() { # pairs
+  dir="$work/p$1"
   if [ ! -f "$dir/Bench_S1_L001_R2_001.fastq.gz" ]; then
     rm -rf "$dir"; mkdir -p "$dir"
-    "$bin/tavlo-make-demo-run" --pairs "$pairs" --name Bench --out "$dir"
+    "$bin/tavlo-make-demo-run" --pairs "$1" --name Bench --out "$dir" >/dev/null
   fi
-  r1="$dir/Bench_S1_L001_R1_001.fastq.gz"; r2="$dir/Bench_S1_L001_R2_001.fastq.gz"
-  gz=$(for i in $(seq "$runs"); do seconds sh -c "gzip -dc '$r1' >/dev/null; gzip -dc '$r2' >/dev/null"; done | median)
-  tv=$(for i in $(seq "$runs"); do seconds "$bin/tavlo-cli" analyze --summary /dev/null "$r1"; done | median)
-  rss=$( { /usr/bin/time -v "$bin/tavlo-cli" analyze --summary /dev/null "$r1" >/dev/null; } 2>&1 \
-         | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
-  printf '%d pairs: gzip -dc both %.2f s | tavlo-cli analyze %.2f s | %.0f pairs/s | ratio %.2f | peak RSS %d KB\n' \
-    "$pairs" "$gz" "$tv" "$(echo "$pairs / $tv" | bc -l)" "$(echo "$tv / $gz" | bc -l)" "$rss"
-done
+  r1="$dir/Bench_S1_L001_R1_001.fastq.gz"; r2="$dir/Bench_S1_L001_R2_001.fastq.gz"; catalogue=""
+}
+workload_inputs() { # pairs
+  dir="$work/workload-$1"
+  if [ ! -f "$dir/catalogue.txt" ]; then
+    rm -rf "$dir"
+    python3 "$workload/gen.py" --pairs "$1" --out "$dir" >/dev/null
+    python3 "$workload/panel.py" "$dir/truth.tsv" > "$dir/catalogue.txt"
+  fi
+  r1="$dir/S1_S1_L001_R1_001.fastq.gz"; r2="$dir/S1_S1_L001_R2_001.fastq.gz"; catalogue="$dir/catalogue.txt"
+}
 
-"$bin/tavlo-matcher-benchmark" --benchmark_min_time=2
+analyze() { # [pinning command...] -- runs the analysis of r1 with the panel's catalogue
+  if [ -n "$catalogue" ]; then "$@" "$bin/tavlo-cli" analyze --catalogue "$catalogue" --summary /dev/null "$r1"
+  else "$@" "$bin/tavlo-cli" analyze --summary /dev/null "$r1"; fi
+}
+decompress() { # [pinning command...]
+  "$@" sh -c "gzip -dc '$r1' >/dev/null; gzip -dc '$r2' >/dev/null"
+}
+
+# Paired runs, gzip then tavlo, RUNS times; prints the medians and their ratio.
+compare() { # label [pinning command...]
+  label=$1; shift
+  rm -f "$work/gz" "$work/tv"
+  for i in $(seq "$runs"); do
+    seconds decompress "$@" >> "$work/gz"
+    seconds analyze "$@" >> "$work/tv"
+  done
+  gz=$(median < "$work/gz"); tv=$(median < "$work/tv")
+  printf '  %-22s gzip -dc both %6.2f s | tavlo-cli analyze %6.2f s | ratio %.2f\n' \
+    "$label" "$gz" "$tv" "$(ratio "$tv" "$gz")"
+}
+
+peak_memory() { # pairs
+  if ! analyze /usr/bin/time -v 2> "$work/time" >/dev/null; then
+    echo "tavlo-cli analyze failed on $r1:" >&2; cat "$work/time" >&2; exit 1
+  fi
+  rss=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time")
+  printf '  %-22s peak RSS %d KB\n' "$1 pairs" "$rss"
+}
+
+panel() { # name
+  echo "$1 panel:"
+  "$1_inputs" 1000000
+  peak_memory 1000000
+  compare "1000000, all $(nproc) cores"
+  compare "1000000, taskset 0,1" taskset -c 0,1
+  "$1_inputs" 4000000
+  peak_memory 4000000
+  compare "4000000, all $(nproc) cores"
+}
+
+panel demonstration
+if [ -f "$workload/gen.py" ]; then
+  panel workload
+  matcher_panel="--catalogue $catalogue --reads ${r1%.gz} ${r2%.gz}"
+else
+  echo "No workload in $workload: its figures are left out."
+  matcher_panel=""
+fi
+
+echo "matcher alone, one thread (items_per_second = pairs/s/thread):"
+# shellcheck disable=SC2086
+"$bin/tavlo-matcher-benchmark" $matcher_panel --benchmark_min_time=2 --benchmark_repetitions="$runs" \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark'
 "$bin/tavlo-threshold-benchmark"
