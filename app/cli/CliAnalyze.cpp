@@ -3,10 +3,12 @@
 
 #include "CliCommon.h"
 #include "CliOptions.h"
+#include "CliPreferenceValues.h"
 #include "CliWindowView.h"
 #include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
+#include "platform/OverlayPreferences.h"
 #include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 #include "ui/WindowController.h"
@@ -17,7 +19,7 @@ namespace {
 
 constexpr std::string_view kAnalyzeHelp =
     "Usage: tavlo-cli analyze [--all] [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
-    "                         [--summary FILE] INPUT\n"
+    "                         [--summary FILE] [--set KEY=VALUE]... INPUT\n"
     "\n"
     "Analyses the patient whose read-1 or read-2 FASTQ file (plain or .gz) INPUT is; its partner\n"
     "must lie beside it. With --all, analyses every patient of INPUT's directory one after the\n"
@@ -28,6 +30,10 @@ constexpr std::string_view kAnalyzeHelp =
     "  --save FILE       save the results as a result document\n"
     "  --report FILE     write the tab-separated report of every patient\n"
     "  --summary FILE    write the summary table (one line per patient)\n"
+    "  --set KEY=VALUE   use VALUE for the preference KEY in this run only, in front of the\n"
+    "                    preferences file, which stays as it is (repeatable); VALUE is\n"
+    "                    bool:B, int:N, float:X or string:S, or without a prefix the kind the\n"
+    "                    key's default has (see 'tavlo-cli defaults --help' for the keys)\n"
     "  -h, --help        show this help\n"
     "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
     "to standard output.\n"
@@ -40,7 +46,8 @@ constexpr std::string_view kAnalyzeHelp =
 int runAnalyze(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
-  if (!parseOptions(args, {"--all", "--help"}, {"--catalogue", "--save", "--report", "--summary"}, options, problem))
+  if (!parseOptions(args, {"--all", "--help"}, {"--catalogue", "--save", "--report", "--summary"}, {"--set"}, options,
+                    problem))
     return usageError("analyze", problem);
   if (options.has("--help")) {
     std::cout << kAnalyzeHelp;
@@ -48,6 +55,15 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   if (options.positional.size() != 1)
     return usageError("analyze", options.positional.empty() ? "missing INPUT." : "more than one INPUT given.");
+  platform::PreferencesStore file = platform::PreferencesStore::standardUserDefaults();
+  // The run reads its own settings in front of the file, and its repairs stay with them.
+  platform::OverlayPreferences preferences(file);
+  for (const std::string& setting : options.valuesOf("--set")) {
+    std::string key;
+    platform::PreferenceValue value;
+    if (!parseRunSetting(setting, key, value, problem)) return usageError("analyze", problem);
+    preferences.hold(key, std::move(value));
+  }
   storeApplicationStartDefaults();
   const std::filesystem::path input = options.positional.front();
   const bool all = options.has("--all");
@@ -55,7 +71,6 @@ int runAnalyze(const std::vector<std::string>& args) {
 
   platform::MainLoop loop;
   CliWindowView view(loop);
-  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
   std::string message;
   auto document = TavloDocument::create(loop, preferences, cataloguePath, message);
   if (!document) {

@@ -1,18 +1,11 @@
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <charconv>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
+#include <set>
 #include <string>
-#include <variant>
 
 #include "CliCommon.h"
 #include "CliOptions.h"
-#include "calling/PreferenceTable.h"
-#include "platform/NumberFormat.h"
+#include "CliPreferenceValues.h"
 #include "platform/PreferencesStore.h"
 
 namespace tavlo::cli {
@@ -37,66 +30,6 @@ constexpr std::string_view kDefaultsHelp =
     "  leaveIntermediateFiles               stored, read by nothing\n"
     "  windowSizeMidi                       the desktop window's smaller layout\n";
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// Empty when `key` is one the system reads (the preference table's); otherwise the refusal,
-// naming the known keys, so that a typo cannot pass silently.
-std::string unknownKeyProblem(const std::string& key) {
-  std::string known;
-  std::string_view sameButCase;
-  for (const preference::Entry* entry : preference::kEntries) {
-    const std::string_view candidate = entry->key;
-    if (candidate == key) return "";
-    if (sameIgnoringCase(candidate, key)) sameButCase = candidate;
-    known += (known.empty() ? "" : ", ") + std::string(candidate);
-  }
-  std::string problem = "unknown preference key '" + key + "'";
-  if (!sameButCase.empty()) problem += " (did you mean " + std::string(sameButCase) + "?)";
-  return problem + "; the known keys are " + known + ".";
-}
-
-std::string kindFlag(const platform::PreferenceValue& value) {
-  switch (value.index()) {
-    case 0: return "-bool";
-    case 1: return "-int";
-    case 2: return "-float";
-    default: return "-string";
-  }
-}
-
-std::string valueText(const platform::PreferenceValue& value) {
-  if (const bool* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
-  if (const auto* i = std::get_if<std::int64_t>(&value)) return formatLong(*i);
-  if (const double* d = std::get_if<double>(&value)) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, *d);
-    return std::string(buffer, result.ptr);
-  }
-  return std::get<std::string>(value);
-}
-
-bool parseInteger(const std::string& text, std::int64_t& value) {
-  const char* begin = text.data();
-  if (!text.empty() && text.front() == '+') ++begin;
-  auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && begin != end;
-}
-
-bool parseReal(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  // The C locale's decimal point, whatever the user's locale says.
-  locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-  char* end = nullptr;
-  errno = 0;
-  value = strtod_l(text.c_str(), &end, cLocale);
-  freelocale(cLocale);
-  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
-}
-
 int readDefaults(const std::vector<std::string>& args) {
   auto store = platform::PreferencesStore::standardUserDefaults();
   if (args.size() == 1) {
@@ -119,24 +52,13 @@ int writeDefaults(const std::vector<std::string>& args) {
   const std::string& key = args[1];
   const std::string& kind = args[2];
   const std::string& text = args[3];
-  if (auto problem = unknownKeyProblem(key); !problem.empty()) return usageError("defaults", problem);
-  platform::PreferenceValue value;
-  if (kind == "-bool") {
-    if (text != "true" && text != "false") return usageError("defaults", "-bool takes true or false, not '" + text + "'.");
-    value = text == "true";
-  } else if (kind == "-int") {
-    std::int64_t number = 0;
-    if (!parseInteger(text, number)) return usageError("defaults", "-int takes a whole number, not '" + text + "'.");
-    value = number;
-  } else if (kind == "-float") {
-    double number = 0;
-    if (!parseReal(text, number)) return usageError("defaults", "-float takes a number, not '" + text + "'.");
-    value = number;
-  } else if (kind == "-string") {
-    value = text;
-  } else {
+  if (std::string problem; knownPreference(key, problem) == nullptr) return usageError("defaults", problem);
+  static const std::set<std::string> kKinds = {"-bool", "-int", "-float", "-string"};
+  if (!kKinds.contains(kind))
     return usageError("defaults", "unknown kind '" + kind + "' (use -bool, -int, -float or -string).");
-  }
+  platform::PreferenceValue value;
+  if (std::string problem; !parseValueOfKind(kind.substr(1), text, value, problem))
+    return usageError("defaults", "-" + problem);
   // The store has said on standard error why the value could not be stored.
   return platform::PreferencesStore::standardUserDefaults().setValue(key, value) ? kExitSuccess : kExitAnalysisFailed;
 }

@@ -12,8 +12,20 @@ std::optional<std::string> ParsedOptions::value(const std::string& option) const
   return found->second;
 }
 
+const std::vector<std::string>& ParsedOptions::valuesOf(const std::string& option) const {
+  static const std::vector<std::string> kNone;
+  auto found = repeated.find(option);
+  return found == repeated.end() ? kNone : found->second;
+}
+
 bool parseOptions(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
                   const std::set<std::string>& valueNames, ParsedOptions& parsed, std::string& message) {
+  return parseOptions(args, flagNames, valueNames, {}, parsed, message);
+}
+
+bool parseOptions(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
+                  const std::set<std::string>& valueNames, const std::set<std::string>& repeatableNames,
+                  ParsedOptions& parsed, std::string& message) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -34,8 +46,9 @@ bool parseOptions(const std::vector<std::string>& args, const std::set<std::stri
     if (isHelp(name)) name = "--help";
     if (flagNames.count(name) != 0 && !inlineValue) {
       parsed.flags.insert(name);
-    } else if (valueNames.count(name) != 0) {
-      if (parsed.values.count(name) != 0) {
+    } else if (valueNames.count(name) != 0 || repeatableNames.count(name) != 0) {
+      const bool repeatable = repeatableNames.count(name) != 0;
+      if (!repeatable && parsed.values.count(name) != 0) {
         message = "the option " + name + " is given twice.";
         return false;
       }
@@ -46,7 +59,8 @@ bool parseOptions(const std::vector<std::string>& args, const std::set<std::stri
         }
         inlineValue = args[++i];
       }
-      parsed.values[name] = *inlineValue;
+      if (repeatable) parsed.repeated[name].push_back(*inlineValue);
+      else parsed.values[name] = *inlineValue;
     } else {
       message = "unknown option '" + arg + "'.";
       return false;

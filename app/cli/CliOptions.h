@@ -10,14 +10,18 @@
 namespace tavlo::cli {
 
 // The parsed command line of one subcommand: flags, options with a value
-// ("--name VALUE" or "--name=VALUE") and positional arguments. "-h" stands for "--help".
+// ("--name VALUE" or "--name=VALUE"), options that may be repeated, each time with a value, and
+// positional arguments. "-h" stands for "--help".
 struct ParsedOptions {
   std::set<std::string> flags;
   std::map<std::string, std::string> values;
+  std::map<std::string, std::vector<std::string>> repeated;
   std::vector<std::string> positional;
 
   bool has(const std::string& flag) const { return flags.count(flag) != 0; }
   std::optional<std::string> value(const std::string& option) const;
+  // The values of a repeatable option, in command-line order.
+  const std::vector<std::string>& valuesOf(const std::string& option) const;
 };
 
 // Whether `arg` is an option: it starts with '-' and is not "-" alone (standard input or output).
@@ -31,6 +35,11 @@ bool isHelp(std::string_view arg);
 // option.
 [[nodiscard]] bool parseOptions(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
                                 const std::set<std::string>& valueNames, ParsedOptions& parsed,
+                                std::string& message);
+// The same, with options named in `repeatableNames` that take a value each time they are given.
+[[nodiscard]] bool parseOptions(const std::vector<std::string>& args, const std::set<std::string>& flagNames,
+                                const std::set<std::string>& valueNames,
+                                const std::set<std::string>& repeatableNames, ParsedOptions& parsed,
                                 std::string& message);
 
 }  // namespace tavlo::cli

@@ -34,4 +34,12 @@ bool OverlayPreferences::setValueIfAbsent(std::string_view key, const Preference
   return m_behind->setValueIfAbsent(key, value);
 }
 
+PreferenceSource OverlayPreferences::sourceOfKey(std::string_view key) const {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_held.contains(key)) return PreferenceSource::heldForRun;
+  }
+  return m_behind->valueForKey(key) ? PreferenceSource::storeBehind : PreferenceSource::notStored;
+}
+
 }  // namespace tavlo::platform

@@ -38,5 +38,18 @@ TEST_F(OverlayPreferencesTest, EveryOtherKeyGoesToTheFile) {
   EXPECT_FALSE(m_file.valueForKey("nD1Threshold").has_value());
 }
 
+TEST_F(OverlayPreferencesTest, EachKeyNamesWhereItsValueComesFrom) {
+  m_file.setValue("nD1Threshold", std::string("500"));
+  m_file.setValue("nD2Threshold", std::string("10"));
+  m_overlay.hold("nD1Threshold", std::int64_t{20});
+  m_overlay.hold("calculateFalsePositiveRate", true);
+  EXPECT_EQ(m_overlay.sourceOfKey("nD1Threshold"), PreferenceSource::heldForRun) << "held in front of the file";
+  EXPECT_EQ(m_overlay.sourceOfKey("calculateFalsePositiveRate"), PreferenceSource::heldForRun);
+  EXPECT_EQ(m_overlay.sourceOfKey("nD2Threshold"), PreferenceSource::storeBehind);
+  EXPECT_EQ(m_overlay.sourceOfKey("copyNumberOfInternalControl"), PreferenceSource::notStored);
+  m_overlay.setValueIfAbsent("copyNumberOfInternalControl", std::string("100000"));
+  EXPECT_EQ(m_overlay.sourceOfKey("copyNumberOfInternalControl"), PreferenceSource::storeBehind);
+}
+
 }  // namespace
 }  // namespace tavlo::platform
