@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "CliPreferenceValues.h"
 #include "CliWindowView.h"
+#include "CliWorkingFolder.h"
 #include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr std::string_view kAnalyzeHelp =
     "Usage: tavlo-cli analyze [--all] [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
-    "                         [--summary FILE] [--set KEY=VALUE]... INPUT\n"
+    "                         [--summary FILE] [--set KEY=VALUE]... [--work-dir DIR] INPUT\n"
     "\n"
     "Analyses the patient whose read-1 or read-2 FASTQ file (plain or .gz) INPUT is; its partner\n"
     "must lie beside it. With --all, analyses every patient of INPUT's directory one after the\n"
@@ -34,6 +35,10 @@ constexpr std::string_view kAnalyzeHelp =
     "                    preferences file, which stays as it is (repeatable); VALUE is\n"
     "                    bool:B, int:N, float:X or string:S, or without a prefix the kind the\n"
     "                    key's default has (see 'tavlo-cli defaults --help' for the keys)\n"
+    "  --work-dir DIR    make the input copies and unassigned-reads files in a new folder of\n"
+    "                    this run inside DIR instead of beside the inputs, which are only read;\n"
+    "                    the folder is removed at the end unless leaveIntermediateFiles (all)\n"
+    "                    or leaveFileForFailedToBeAssignedReads (those files) keep it\n"
     "  -h, --help        show this help\n"
     "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
     "to standard output.\n"
@@ -46,8 +51,8 @@ constexpr std::string_view kAnalyzeHelp =
 int runAnalyze(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
-  if (!parseOptions(args, {"--all", "--help"}, {"--catalogue", "--save", "--report", "--summary"}, {"--set"}, options,
-                    problem))
+  if (!parseOptions(args, {"--all", "--help"}, {"--catalogue", "--save", "--report", "--summary", "--work-dir"},
+                    {"--set"}, options, problem))
     return usageError("analyze", problem);
   if (options.has("--help")) {
     std::cout << kAnalyzeHelp;
@@ -72,6 +77,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   platform::MainLoop loop;
   CliWindowView view(loop);
   std::string message;
+  std::unique_ptr<RunWorkingFolder> workingFolder;  // outlives the document, whose jobs use it
   auto document = TavloDocument::create(loop, preferences, cataloguePath, message);
   if (!document) {
     std::cerr << message << '\n';
@@ -82,6 +88,11 @@ int runAnalyze(const std::vector<std::string>& args) {
     document->openRunDirectory(input);
   } else if (!document->readFromURL(input, kFastqTypeName, view)) {
     return kExitUsage;
+  }
+  if (const auto workDir = options.value("--work-dir")) {
+    workingFolder = RunWorkingFolder::make(*workDir, preferences, problem);
+    if (!workingFolder) return usageError("analyze", problem);
+    document->setWorkingDirectory(workingFolder->path());
   }
   WindowController& window = makeWindowControllers(*document, view);
   window.windowDidLoad();

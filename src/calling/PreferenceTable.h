@@ -35,8 +35,9 @@ struct Entry {
 
 // One entry a line, read as a table.
 // clang-format off
+// Whether the command-line tool keeps a run's own working folder (its --work-dir) when it ends.
 inline constexpr Entry kLeaveIntermediateFiles{
-    "leaveIntermediateFiles", Kind::boolean, "false", DefaultWritten::atApplicationStart, Conversion::none};
+    "leaveIntermediateFiles", Kind::boolean, "false", DefaultWritten::atApplicationStart, Conversion::boolean};
 // Whether a positive somatic DNA call carries its false-positive rate.
 inline constexpr Entry kCalculateFalsePositiveRate{
     "calculateFalsePositiveRate", Kind::boolean, "false", DefaultWritten::atApplicationStart, Conversion::boolean};

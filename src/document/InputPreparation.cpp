@@ -99,10 +99,10 @@ Copied writeCopy(const std::string& sourcePath, const std::string& copyPath, boo
 }
 
 // Makes the copy of one input.
-Copied prepareOne(const std::string& dir, const std::string& name, const platform::StopRequest& stop,
-                  platform::InflateEngine engine) noexcept {
+Copied prepareOne(const std::string& copyDir, const std::string& dir, const std::string& name,
+                  const platform::StopRequest& stop, platform::InflateEngine engine) noexcept {
   try {
-    return writeCopy(dir + "/" + name, copyPathForInput(dir, name), isCompressedName(name), stop, engine);
+    return writeCopy(dir + "/" + name, copyPathForInput(copyDir, name), isCompressedName(name), stop, engine);
   } catch (...) {  // out of memory for a path or an inflater: this input is not prepared
     return Copied::failed;
   }
@@ -124,6 +124,12 @@ std::string copyPathForInput(const std::string& dir, const std::string& name) {
 bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vector<std::string>& files,
                                         std::vector<std::string>& copyPaths, std::string& message,
                                         const platform::StopRequest& stop, platform::InflateEngine engine) {
+  return prepareFilesInFolder(dir, dir, files, copyPaths, message, stop, engine);
+}
+
+bool prepareFilesInFolder(const std::string& copyDir, const std::string& dir, const std::vector<std::string>& files,
+                          std::vector<std::string>& copyPaths, std::string& message,
+                          const platform::StopRequest& stop, platform::InflateEngine engine) {
   copyPaths.clear();
   message.clear();
   if (files.size() != 2) {
@@ -135,14 +141,14 @@ bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vecto
   Copied read2 = Copied::failed;
   std::thread read2Thread;
   try {
-    read2Thread = std::thread([&] { read2 = prepareOne(dir, files[1], stop, engine); });
+    read2Thread = std::thread([&] { read2 = prepareOne(copyDir, dir, files[1], stop, engine); });
   } catch (const std::system_error&) {
-    read2 = prepareOne(dir, files[1], stop, engine);  // no thread to be had: one after the other
+    read2 = prepareOne(copyDir, dir, files[1], stop, engine);  // no thread to be had: one after the other
   }
-  const Copied read1 = prepareOne(dir, files[0], stop, engine);
+  const Copied read1 = prepareOne(copyDir, dir, files[0], stop, engine);
   if (read2Thread.joinable()) read2Thread.join();
 
-  copyPaths = {copyPathForInput(dir, files[0]), copyPathForInput(dir, files[1])};
+  copyPaths = {copyPathForInput(copyDir, files[0]), copyPathForInput(copyDir, files[1])};
   if (read1 == Copied::made && read2 == Copied::made && !stop.stopRequested()) return true;
   if (!stop.stopRequested()) {
     if (read1 != Copied::made) message += failureMessage(dir, files[0], read1);

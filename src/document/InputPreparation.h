@@ -27,5 +27,11 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
                                                       const platform::StopRequest& stop = {},
                                                       platform::InflateEngine engine =
                                                           platform::preferredInflateEngine());
+// The same, with the copies made in `copyDir` (named as copyPathForInput(copyDir, name)) instead
+// of beside the inputs in `dir`, which is then only read.
+[[nodiscard]] bool prepareFilesInFolder(const std::string& copyDir, const std::string& dir,
+                                        const std::vector<std::string>& files, std::vector<std::string>& copyPaths,
+                                        std::string& message, const platform::StopRequest& stop = {},
+                                        platform::InflateEngine engine = platform::preferredInflateEngine());
 
 }  // namespace tavlo

@@ -206,13 +206,13 @@ bool TavloDocument::analyze() {
   run.selectedPatientRowNo = -1;
   m_windowController->updateWindowFromSummaryForEachPatient(*record);
   disableControles();
-  m_dispatchSerialQueueForAnalyze->async([this, record, stop = stopRequestForJob()] {
+  m_dispatchSerialQueueForAnalyze->async([this, record, copyDir = copyFolder(), stop = stopRequestForJob()] {
     // The copies are made here, off the main thread, which stays free for the window.
     MainRoutine& run = *m_mainRoutine;
     std::vector<std::string> copyPaths;
     std::string preparationMessage;
-    const bool prepared = prepareFilesForMainRoutineUsingDir(record->fastqFileDir, {record->file1, record->file2},
-                                                             copyPaths, preparationMessage, stop);
+    const bool prepared = prepareFilesInFolder(copyDir, record->fastqFileDir, {record->file1, record->file2},
+                                               copyPaths, preparationMessage, stop);
     run.expandedTemporaryFilesFullPathAr = copyPaths;
     run.stopRequest = stop;
     if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported
@@ -296,14 +296,14 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   }
 
   MainRoutine& run = *m_mainRoutine;
-  std::vector<std::string> copyPaths = {copyPathForInput(m_fastqFileDir, patient.read1Name),
-                                        copyPathForInput(m_fastqFileDir, patient.read2Name)};
+  std::vector<std::string> copyPaths = {copyPathForInput(copyFolder(), patient.read1Name),
+                                        copyPathForInput(copyFolder(), patient.read2Name)};
   bool succeeded = false;
   SummaryForEachPatientPtr record;
   try {
     std::string preparationMessage;
-    const bool prepared = prepareFilesForMainRoutineUsingDir(m_fastqFileDir, {patient.read1Name, patient.read2Name},
-                                                             copyPaths, preparationMessage, stop);
+    const bool prepared = prepareFilesInFolder(copyFolder(), m_fastqFileDir, {patient.read1Name, patient.read2Name},
+                                               copyPaths, preparationMessage, stop);
     run.expandedTemporaryFilesFullPathAr = copyPaths;
     run.stopRequest = stop;
     if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported

@@ -73,6 +73,11 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // folder given as such, as the command-line tool allows).
   void openRunDirectory(const std::filesystem::path& dir);
 
+  // Makes the input copies and the unassigned-reads files of later jobs in `dir` instead of
+  // beside the inputs, which are then only read (empty: beside the inputs). Set it while no
+  // job runs.
+  void setWorkingDirectory(const std::filesystem::path& dir) { m_workingDirectory = dir.string(); }
+
   // Gives the document its window, made by `makeWindow` (replacing an earlier one). The first
   // one's error log gets the catalogue's range warnings.
   DocumentWindow& makeWindowControllers(const DocumentWindowFactory& makeWindow);
@@ -137,6 +142,8 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   bool readFastqFromURL(const std::filesystem::path& path, AlertPresenter& alerts);
   bool readResultDocumentFromURL(const std::filesystem::path& path, AlertPresenter& alerts);
   bool canStartJob() const;
+  // Where a job makes its input copies: the working directory, or beside the inputs.
+  const std::string& copyFolder() const { return m_workingDirectory.empty() ? m_fastqFileDir : m_workingDirectory; }
   void startNewPatientList();
   bool executeRun();
   // A record in progress made from the run's catalogue on the main thread; none when its copy
@@ -158,6 +165,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::string m_file1;
   std::string m_file2;
   std::string m_fastqFileDir;
+  std::string m_workingDirectory;
   std::string m_fileType;
   bool m_canMakeSummaryTable = false;
   std::atomic<bool> m_cancelOperationFlag{false};

@@ -2,8 +2,13 @@
 // folder and the read-name rule.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,40 @@ namespace {
 
 const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
 const std::string kGenerator = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-make-demo-run";
+
+// FASTQ records named <prefix><i><mateSuffix>, each carrying `sequence`.
+std::string fastqText(int count, const std::string& prefix, const std::string& mateSuffix,
+                      const std::string& sequence = "ACGTACGTACGTACGTACGT") {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "@" + prefix + std::to_string(i) + mateSuffix + "\n" + sequence + "\n+\n" + std::string(sequence.size(), 'F') + "\n";
+  return text;
+}
+
+// Every file below `dir` (its path relative to `dir`) with its content and permission bits:
+// what must stay as it was in a folder that is only read.
+std::map<std::string, std::string> folderState(const fs::path& dir) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const auto permissions = static_cast<unsigned>(entry.status().permissions());
+    state[fs::relative(entry.path(), dir).string()] =
+        std::to_string(permissions) + ":" + (entry.is_regular_file() ? readFile(entry.path()) : std::string());
+  }
+  return state;
+}
+
+std::vector<fs::path> entriesOf(const fs::path& dir) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::set<std::string> namesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const fs::path& entry : entriesOf(dir)) names.insert(entry.filename().string());
+  return names;
+}
 
 // The outputs of one analysis that must not depend on how it was run.
 struct Outputs {
@@ -143,4 +182,105 @@ TEST_F(CliPipeline, ABadRunSettingIsAUsageErrorThatChangesNothing) {
     EXPECT_TRUE(result.standardOutput.empty());
     EXPECT_TRUE(fs::is_empty(config.path())) << "nothing is stored before the arguments are known to be good";
   }
+}
+
+TEST_F(CliPipeline, AWorkingFolderLeavesTheInputsAsTheyWereAndGoesAtTheEnd) {
+  TempDir config{"tavlo-config"};
+  const Outputs besideTheInputs = analyzeDemo(config, {});
+  ASSERT_EQ(besideTheInputs.exitCode, 0) << besideTheInputs.standardError;
+  const auto inputsBefore = folderState(demo());
+
+  TempDir workDir{"tavlo-work"};
+  expectSameOutputs(analyzeDemo(config, {"--work-dir", workDir.path().string()}), besideTheInputs);
+  EXPECT_EQ(folderState(demo()), inputsBefore);
+  EXPECT_TRUE(fs::is_empty(workDir.path())) << "the run's folder is removed at the end";
+}
+
+TEST_F(CliPipeline, AReadOnlyInputFolderWorksWithAWorkingFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user who cannot write the inputs";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to drop root for this test";
+  TempDir rootConfig{"tavlo-config"};
+  const Outputs asRoot = analyzeDemo(rootConfig, {});
+  TempDir config{"tavlo-config"};  // the other user's own preferences
+  TempDir workDir{"tavlo-work"};
+  for (const fs::path& folder : {work.path(), config.path(), workDir.path()}) chmod(folder.c_str(), 0777);
+  chmod(demo().c_str(), 0555);
+  const auto inputsBefore = folderState(demo());
+  auto asNobody = [&](std::vector<std::string> options) {
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kCli,
+                                        "analyze", "--all", "--report", "-"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(demo().string());
+    return runProcess(command, {"XDG_CONFIG_HOME=" + config.path().string()});
+  };
+  const ProcessResult besideTheInputs = asNobody({});
+  const ProcessResult inWorkDir = asNobody({"--work-dir", workDir.path().string()});
+  chmod(demo().c_str(), 0755);
+  if (inWorkDir.exitCode == 127) GTEST_SKIP() << "the unprivileged user cannot run the tool here";
+  EXPECT_EQ(besideTheInputs.exitCode, 1) << "without a working folder the copies cannot be made";
+  EXPECT_NE(besideTheInputs.standardError.find("Cannot decompress "), std::string::npos) << besideTheInputs.standardError;
+  EXPECT_EQ(inWorkDir.exitCode, 0) << inWorkDir.standardError;
+  EXPECT_EQ(inWorkDir.standardOutput, asRoot.report);
+  EXPECT_EQ(folderState(demo()), inputsBefore);
+  EXPECT_TRUE(fs::is_empty(workDir.path()));
+}
+
+TEST_F(CliPipeline, TheKeptFilesPreferencesKeepTheRunsFolder) {
+  // One good patient and one whose read names disagree, so that its copies are left over.
+  TempDir inputs{"tavlo-inputs"};
+  writeFile(inputs / "Good_S1_L001_R1_001.fastq", fastqText(30, "g", " 1:N:0:1"));
+  writeFile(inputs / "Good_S1_L001_R2_001.fastq", fastqText(30, "g", " 2:N:0:1"));
+  writeFile(inputs / "Bad_S2_L001_R1_001.fastq", fastqText(3, "b", " 1:N:0:1"));
+  writeFile(inputs / "Bad_S2_L001_R2_001.fastq", fastqText(3, "x", " 2:N:0:1"));
+  const auto inputsBefore = folderState(inputs.path());
+  struct Case {
+    std::vector<std::string> settings;
+    std::set<std::string> kept;  // what the run's folder holds at the end; empty: it is gone
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{"leaveFileForFailedToBeAssignedReads=true"},
+       {"_Good_S1_L001.failedToBeAssignedReads", "_Bad_S2_L001.failedToBeAssignedReads"}},
+      {{"leaveFileForFailedToBeAssignedReads=int:1"}, {}},  // only the boolean true keeps them
+      {{"leaveIntermediateFiles=true"},
+       {"_Bad_S2_L001_R1_001.fastq", "_Bad_S2_L001_R2_001.fastq", "_Bad_S2_L001.failedToBeAssignedReads"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.empty() ? "no setting" : c.settings.front());
+    TempDir config{"tavlo-config"};
+    TempDir workDir{"tavlo-work"};
+    std::vector<std::string> args = {"analyze", "--all", "--work-dir", workDir.path().string()};
+    for (const std::string& setting : c.settings) args.insert(args.end(), {"--set", setting});
+    args.push_back(inputs.path().string());
+    const ProcessResult result = cli(config, args);
+    EXPECT_EQ(result.exitCode, 1) << result.standardError;
+    EXPECT_EQ(folderState(inputs.path()), inputsBefore);
+
+    const std::vector<fs::path> runFolders = entriesOf(workDir.path());
+    ASSERT_EQ(runFolders.size(), c.kept.empty() ? 0u : 1u);
+    std::string runFolder = workDir.path().string() + "/tavlo-";
+    if (!c.kept.empty()) {
+      runFolder = runFolders.front().string();
+      EXPECT_EQ(runFolders.front().filename().string().rfind("tavlo-", 0), 0u);
+      EXPECT_EQ(namesIn(runFolder), c.kept);
+      EXPECT_NE(result.standardError.find("The working files of this run are kept in " + runFolder + ".\n"),
+                std::string::npos)
+          << result.standardError;
+    }
+    // The messages name the copies where they were made.
+    EXPECT_NE(result.standardError.find("Error occurred for files " + runFolder), std::string::npos)
+        << result.standardError;
+  }
+}
+
+TEST_F(CliPipeline, AWorkingFolderThatCannotBeMadeIsAUsageError) {
+  TempDir config{"tavlo-config"};
+  writeFile(work / "a-file", "");
+  const ProcessResult result =
+      cli(config, {"analyze", "--all", "--work-dir", (work / "a-file").string(), demo().string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.standardError.find("cannot make a working folder in " + (work / "a-file").string()),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(namesIn(demo()).size(), 10u) << "nothing was analysed";
 }
