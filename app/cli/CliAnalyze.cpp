@@ -9,7 +9,9 @@
 #include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
+#include "platform/NumberFormat.h"
 #include "platform/OverlayPreferences.h"
+#include "platform/WorkerPool.h"
 #include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 #include "ui/WindowController.h"
@@ -18,9 +20,13 @@ namespace tavlo::cli {
 
 namespace {
 
+// More worker threads than this are no use to a scan and are refused as a typo.
+constexpr std::int64_t kMostThreads = 1024;
+
 constexpr std::string_view kAnalyzeHelp =
     "Usage: tavlo-cli analyze [--all] [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
-    "                         [--summary FILE] [--set KEY=VALUE]... [--work-dir DIR] INPUT\n"
+    "                         [--summary FILE] [--set KEY=VALUE]... [--threads N]\n"
+    "                         [--work-dir DIR] [--read-names exact|slash] INPUT\n"
     "\n"
     "Analyses the patient whose read-1 or read-2 FASTQ file (plain or .gz) INPUT is; its partner\n"
     "must lie beside it. With --all, analyses every patient of INPUT's directory one after the\n"
@@ -39,6 +45,11 @@ constexpr std::string_view kAnalyzeHelp =
     "                    this run inside DIR instead of beside the inputs, which are only read;\n"
     "                    the folder is removed at the end unless leaveIntermediateFiles (all)\n"
     "                    or leaveFileForFailedToBeAssignedReads (those files) keep it\n"
+    "  --threads N       match the reads on N worker threads (default: one per processor\n"
+    "                    this process may use); the results are the same for every N\n"
+    "  --read-names RULE when the read names of a pair agree: 'exact' (default) when they\n"
+    "                    are equal up to the first space, 'slash' also when they differ only\n"
+    "                    by a final /1 in read 1 and /2 in read 2\n"
     "  -h, --help        show this help\n"
     "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
     "to standard output.\n"
@@ -51,7 +62,7 @@ constexpr std::string_view kAnalyzeHelp =
 int runAnalyze(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
-  if (!parseOptions(args, {"--all", "--help"}, {"--catalogue", "--save", "--report", "--summary", "--work-dir"},
+  if (!parseOptions(args, {"--all", "--help"}, {"--catalogue", "--save", "--report", "--summary", "--work-dir", "--threads", "--read-names"},
                     {"--set"}, options, problem))
     return usageError("analyze", problem);
   if (options.has("--help")) {
@@ -60,6 +71,14 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   if (options.positional.size() != 1)
     return usageError("analyze", options.positional.empty() ? "missing INPUT." : "more than one INPUT given.");
+  const auto readNames = options.value("--read-names").value_or("exact");
+  if (readNames != "exact" && readNames != "slash")
+    return usageError("analyze", "--read-names takes exact or slash, not '" + readNames + "'.");
+  std::int64_t threads = 0;
+  if (const auto text = options.value("--threads");
+      text && (!parseInteger(*text, threads) || threads < 1 || threads > kMostThreads))
+    return usageError("analyze", "--threads takes a whole number from 1 to " + formatLong(kMostThreads) + ", not '" +
+                                     *text + "'.");
   platform::PreferencesStore file = platform::PreferencesStore::standardUserDefaults();
   // The run reads its own settings in front of the file, and its repairs stay with them.
   platform::OverlayPreferences preferences(file);
@@ -77,12 +96,19 @@ int runAnalyze(const std::vector<std::string>& args) {
   platform::MainLoop loop;
   CliWindowView view(loop);
   std::string message;
-  std::unique_ptr<RunWorkingFolder> workingFolder;  // outlives the document, whose jobs use it
+  // These outlive the document, whose jobs use them.
+  std::unique_ptr<platform::WorkerPool> ownWorkers;
+  std::unique_ptr<RunWorkingFolder> workingFolder;
   auto document = TavloDocument::create(loop, preferences, cataloguePath, message);
   if (!document) {
     std::cerr << message << '\n';
     return kExitUsage;
   }
+  if (threads > 0) {
+    ownWorkers = std::make_unique<platform::WorkerPool>(static_cast<std::size_t>(threads));
+    document->setWorkers(*ownWorkers);
+  }
+  if (readNames == "slash") document->setReadNameRule(ReadNameRule::slashSuffix);
   std::error_code ec;
   if (all && std::filesystem::is_directory(input, ec)) {
     document->openRunDirectory(input);

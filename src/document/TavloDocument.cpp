@@ -152,6 +152,10 @@ void TavloDocument::openRunDirectory(const std::filesystem::path& dir) {
   m_mainRoutine->selectedPatientRowNo = -1;
 }
 
+void TavloDocument::setWorkers(platform::WorkerPool& workers) { m_mainRoutine->workers = &workers; }
+
+void TavloDocument::setReadNameRule(ReadNameRule rule) { m_mainRoutine->readNameRule = rule; }
+
 DocumentWindow& TavloDocument::makeWindowControllers(const DocumentWindowFactory& makeWindow) {
   m_windowController = makeWindow(*this);
   // The catalogue's warnings go to the error log once, as soon as there is one to show them.

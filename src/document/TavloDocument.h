@@ -15,6 +15,8 @@
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "platform/StopRequest.h"
+#include "platform/WorkerPool.h"
+#include "scan/ReadNames.h"
 #include "scan/RunFeedback.h"
 
 namespace tavlo {
@@ -77,6 +79,14 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // beside the inputs, which are then only read (empty: beside the inputs). Set it while no
   // job runs.
   void setWorkingDirectory(const std::filesystem::path& dir) { m_workingDirectory = dir.string(); }
+
+  // The worker threads later scans match their batches on (by default the process-wide pool);
+  // `workers` outlives the document. Set it while no job runs.
+  void setWorkers(platform::WorkerPool& workers);
+
+  // The rule by which later scans check that the two read names of a pair agree (by default
+  // they must be equal). Set it while no job runs.
+  void setReadNameRule(ReadNameRule rule);
 
   // Gives the document its window, made by `makeWindow` (replacing an earlier one). The first
   // one's error log gets the catalogue's range warnings.

@@ -23,8 +23,8 @@ std::string nameLineMissing(const LineReader& file, const std::string& path) {
 }  // namespace
 
 FastqPairReader::FastqPairReader(LineReader& read1, const std::string& read1Path, LineReader& read2,
-                                 const std::string& read2Path)
-    : m_read1(read1), m_read1Path(read1Path), m_read2(read2), m_read2Path(read2Path) {}
+                                 const std::string& read2Path, ReadNameRule nameRule)
+    : m_read1(read1), m_read1Path(read1Path), m_read2(read2), m_read2Path(read2Path), m_nameRule(nameRule) {}
 
 FastqPairReader::Result FastqPairReader::readPair(ReadPairSlot& slot, std::string& message) {
   if (!m_read1.readLineWithLimit(slot.readName, kLineLimit)) {
@@ -41,7 +41,7 @@ FastqPairReader::Result FastqPairReader::readPair(ReadPairSlot& slot, std::strin
   }
   cutAtFirstSpace(slot.readName);
   cutAtFirstSpace(m_read2Name);
-  if (slot.readName != m_read2Name) {
+  if (!readNamesAgree(slot.readName, m_read2Name, m_nameRule)) {
     message = scan_messages::readNamesDiffer(slot.readName);
     return Result::failure;
   }

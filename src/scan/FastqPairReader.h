@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/LineReader.h"
+#include "scan/ReadNames.h"
 #include "scan/ReadPairBatch.h"
 
 namespace tavlo {
@@ -16,7 +17,9 @@ class FastqPairReader {
   enum class Result { pair, endOfInput, failure };
 
   // The readers are open; the paths name them in messages. All four outlive this reader.
-  FastqPairReader(LineReader& read1, const std::string& read1Path, LineReader& read2, const std::string& read2Path);
+  // `nameRule` says when the two read names of a pair agree.
+  FastqPairReader(LineReader& read1, const std::string& read1Path, LineReader& read2, const std::string& read2Path,
+                  ReadNameRule nameRule = ReadNameRule::exact);
 
   // Reads the next record of each file into `slot`, read 2 as it stands in its file.
   // endOfInput where read 1 ends (no line, or an empty line) and neither file holds
@@ -30,6 +33,7 @@ class FastqPairReader {
   const std::string& m_read1Path;
   LineReader& m_read2;
   const std::string& m_read2Path;
+  ReadNameRule m_nameRule;
   std::string m_read2Name;
   std::string m_separator;
 };

@@ -11,6 +11,7 @@
 #include "platform/Preferences.h"
 #include "platform/StopRequest.h"
 #include "platform/WorkerPool.h"
+#include "scan/ReadNames.h"
 #include "scan/RunFeedback.h"
 
 namespace tavlo {
@@ -48,6 +49,8 @@ class MainRoutine {
   platform::WorkerPool* workers;
   // Looked at before every batch of a scan; set by the job before execute().
   platform::StopRequest stopRequest;
+  // When the read names of a pair agree.
+  ReadNameRule readNameRule = ReadNameRule::exact;
 };
 
 // Removes a patient's two input copies (read 1 first) and its unassigned-reads file.

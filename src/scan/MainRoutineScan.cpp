@@ -121,7 +121,7 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     ReadPairBatchPool pool(matcher, batchesInFlightFor(workers->threadCount()));
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
     platform::TaskGroup group(*workers);
-    FastqPairReader reader(read1, read1Path, read2, read2Path);
+    FastqPairReader reader(read1, read1Path, read2, read2Path, readNameRule);
     bool finished = true;
     std::uint64_t batches = 0;
     try {

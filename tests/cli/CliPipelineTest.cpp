@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RealData.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -283,4 +284,107 @@ TEST_F(CliPipeline, AWorkingFolderThatCannotBeMadeIsAUsageError) {
             std::string::npos)
       << result.standardError;
   EXPECT_EQ(namesIn(demo()).size(), 10u) << "nothing was analysed";
+}
+
+TEST_F(CliPipeline, EveryWorkerCountGivesTheSameResultsAndUnassignedReads) {
+  TempDir config{"tavlo-config"};
+  std::map<std::string, std::string> unassignedOfOneWorker;
+  Outputs oneWorker;
+  for (const char* threads : {"1", "2", "8"}) {
+    SCOPED_TRACE(std::string("--threads ") + threads);
+    TempDir workDir{"tavlo-work"};
+    const Outputs outputs = analyzeDemo(config, {"--threads", threads, "--work-dir", workDir.path().string(), "--set",
+                                                 "leaveFileForFailedToBeAssignedReads=true"});
+    ASSERT_EQ(outputs.exitCode, 0) << outputs.standardError;
+    const std::vector<fs::path> runFolders = entriesOf(workDir.path());
+    ASSERT_EQ(runFolders.size(), 1u);
+    const auto unassigned = folderState(runFolders.front());
+    ASSERT_EQ(unassigned.size(), 5u) << "one unassigned-reads file per patient";
+    if (threads == std::string("1")) {
+      oneWorker = outputs;
+      unassignedOfOneWorker = unassigned;
+      oneWorker.standardError = "";  // names the run's own folder
+      continue;
+    }
+    EXPECT_EQ(outputs.report, oneWorker.report);
+    EXPECT_EQ(outputs.summary, oneWorker.summary);
+    EXPECT_EQ(outputs.document, oneWorker.document);
+    EXPECT_EQ(unassigned, unassignedOfOneWorker);
+  }
+  EXPECT_EQ(analyzeDemo(config, {}).report, oneWorker.report) << "the default worker count too";
+}
+
+TEST_F(CliPipeline, SlashReadNamesAreAcceptedOnlyWhenAskedFor) {
+  TAVLO_SKIP_WITHOUT_REAL_DATA();
+  const fs::path realData = fs::path(TAVLO_REALDATA_DIR) / "fastq";
+  struct Case {
+    fs::path read1;
+    const char* pairs;      // the pairs the read-1 file holds
+    const char* firstName;  // its first read name, as the message ends with it
+  };
+  const std::vector<Case> cases = {
+      {realData / "hmf-cancerpanel/CPCT12345678R/CPCT12345678R_HJJLGCCXX_S1_L001_R1_001.fastq.gz", "8952",
+       "@ST-E00290:45:HJJLGCCXX:5:1120:10348:40477/1."},
+      {realData / "ngsbits/NGSB3_S1_L001_R1_001.fastq.gz", "1196",
+       "@PC0226:82:000000000-A8FRM:1:1101:25190:9499/1."},
+      {realData / "cutadapt/CUTPAIRED_S1_L001_R1_001.fastq", "5", "@read1/1."},  // a comment follows; #5 has no suffix
+  };
+  TempDir config{"tavlo-config"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read1.filename().string());
+    TempDir workDir{"tavlo-work"};
+    const std::vector<std::string> common = {"analyze", "--work-dir", workDir.path().string(), "--report", "-"};
+    auto args = common;
+    args.push_back(c.read1.string());
+    const ProcessResult exact = cli(config, args);
+    EXPECT_EQ(exact.exitCode, 1);
+    EXPECT_NE(exact.standardError.find(std::string("Two fastq files do not match at ") + c.firstName),
+              std::string::npos)
+        << exact.standardError;
+
+    args = common;
+    args.insert(args.end(), {"--read-names", "slash", c.read1.string()});
+    const ProcessResult slash = cli(config, args);
+    EXPECT_EQ(slash.exitCode, 0) << slash.standardError;
+    EXPECT_NE(slash.standardOutput.find(std::string("TotalNumberOfReads\t") + c.pairs + "\n"), std::string::npos)
+        << slash.standardOutput.substr(0, 200);
+    EXPECT_TRUE(fs::is_empty(workDir.path()));
+  }
+  // Names that also differ elsewhere still fail, naming read 1's name.
+  TempDir inputs{"tavlo-inputs"};
+  writeFile(inputs / "P_S1_L001_R1_001.fastq", fastqText(2, "a", "/1"));
+  writeFile(inputs / "P_S1_L001_R2_001.fastq", fastqText(1, "a", "/2") + fastqText(1, "b", "/2"));
+  TempDir workDir{"tavlo-work"};
+  const ProcessResult mismatch = cli(config, {"analyze", "--read-names", "slash", "--work-dir", workDir.path().string(),
+                                              (inputs / "P_S1_L001_R1_001.fastq").string()});
+  EXPECT_EQ(mismatch.exitCode, 1);
+  EXPECT_NE(mismatch.standardError.find("Two fastq files do not match at @a1/1.\n"), std::string::npos)
+      << mismatch.standardError;
+}
+
+TEST_F(CliPipeline, BadPipelineOptionsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const std::vector<Case> cases = {
+      {{"--threads", "0"}, "--threads takes a whole number from 1 to 1024, not '0'"},
+      {{"--threads", "-2"}, "not '-2'"},
+      {{"--threads", "four"}, "not 'four'"},
+      {{"--threads", "1025"}, "not '1025'"},
+      {{"--threads", "2", "--threads", "4"}, "--threads is given twice"},
+      {{"--read-names", "loose"}, "--read-names takes exact or slash, not 'loose'"},
+      {{"--work-dir"}, "the option --work-dir needs a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TempDir config{"tavlo-config"};
+    std::vector<std::string> args = {"analyze", "--all"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.args.back() != "--work-dir") args.push_back(demo().string());
+    const ProcessResult result = cli(config, args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.standardError.find(c.named), std::string::npos) << result.standardError;
+    EXPECT_TRUE(fs::is_empty(config.path()));
+  }
 }

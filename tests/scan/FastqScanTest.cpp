@@ -156,6 +156,43 @@ TEST(FastqScan, ReadNamesAgreeUpToTheirFirstSpace) {
   }
 }
 
+TEST(FastqScan, SlashSuffixesAgreeOnlyUnderTheirOwnRule) {
+  struct Case {
+    std::string read1Name;
+    std::string read2Name;
+    bool agreeWhenExact;
+    bool agreeWithSlashSuffix;
+  };
+  const std::vector<Case> cases = {
+      {"@r7/1", "@r7/2", false, true},
+      {"@r7/1 1:N:0:1", "@r7/2 2:N:0:1", false, true},  // the comment is cut off first
+      {"@r7", "@r7", true, true},
+      {"@r7/1", "@r7/1", true, true},
+      {"@r7/2", "@r7/1", false, false},  // the wrong way round
+      {"@r7/1", "@r7", false, false},
+      {"@r7/1", "@r8/2", false, false},
+      {"@r7/3", "@r7/4", false, false},
+      {"@r7_1", "@r7_2", false, false},
+  };
+  for (const Case& c : cases) {
+    for (const ReadNameRule rule : {ReadNameRule::exact, ReadNameRule::slashSuffix}) {
+      SCOPED_TRACE(c.read1Name + " / " + c.read2Name + (rule == ReadNameRule::exact ? ", exact" : ", slash suffix"));
+      const bool agree = rule == ReadNameRule::exact ? c.agreeWhenExact : c.agreeWithSlashSuffix;
+      ScanFixture scan(oneEntryCatalogue());
+      scan.routine.readNameRule = rule;
+      scan.writeInputs(record(c.read1Name, "ACGT") + record("@second", "ACGT"),
+                       record(c.read2Name, "ACGT") + record("@second", "ACGT"));
+      EXPECT_EQ(scan.scan(), agree);
+      if (agree) {
+        EXPECT_EQ(scan.record().totalNumberOfReads, 2);
+      } else {
+        const std::string read1Name = c.read1Name.substr(0, c.read1Name.find(' '));
+        EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Two fastq files do not match at " + read1Name + ".\n"});
+      }
+    }
+  }
+}
+
 TEST(FastqScan, InputEndsCleanlyOnlyWhereBothFilesEnd) {
   const std::string two = record("@a", "ACGT") + record("@b", "ACGT");
   struct Case {
