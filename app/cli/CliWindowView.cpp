@@ -2,11 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <iostream>
-#include <string_view>
-
-#include "platform/NumberFormat.h"
 
 namespace tavlo::cli {
 
@@ -24,23 +20,17 @@ void CliWindowView::runAlert(const std::string& messageText, const std::string& 
 }
 
 void CliWindowView::fieldTextChanged(WindowField field, const std::string& text) {
-  if (field == WindowField::file1) {
-    if (text != m_patient) {
-      finishProgressLine();
-      m_patient = text;
-      m_patientStart = std::chrono::steady_clock::now();
-      m_pairs = 0;
-    }
-    return;
+  m_line.fieldChanged(field, text);
+  if (field == WindowField::totalNumberOfReads) drawProgress(false);
+}
+
+void CliWindowView::patientProgressChanged(const PatientProgress& progress) {
+  if (progress.phase == PatientProgress::Phase::copying && m_progressLineOpen) {
+    drawProgress(true);  // the last patient's line as it ended
+    finishProgressLine();
   }
-  if (field != WindowField::totalNumberOfReads || m_patient.empty()) return;
-  std::int64_t pairs = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return;
-    pairs = pairs * 10 + (c - '0');
-  }
-  m_pairs = pairs;
-  drawProgress(false);
+  m_line.progressChanged(progress, std::chrono::steady_clock::now());
+  drawProgress(true);
 }
 
 void CliWindowView::errorLogAppended(const std::string& message) {
@@ -51,20 +41,17 @@ void CliWindowView::errorLogAppended(const std::string& message) {
 void CliWindowView::patientFailed(const PatientFailure&) { ++m_failedPatients; }
 
 void CliWindowView::jobFinished() {
-  drawProgress(true);
+  if (m_progressLineOpen) drawProgress(true);
   finishProgressLine();
   m_loop.quit();
 }
 
 void CliWindowView::drawProgress(bool force) {
-  if (!m_showProgress || m_patient.empty()) return;
+  if (!m_showProgress || !m_line.hasPatient()) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && m_progressLineOpen && now - m_lastDrawn < kRedrawInterval) return;
   m_lastDrawn = now;
-  const double seconds = std::chrono::duration<double>(now - m_patientStart).count();
-  const double rate = seconds > 0 ? static_cast<double>(m_pairs) / seconds : 0.0;
-  std::cerr << "\r\033[K" << m_patient << ": " << formatLong(m_pairs) << " pairs scanned, "
-            << formatFixed(rate, 0) << " pairs/s" << std::flush;
+  std::cerr << "\r\033[K" << m_line.text(now) << std::flush;
   m_progressLineOpen = true;
 }
 

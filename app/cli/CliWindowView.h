@@ -5,13 +5,15 @@
 #include <string>
 
 #include "platform/MainLoop.h"
+#include "ui/PatientProgressLine.h"
 #include "ui/WindowView.h"
 
 namespace tavlo::cli {
 
 // The document window of the command-line tool: error-log messages and alerts go to standard
-// error unchanged; on a terminal, standard error also shows the progress of the patient under
-// way, updated in place. The main loop ends when the job has finished.
+// error unchanged; on a terminal, standard error also shows one line per patient, updated in
+// place while it is copied and scanned and left with its final totals. The main loop ends when
+// the job has finished.
 class CliWindowView final : public WindowView {
  public:
   explicit CliWindowView(platform::MainLoop& loop);
@@ -25,6 +27,7 @@ class CliWindowView final : public WindowView {
   void patientSelectionChanged(const std::set<std::size_t>&) override {}
   void noticeVisibilityChanged(NoticeId, bool) override {}
   void popoverShown(TableId, std::size_t) override {}
+  void patientProgressChanged(const PatientProgress& progress) override;
   void patientFailed(const PatientFailure& failure) override;
   void jobFinished() override;
 
@@ -40,9 +43,7 @@ class CliWindowView final : public WindowView {
   bool m_progressLineOpen = false;
   bool m_alertShown = false;
   std::int64_t m_failedPatients = 0;
-  std::string m_patient;
-  std::int64_t m_pairs = 0;
-  std::chrono::steady_clock::time_point m_patientStart;
+  PatientProgressLine m_line;
   std::chrono::steady_clock::time_point m_lastDrawn;
 };
 

@@ -24,6 +24,16 @@ struct PatientFailure {
   std::string reason;  // the line logged for it, without its line end
 };
 
+// How far a job has got with one patient, for a progress display. Every patient the job takes
+// up passes copying, then scanning once both copies are made, then finished when its run has
+// completed; a failed patient stops where it failed.
+struct PatientProgress {
+  enum class Phase { copying, scanning, finished };
+  Phase phase;
+  std::string file1;            // the patient's read-1 file name
+  std::int64_t inputBytes = 0;  // copying: the size of its two input files together
+};
+
 // Shows modal alerts. Needed before a document has a window (opening an unpaired file),
 // so it stands apart from the window itself.
 class AlertPresenter {
@@ -55,6 +65,8 @@ class DocumentWindow : public AlertPresenter {
   virtual void updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record) = 0;
   // Opens the result detail popover for row `row` of a result table; nothing for no such row.
   virtual void showPopover(TableId table, std::int64_t row) = 0;
+  // A patient of the job under way has reached a new phase.
+  virtual void notifyPatientProgress(const PatientProgress& progress) = 0;
   // A patient of the job under way failed; called after its message is in the error log.
   virtual void notifyPatientFailed(const PatientFailure& failure) = 0;
   // The job that was started last has ended.

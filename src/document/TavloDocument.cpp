@@ -37,6 +37,17 @@ std::string otherLanesNote(std::int64_t sampleNo) {
   return "Patient " + formatLong(sampleNo) + ": files of other lanes are not analysed.\n";
 }
 
+// The size of a patient's two inputs together, as far as they can be seen.
+std::int64_t inputBytes(const std::string& dir, const std::string& read1Name, const std::string& read2Name) {
+  std::int64_t total = 0;
+  for (const std::string& name : {read1Name, read2Name}) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(dir) / name, ec);
+    if (!ec) total += static_cast<std::int64_t>(size);
+  }
+  return total;
+}
+
 // A relative path (from the command line) made whole, so that a partner is looked for beside
 // the file and a directory analysis lists the right folder; without a trailing separator.
 std::filesystem::path wholePath(const std::filesystem::path& path) {
@@ -215,6 +226,8 @@ bool TavloDocument::analyze() {
     MainRoutine& run = *m_mainRoutine;
     std::vector<std::string> copyPaths;
     std::string preparationMessage;
+    showProgress(PatientProgress::Phase::copying, record->file1,
+                 inputBytes(record->fastqFileDir, record->file1, record->file2));
     const bool prepared = prepareFilesInFolder(copyDir, record->fastqFileDir, {record->file1, record->file2},
                                                copyPaths, preparationMessage, stop);
     run.expandedTemporaryFilesFullPathAr = copyPaths;
@@ -225,8 +238,10 @@ bool TavloDocument::analyze() {
     }
     if (!prepared) displayError(preparationMessage);
     // Without both copies the scan does not start: the job fails as a failed run does.
+    if (prepared) showProgress(PatientProgress::Phase::scanning, record->file1);
     const bool succeeded = prepared && executeRun();
     if (stop.stopRequested()) return;
+    if (succeeded) showProgress(PatientProgress::Phase::finished, record->file1);
     onMainThread([succeeded, record, copyPaths](TavloDocument& document, DocumentWindow& window) {
       MainRoutine& run = *document.m_mainRoutine;
       if (succeeded) {
@@ -304,8 +319,11 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
                                         copyPathForInput(copyFolder(), patient.read2Name)};
   bool succeeded = false;
   SummaryForEachPatientPtr record;
+  const std::string file1 = lastPathComponent(patient.read1Name);
   try {
     std::string preparationMessage;
+    showProgress(PatientProgress::Phase::copying, file1,
+                 inputBytes(m_fastqFileDir, patient.read1Name, patient.read2Name));
     const bool prepared = prepareFilesInFolder(copyFolder(), m_fastqFileDir, {patient.read1Name, patient.read2Name},
                                                copyPaths, preparationMessage, stop);
     run.expandedTemporaryFilesFullPathAr = copyPaths;
@@ -317,22 +335,24 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
     if (!prepared) displayError(preparationMessage);
 
     record = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
-    record->file1 = lastPathComponent(patient.read1Name);
+    record->file1 = file1;
     record->file2 = lastPathComponent(patient.read2Name);
     record->fastqFileDir = m_fastqFileDir;
     record->patientNo = patientNoFromRead1Name(record->file1);
     run.summaryForEachPatient = record;
     showField(WindowField::file1, record->file1);
     showField(WindowField::file2, record->file2);
+    if (prepared) showProgress(PatientProgress::Phase::scanning, file1);
     succeeded = prepared && executeRun();
   } catch (const std::exception& error) {
     displayError(stoppedReason(error) + "\n");
   }
   if (stop.stopRequested()) return;
+  if (succeeded) showProgress(PatientProgress::Phase::finished, file1);
 
   // The completion works from this patient's record and copy paths: by the time it runs, the
   // next patient's task may already be replacing those of the run.
-  const std::string patientNo = patientNoFromRead1Name(lastPathComponent(patient.read1Name));
+  const std::string patientNo = patientNoFromRead1Name(file1);
   onMainThread([succeeded, record, copyPaths, isLast, patientNo](TavloDocument& document, DocumentWindow& window) {
     MainRoutine& run = *document.m_mainRoutine;
     if (succeeded) {
@@ -364,6 +384,12 @@ SummaryForEachPatientPtr TavloDocument::newRecordInProgress(const std::string& p
     reportPatientFailure({patientNo, stoppedReason(error)});
     return nullptr;
   }
+}
+
+void TavloDocument::showProgress(PatientProgress::Phase phase, const std::string& file1, std::int64_t inputBytes) {
+  onMainThread([progress = PatientProgress{phase, file1, inputBytes}](TavloDocument&, DocumentWindow& window) {
+    window.notifyPatientProgress(progress);
+  });
 }
 
 void TavloDocument::reportPatientFailure(const PatientFailure& failure) {

@@ -159,6 +159,8 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // A record in progress made from the run's catalogue on the main thread; none when its copy
   // of the catalogue cannot be made, which is reported as the failure of `patientNo`.
   SummaryForEachPatientPtr newRecordInProgress(const std::string& patientNo);
+  // Tells the window, in order with the run's feedback, how far the patient has got.
+  void showProgress(PatientProgress::Phase phase, const std::string& file1, std::int64_t inputBytes = 0);
   // Logs the failure's message and tells the window. Main thread.
   void reportPatientFailure(const PatientFailure& failure);
   // enableControles, then tells the window's view the job has ended.

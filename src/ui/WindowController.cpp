@@ -258,6 +258,10 @@ void WindowController::runAlert(const std::string& messageText, const std::strin
   if (m_view != nullptr) m_view->runAlert(messageText, informativeText);
 }
 
+void WindowController::notifyPatientProgress(const PatientProgress& progress) {
+  if (m_view != nullptr) m_view->patientProgressChanged(progress);
+}
+
 void WindowController::notifyPatientFailed(const PatientFailure& failure) {
   if (m_view != nullptr) m_view->patientFailed(failure);
 }

@@ -106,6 +106,7 @@ class WindowController final : public DocumentWindow {
   void reloadTable(TableId table) override;
   void reloadPatientAndResultTables() override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
+  void notifyPatientProgress(const PatientProgress& progress) override;
   void notifyPatientFailed(const PatientFailure& failure) override;
   void notifyJobFinished() override;
 

@@ -40,6 +40,9 @@ class WindowView : public AlertPresenter {
   // The result detail popover is to open beside row `row` of `table`; its table and comment
   // have been filled (read them from the controller).
   virtual void popoverShown(TableId table, std::size_t row) = 0;
+  // A patient of the job under way has reached a new phase (copying, scanning, finished); the
+  // pairs scanned so far come as the totalNumberOfReads field. For a progress display.
+  virtual void patientProgressChanged(const PatientProgress& progress) { static_cast<void>(progress); }
   // A patient of the job under way failed (its message is in the error log already). A view
   // that counts failures takes them from here, never from the log text.
   virtual void patientFailed(const PatientFailure& failure) { static_cast<void>(failure); }

@@ -49,6 +49,9 @@ class RecordingView final : public WindowView {
   void patientSelectionChanged(const std::set<std::size_t>& rows) override { selections.push_back(rows); }
   void noticeVisibilityChanged(NoticeId notice, bool visible) override { notices[notice] = visible; }
   void popoverShown(TableId table, std::size_t row) override { popovers.emplace_back(table, row); }
+  void patientProgressChanged(const PatientProgress& progress) override {
+    progressHistory.push_back({progress, fieldHistory.size()});
+  }
   void patientFailed(const PatientFailure& failure) override {
     failures.emplace_back(failure.patientNo, failure.reason);
   }
@@ -60,6 +63,11 @@ class RecordingView final : public WindowView {
   std::vector<std::pair<std::string, std::string>> alerts;
   std::map<WindowField, std::string> fields;
   std::vector<std::pair<WindowField, std::string>> fieldHistory;
+  struct ProgressSeen {
+    PatientProgress progress;
+    std::size_t fieldsBefore;  // how many field changes had come before it
+  };
+  std::vector<ProgressSeen> progressHistory;
   std::string errorLog;
   int errorLogBroughtToFront = 0;
   bool buttonsEnabled = true;

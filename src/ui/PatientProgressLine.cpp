@@ -1,0 +1,67 @@
+#include "ui/PatientProgressLine.h"
+
+#include <charconv>
+
+#include "platform/NumberFormat.h"
+
+namespace tavlo {
+
+namespace {
+
+double secondsBetween(PatientProgressLine::Clock::time_point from, PatientProgressLine::Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+double ratePerSecond(double amount, double seconds) { return seconds > 0 ? amount / seconds : 0.0; }
+
+std::string megabytes(double bytes) { return formatFixed(bytes / 1e6, 1); }
+
+// The field's text as a count, or nothing when it holds none ("%ld" as the run writes it).
+bool parseCount(const std::string& text, std::int64_t& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+void PatientProgressLine::progressChanged(const PatientProgress& progress, Clock::time_point now) {
+  switch (progress.phase) {
+    case PatientProgress::Phase::copying:
+      *this = PatientProgressLine();
+      m_file1 = progress.file1;
+      m_inputBytes = progress.inputBytes;
+      m_copyingStart = now;
+      break;
+    case PatientProgress::Phase::scanning: m_scanningStart = now; break;
+    case PatientProgress::Phase::finished: m_finish = now; break;
+  }
+  m_phase = progress.phase;
+}
+
+void PatientProgressLine::fieldChanged(WindowField field, const std::string& text) {
+  std::int64_t* count = field == WindowField::totalNumberOfReads      ? &m_pairs
+                        : field == WindowField::readsMapped           ? &m_mapped
+                        : field == WindowField::readsFailedToBeMapped ? &m_unassigned
+                                                                      : nullptr;
+  if (count != nullptr && !parseCount(text, *count)) *count = 0;
+}
+
+std::string PatientProgressLine::text(Clock::time_point now) const {
+  const std::string size = megabytes(static_cast<double>(m_inputBytes)) + " MB";
+  if (m_phase == PatientProgress::Phase::copying)
+    return m_file1 + ": copying " + size + ", " + formatFixed(secondsBetween(m_copyingStart, now), 1) + " s";
+
+  const double copySeconds = secondsBetween(m_copyingStart, m_scanningStart);
+  const std::string copyRate = megabytes(ratePerSecond(static_cast<double>(m_inputBytes), copySeconds)) + " MB/s";
+  const std::string copied = "copied " + size + " in " + formatFixed(copySeconds, 1) + " s";
+  const bool finished = m_phase == PatientProgress::Phase::finished;
+  const double scanSeconds = secondsBetween(m_scanningStart, finished ? m_finish : now);
+  const std::string scanRate = formatFixed(ratePerSecond(static_cast<double>(m_pairs), scanSeconds), 0) + " pairs/s";
+  if (!finished)
+    return m_file1 + ": scanning, " + formatLong(m_pairs) + " pairs, " + scanRate + " (" + copied + ", " + copyRate + ")";
+  return m_file1 + ": " + copied + " (" + copyRate + "), scanned " + formatLong(m_pairs) + " pairs in " +
+         formatFixed(scanSeconds, 1) + " s (" + scanRate + "): " + formatLong(m_mapped) + " mapped, " +
+         formatLong(m_unassigned) + " unassigned";
+}
+
+}  // namespace tavlo
