@@ -135,8 +135,10 @@ bool parseRunSetting(const std::string& setting, std::string& key, platform::Pre
     // Stored as a string, as the default is; a key read as an integer needs one.
     std::int64_t unused = 0;
     parsed = entry->conversion != preference::Conversion::integer || parseInteger(text, unused);
-    if (parsed) value = text;
-    else kindProblem = key + " is read as a whole number, not '" + text + "'.";
+    if (parsed)
+      value = text;
+    else
+      kindProblem = key + " is read as a whole number, not '" + text + "'.";
   }
   if (!parsed) problem = "--set " + key + ": " + kindProblem;
   return parsed;

@@ -31,7 +31,8 @@ std::unique_ptr<RunWorkingFolder> RunWorkingFolder::make(const std::filesystem::
 RunWorkingFolder::~RunWorkingFolder() {
   std::error_code ec;
   if (!preference::readBoolean(m_preferences, preference::kLeaveIntermediateFiles)) {
-    const bool keepUnassigned = preference::readBoolean(m_preferences, preference::kLeaveFileForFailedToBeAssignedReads);
+    const bool keepUnassigned =
+        preference::readBoolean(m_preferences, preference::kLeaveFileForFailedToBeAssignedReads);
     for (const auto& entry : std::filesystem::directory_iterator(m_path, ec)) {
       if (keepUnassigned && entry.path().filename().string().ends_with(kUnassignedReadsExtension)) continue;
       std::filesystem::remove_all(entry.path(), ec);

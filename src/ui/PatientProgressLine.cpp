@@ -58,7 +58,8 @@ std::string PatientProgressLine::text(Clock::time_point now) const {
   const double scanSeconds = secondsBetween(m_scanningStart, finished ? m_finish : now);
   const std::string scanRate = formatFixed(ratePerSecond(static_cast<double>(m_pairs), scanSeconds), 0) + " pairs/s";
   if (!finished)
-    return m_file1 + ": scanning, " + formatLong(m_pairs) + " pairs, " + scanRate + " (" + copied + ", " + copyRate + ")";
+    return m_file1 + ": scanning, " + formatLong(m_pairs) + " pairs, " + scanRate + " (" + copied + ", " + copyRate +
+           ")";
   return m_file1 + ": " + copied + " (" + copyRate + "), scanned " + formatLong(m_pairs) + " pairs in " +
          formatFixed(scanSeconds, 1) + " s (" + scanRate + "): " + formatLong(m_mapped) + " mapped, " +
          formatLong(m_unassigned) + " unassigned";

@@ -33,7 +33,8 @@ std::string fastqText(int count, const std::string& prefix, const std::string& m
                       const std::string& sequence = "ACGTACGTACGTACGTACGT") {
   std::string text;
   for (int i = 0; i < count; ++i)
-    text += "@" + prefix + std::to_string(i) + mateSuffix + "\n" + sequence + "\n+\n" + std::string(sequence.size(), 'F') + "\n";
+    text += "@" + prefix + std::to_string(i) + mateSuffix + "\n" + sequence + "\n+\n" +
+            std::string(sequence.size(), 'F') + "\n";
   return text;
 }
 
@@ -87,8 +88,8 @@ class CliPipeline : public ::testing::Test {
     const fs::path report = work / "report.txt";
     const fs::path summary = work / "summary.txt";
     const fs::path document = work / "results.tavlo";
-    std::vector<std::string> args = {"analyze", "--all", "--report", report.string(), "--summary", summary.string(),
-                                     "--save", document.string()};
+    std::vector<std::string> args = {"analyze",   "--all",          "--report", report.string(),
+                                     "--summary", summary.string(), "--save",   document.string()};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(demo().string());
     const ProcessResult result = cli(config, args);
@@ -118,7 +119,7 @@ TEST_F(CliPipeline, RunSettingsGiveWhatTheFileWouldAndLeaveItUntouched) {
   ASSERT_EQ(withDefaults.exitCode, 0) << withDefaults.standardError;
 
   struct Case {
-    std::string setting;                   // --set's argument
+    std::string setting;                     // --set's argument
     std::vector<std::string> defaultsWrite;  // the same value stored in the file instead
   };
   const std::vector<Case> cases = {
@@ -208,8 +209,15 @@ TEST_F(CliPipeline, AReadOnlyInputFolderWorksWithAWorkingFolder) {
   chmod(demo().c_str(), 0555);
   const auto inputsBefore = folderState(demo());
   auto asNobody = [&](std::vector<std::string> options) {
-    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kCli,
-                                        "analyze", "--all", "--report", "-"};
+    std::vector<std::string> command = {"/usr/bin/setpriv",
+                                        "--reuid=65534",
+                                        "--regid=65534",
+                                        "--clear-groups",
+                                        kCli,
+                                        "analyze",
+                                        "--all",
+                                        "--report",
+                                        "-"};
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(demo().string());
     return runProcess(command, {"XDG_CONFIG_HOME=" + config.path().string()});
@@ -219,7 +227,8 @@ TEST_F(CliPipeline, AReadOnlyInputFolderWorksWithAWorkingFolder) {
   chmod(demo().c_str(), 0755);
   if (inWorkDir.exitCode == 127) GTEST_SKIP() << "the unprivileged user cannot run the tool here";
   EXPECT_EQ(besideTheInputs.exitCode, 1) << "without a working folder the copies cannot be made";
-  EXPECT_NE(besideTheInputs.standardError.find("Cannot decompress "), std::string::npos) << besideTheInputs.standardError;
+  EXPECT_NE(besideTheInputs.standardError.find("Cannot decompress "), std::string::npos)
+      << besideTheInputs.standardError;
   EXPECT_EQ(inWorkDir.exitCode, 0) << inWorkDir.standardError;
   EXPECT_EQ(inWorkDir.standardOutput, asRoot.report);
   EXPECT_EQ(folderState(demo()), inputsBefore);
@@ -325,8 +334,7 @@ TEST_F(CliPipeline, SlashReadNamesAreAcceptedOnlyWhenAskedFor) {
   const std::vector<Case> cases = {
       {realData / "hmf-cancerpanel/CPCT12345678R/CPCT12345678R_HJJLGCCXX_S1_L001_R1_001.fastq.gz", "8952",
        "@ST-E00290:45:HJJLGCCXX:5:1120:10348:40477/1."},
-      {realData / "ngsbits/NGSB3_S1_L001_R1_001.fastq.gz", "1196",
-       "@PC0226:82:000000000-A8FRM:1:1101:25190:9499/1."},
+      {realData / "ngsbits/NGSB3_S1_L001_R1_001.fastq.gz", "1196", "@PC0226:82:000000000-A8FRM:1:1101:25190:9499/1."},
       {realData / "cutadapt/CUTPAIRED_S1_L001_R1_001.fastq", "5", "@read1/1."},  // a comment follows; #5 has no suffix
   };
   TempDir config{"tavlo-config"};

@@ -26,7 +26,8 @@ TEST_F(PatientProgressLineTest, EachPhaseShowsARateOfItsOwnAndTheEndItsTotals) {
   EXPECT_EQ(m_line.text(at(2500)), "A_S1_L001_R1_001.fastq.gz: copying 2.0 MB, 2.5 s");
 
   m_line.progressChanged({Phase::scanning, "A_S1_L001_R1_001.fastq.gz"}, at(4000));
-  for (WindowField field : {WindowField::readsFailedToBeMapped, WindowField::readsMapped, WindowField::totalNumberOfReads})
+  for (WindowField field :
+       {WindowField::readsFailedToBeMapped, WindowField::readsMapped, WindowField::totalNumberOfReads})
     m_line.fieldChanged(field, "0");
   m_line.fieldChanged(WindowField::totalNumberOfReads, "1000");
   // 1000 pairs in the 2 s since the scan began, not in the 6 s since the copy did.
@@ -49,12 +50,14 @@ TEST_F(PatientProgressLineTest, TheNextPatientStartsFromNothing) {
   m_line.progressChanged({Phase::copying, "A_S1_L001_R1_001.fastq", 500'000}, at(0));
   m_line.progressChanged({Phase::scanning, "A_S1_L001_R1_001.fastq"}, at(0));  // no time passed: no rate
   m_line.fieldChanged(WindowField::totalNumberOfReads, "70");
-  EXPECT_EQ(m_line.text(at(0)), "A_S1_L001_R1_001.fastq: scanning, 70 pairs, 0 pairs/s (copied 0.5 MB in 0.0 s, 0.0 MB/s)");
+  EXPECT_EQ(m_line.text(at(0)),
+            "A_S1_L001_R1_001.fastq: scanning, 70 pairs, 0 pairs/s (copied 0.5 MB in 0.0 s, 0.0 MB/s)");
   m_line.progressChanged({Phase::finished, "A_S1_L001_R1_001.fastq"}, at(1000));
 
   m_line.progressChanged({Phase::copying, "B_S2_L001_R1_001.fastq", 0}, at(1000));
   m_line.progressChanged({Phase::scanning, "B_S2_L001_R1_001.fastq"}, at(1500));
-  EXPECT_EQ(m_line.text(at(2500)), "B_S2_L001_R1_001.fastq: scanning, 0 pairs, 0 pairs/s (copied 0.0 MB in 0.5 s, 0.0 MB/s)");
+  EXPECT_EQ(m_line.text(at(2500)),
+            "B_S2_L001_R1_001.fastq: scanning, 0 pairs, 0 pairs/s (copied 0.0 MB in 0.5 s, 0.0 MB/s)");
 }
 
 }  // namespace
