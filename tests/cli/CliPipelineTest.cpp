@@ -1,8 +1,11 @@
 // The analyze options a lab's pipeline uses: run-scoped settings, the worker count, a working
 // folder and the read-name rule.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -394,5 +397,57 @@ TEST_F(CliPipeline, BadPipelineOptionsAreUsageErrors) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.standardError.find(c.named), std::string::npos) << result.standardError;
     EXPECT_TRUE(fs::is_empty(config.path()));
+  }
+}
+
+TEST_F(CliPipeline, OnATerminalEachPatientKeepsALineWithItsFinalTotals) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal to be had";
+  TempDir config{"tavlo-config"};
+  const std::string configHome = "XDG_CONFIG_HOME=" + config.path().string();
+  const std::string demoDir = demo().string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(slave, STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    putenv(const_cast<char*>(configHome.c_str()));
+    execl(kCli.c_str(), kCli.c_str(), "analyze", "--all", demoDir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+
+  // What stays on the screen of each line: the text after its last redraw.
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = shown.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // the terminal's own line end
+    if (const std::size_t redraw = line.rfind("\r\033[K"); redraw != std::string::npos) line.erase(0, redraw + 4);
+    lines.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "Delta_S1_L001_R1_001.fastq.gz: copied ", "Bravo_S2_L001_R1_001.fastq.gz: copied ",
+      "Echo_S4_L001_R1_001.fastq.gz: copied ", "Alpha_S7_L001_R1_001.fastq.gz: copied ",
+      "Charlie_S10_L001_R1_001.fastq: copied "};
+  const std::vector<std::string> totals = {
+      "scanned 11282 pairs", ": 7140 mapped, 4142 unassigned", "scanned 7967 pairs",  ": 4870 mapped, 3097 unassigned",
+      "scanned 3170 pairs",  ": 1150 mapped, 2020 unassigned", "scanned 11204 pairs", ": 7064 mapped, 4140 unassigned",
+      "scanned 11107 pairs", ": 7950 mapped, 3157 unassigned"};
+  ASSERT_EQ(lines.size(), expected.size()) << shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u);
+    EXPECT_NE(lines[i].find(totals[2 * i]), std::string::npos);
+    EXPECT_TRUE(lines[i].ends_with(totals[2 * i + 1]));
   }
 }
