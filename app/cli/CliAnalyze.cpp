@@ -74,6 +74,8 @@ int runAnalyze(const std::vector<std::string>& args) {
   const auto readNames = options.value("--read-names").value_or("exact");
   if (readNames != "exact" && readNames != "slash")
     return usageError("analyze", "--read-names takes exact or slash, not '" + readNames + "'.");
+  if (const auto workDir = options.value("--work-dir"); workDir && workDir->empty())
+    return usageError("analyze", "--work-dir takes a folder, not ''.");
   std::int64_t threads = 0;
   if (const auto text = options.value("--threads");
       text && (!parseInteger(*text, threads) || threads < 1 || threads > kMostThreads))

@@ -386,6 +386,7 @@ TEST_F(CliPipeline, BadPipelineOptionsAreUsageErrors) {
       {{"--threads", "2", "--threads", "4"}, "--threads is given twice"},
       {{"--read-names", "loose"}, "--read-names takes exact or slash, not 'loose'"},
       {{"--work-dir"}, "the option --work-dir needs a value"},
+      {{"--work-dir", ""}, "--work-dir takes a folder, not ''"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
