@@ -1,18 +1,20 @@
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "CliCommon.h"
 #include "CliOptions.h"
 #include "CliPreferenceValues.h"
 #include "CliWindowView.h"
 #include "CliWorkingFolder.h"
+#include "calling/RunProvenance.h"
 #include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
 #include "platform/NumberFormat.h"
 #include "platform/OverlayPreferences.h"
-#include "platform/WorkerPool.h"
 #include "platform/PreferencesStore.h"
+#include "platform/WorkerPool.h"
 #include "scan/MainRoutine.h"
 #include "ui/WindowController.h"
 
@@ -25,8 +27,9 @@ constexpr std::int64_t kMostThreads = 1024;
 
 constexpr std::string_view kAnalyzeHelp =
     "Usage: tavlo-cli analyze [--all] [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
-    "                         [--summary FILE] [--set KEY=VALUE]... [--threads N]\n"
-    "                         [--work-dir DIR] [--read-names exact|slash] INPUT\n"
+    "                         [--summary FILE] [--json FILE] [--table FILE] [--multiqc FILE]\n"
+    "                         [--set KEY=VALUE]... [--threads N] [--work-dir DIR]\n"
+    "                         [--read-names exact|slash] INPUT\n"
     "\n"
     "Analyses the patient whose read-1 or read-2 FASTQ file (plain or .gz) INPUT is; its partner\n"
     "must lie beside it. With --all, analyses every patient of INPUT's directory one after the\n"
@@ -37,6 +40,9 @@ constexpr std::string_view kAnalyzeHelp =
     "  --save FILE       save the results as a result document\n"
     "  --report FILE     write the tab-separated report of every patient\n"
     "  --summary FILE    write the summary table (one line per patient)\n"
+    "  --json FILE       write the run as one JSON document, with its provenance\n"
+    "  --table FILE      write the long table: one row per patient and catalogue entry\n"
+    "  --multiqc FILE    write a MultiQC custom-content table (FILE ends in _mqc.json or _mqc.tsv)\n"
     "  --set KEY=VALUE   use VALUE for the preference KEY in this run only, in front of the\n"
     "                    preferences file, which stays as it is (repeatable); VALUE is\n"
     "                    bool:B, int:N, float:X or string:S, or without a prefix the kind the\n"
@@ -51,8 +57,9 @@ constexpr std::string_view kAnalyzeHelp =
     "                    are equal up to the first space, 'slash' also when they differ only\n"
     "                    by a final /1 in read 1 and /2 in read 2\n"
     "  -h, --help        show this help\n"
-    "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
-    "to standard output.\n"
+    "FILE '-' is standard output. Without any of the output options the summary table goes to\n"
+    "standard output. A saved result document and the JSON record the run's provenance: program,\n"
+    "command line, times, catalogue and its SHA-256, the preferences read, failed patients.\n"
     "\n"
     "Exit status: 0 every patient analysed, 1 a patient failed or a pair was left out (another\n"
     "pair has its sample number), 2 usage error, unusable catalogue or input.\n";
@@ -62,8 +69,12 @@ constexpr std::string_view kAnalyzeHelp =
 int runAnalyze(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
-  if (!parseOptions(args, {"--all", "--help"}, {"--catalogue", "--save", "--report", "--summary", "--work-dir", "--threads", "--read-names"},
-                    {"--set"}, options, problem))
+  std::set<std::string> valueOptions = {"--catalogue", "--save",    "--report",    "--summary",
+                                        "--work-dir",  "--threads", "--read-names"};
+  valueOptions.merge(machineReadableOptionNames());
+  MachineReadableTargets machineReadable;
+  if (!parseOptions(args, {"--all", "--help"}, valueOptions, {"--set"}, options, problem) ||
+      (!options.has("--help") && !readMachineReadableTargets(options, machineReadable, problem)))
     return usageError("analyze", problem);
   if (options.has("--help")) {
     std::cout << kAnalyzeHelp;
@@ -90,6 +101,8 @@ int runAnalyze(const std::vector<std::string>& args) {
     if (!parseRunSetting(setting, key, value, problem)) return usageError("analyze", problem);
     preferences.hold(key, std::move(value));
   }
+  // Keys the file holds nothing under before this run stores the defaults: their values are defaults.
+  const auto defaultedAtStart = absentPreferenceKeys(file);
   storeApplicationStartDefaults();
   const std::filesystem::path input = options.positional.front();
   const bool all = options.has("--all");
@@ -111,6 +124,9 @@ int runAnalyze(const std::vector<std::string>& args) {
     document->setWorkers(*ownWorkers);
   }
   if (readNames == "slash") document->setReadNameRule(ReadNameRule::slashSuffix);
+  std::vector<std::string> commandLine = {"tavlo-cli", "analyze"};
+  commandLine.insert(commandLine.end(), args.begin(), args.end());
+  document->setProvenanceOrigin("tavlo-cli", TAVLO_VERSION, std::move(commandLine), defaultedAtStart);
   std::error_code ec;
   if (all && std::filesystem::is_directory(input, ec)) {
     document->openRunDirectory(input);
@@ -136,13 +152,14 @@ int runAnalyze(const std::vector<std::string>& args) {
   const auto report = options.value("--report");
   auto summary = options.value("--summary");
   const auto save = options.value("--save");
-  if (!report && !summary && !save) summary = "-";
+  if (!report && !summary && !save && !machineReadable.any()) summary = "-";
   bool written = true;
   if (save && !document->saveTAVLOFile(*save, message)) {
     std::cerr << message << '\n';
     written = false;
   }
   written = writeReportAndSummary(patients, report, summary) && written;
+  written = writeMachineReadableOutputs(patients, document->runProvenance(), machineReadable) && written;
   if (view.failedPatients() > 0 || !written) return kExitAnalysisFailed;
   return kExitSuccess;
 }

@@ -10,6 +10,7 @@
 
 #include "CliCommon.h"
 #include "calling/ClipboardReport.h"
+#include "calling/MachineReadableOutputs.h"
 #include "calling/PreferenceTable.h"
 #include "calling/SummaryTable.h"
 #include "platform/AtomicFileWriter.h"
@@ -66,6 +67,35 @@ bool writeReportAndSummary(const std::vector<SummaryForEachPatientPtr>& patients
     std::cerr << message << '\n';
     written = false;
   }
+  return written;
+}
+
+std::set<std::string> machineReadableOptionNames() { return {"--json", "--table", "--multiqc"}; }
+
+bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTargets& targets, std::string& problem) {
+  targets = {options.value("--json"), options.value("--table"), options.value("--multiqc")};
+  if (targets.multiqc && !targets.multiqc->ends_with("_mqc.json") && !targets.multiqc->ends_with("_mqc.tsv")) {
+    problem = "the --multiqc file name must end in _mqc.json or _mqc.tsv.";
+    return false;
+  }
+  return true;
+}
+
+bool writeMachineReadableOutputs(const std::vector<SummaryForEachPatientPtr>& patients,
+                                 const platform::PlainValue* provenance, const MachineReadableTargets& targets) {
+  bool written = true;
+  std::string message;
+  const auto write = [&](const std::optional<std::string>& target, const auto& makeText) {
+    if (target && !writeOutput(*target, makeText(), message)) {
+      std::cerr << message << '\n';
+      written = false;
+    }
+  };
+  write(targets.json, [&] { return makeRunJson(patients, provenance); });
+  write(targets.table, [&] { return makeLongTable(patients); });
+  write(targets.multiqc, [&] {
+    return makeMultiqcTable(patients, targets.multiqc->ends_with("_mqc.json") ? MultiqcFormat::json : MultiqcFormat::tsv);
+  });
   return written;
 }
 

@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "CliOptions.h"
 #include "calling/SummaryForEachPatient.h"
+#include "platform/PlainValue.h"
 
 namespace tavlo::cli {
 
@@ -28,6 +31,26 @@ std::filesystem::path executableDirectory();
 [[nodiscard]] bool writeReportAndSummary(const std::vector<SummaryForEachPatientPtr>& patients,
                                          const std::optional<std::string>& report,
                                          const std::optional<std::string>& summary);
+
+// The machine-readable outputs a command was asked for: --json, --table and --multiqc.
+struct MachineReadableTargets {
+  std::optional<std::string> json;
+  std::optional<std::string> table;
+  std::optional<std::string> multiqc;
+
+  bool any() const { return json || table || multiqc; }
+};
+// The value options of MachineReadableTargets, for a command's parser.
+std::set<std::string> machineReadableOptionNames();
+// Takes the targets from the parsed options. False with a usage problem when the --multiqc file
+// name ends in neither "_mqc.json" nor "_mqc.tsv" (MultiQC finds its input by that ending).
+[[nodiscard]] bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTargets& targets,
+                                              std::string& problem);
+// Writes each output that is asked for from the records and the run's provenance (none for a
+// document saved without one); messages go to standard error. False when one could not be written.
+[[nodiscard]] bool writeMachineReadableOutputs(const std::vector<SummaryForEachPatientPtr>& patients,
+                                               const platform::PlainValue* provenance,
+                                               const MachineReadableTargets& targets);
 
 // Like the desktop application at its start: stores the missing preference defaults. A command
 // calls it once its arguments are known to be good, so help and usage errors change nothing.

@@ -1,9 +1,11 @@
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "CliCommon.h"
 #include "CliOptions.h"
 #include "CliWindowView.h"
+#include "calling/RunProvenance.h"
 #include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
@@ -16,14 +18,18 @@ namespace tavlo::cli {
 namespace {
 
 constexpr std::string_view kShowHelp =
-    "Usage: tavlo-cli show [--report FILE] [--summary FILE] FILE.tavlo\n"
+    "Usage: tavlo-cli show [--info] [--report FILE] [--summary FILE] [--json FILE] [--table FILE]\n"
+    "                      [--multiqc FILE] FILE.tavlo\n"
     "\n"
-    "Opens a saved result document and writes the report of every patient (--report) and/or\n"
-    "the summary table (--summary); FILE '-' is standard output. Without either option the\n"
-    "summary table goes to standard output.\n"
+    "Opens a saved result document and writes the outputs asked for; FILE '-' is standard\n"
+    "output. Without any option the summary table goes to standard output.\n"
     "\n"
+    "  --info          print the document's provenance (or \"no provenance recorded\")\n"
     "  --report FILE   write the tab-separated report of every patient\n"
     "  --summary FILE  write the summary table (one line per patient)\n"
+    "  --json FILE     write the results as one JSON document, with their provenance\n"
+    "  --table FILE    write the long table: one row per patient and catalogue entry\n"
+    "  --multiqc FILE  write a MultiQC custom-content table (FILE ends in _mqc.json or _mqc.tsv)\n"
     "  -h, --help      show this help\n"
     "\n"
     "Exit status: 0 shown, 1 an output could not be written, 2 usage error or unreadable document.\n";
@@ -33,7 +39,12 @@ constexpr std::string_view kShowHelp =
 int runShow(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
-  if (!parseOptions(args, {"--help"}, {"--report", "--summary"}, options, problem)) return usageError("show", problem);
+  std::set<std::string> valueOptions = {"--report", "--summary"};
+  valueOptions.merge(machineReadableOptionNames());
+  MachineReadableTargets machineReadable;
+  if (!parseOptions(args, {"--help", "--info"}, valueOptions, options, problem) ||
+      (!options.has("--help") && !readMachineReadableTargets(options, machineReadable, problem)))
+    return usageError("show", problem);
   if (options.has("--help")) {
     std::cout << kShowHelp;
     return kExitSuccess;
@@ -55,10 +66,15 @@ int runShow(const std::vector<std::string>& args) {
   makeWindowControllers(*document, view).windowDidLoad();
 
   const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
+  const auto& provenance = document->mainRoutine().mainMutDictionary.provenance;
+  const platform::PlainValue* provenanceTree = provenance ? &*provenance : nullptr;
+  const bool info = options.has("--info");
+  if (info) std::cout << describeProvenance(provenanceTree) << std::flush;
   const auto report = options.value("--report");
   auto summary = options.value("--summary");
-  if (!report && !summary) summary = "-";
-  const bool written = writeReportAndSummary(patients, report, summary);
+  if (!report && !summary && !info && !machineReadable.any()) summary = "-";
+  bool written = writeReportAndSummary(patients, report, summary);
+  written = writeMachineReadableOutputs(patients, provenanceTree, machineReadable) && written;
   return written ? kExitSuccess : kExitAnalysisFailed;
 }
 

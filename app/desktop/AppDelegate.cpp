@@ -58,6 +58,8 @@ ResultWindow* AppDelegate::openFile(const QString& path) {
     alerts.runAlert(message, "");
     return nullptr;
   }
+  document->setProvenanceOrigin("tavlo", TAVLO_VERSION,
+                                 {"tavlo", path.toStdString()}, {});
   const std::filesystem::path file = toPath(path);
   if (!document->readFromURL(file, documentTypeNameForFile(file), alerts)) return nullptr;
   m_recentFiles.add(path);

@@ -212,7 +212,8 @@ void ResultWindow::makeSummaryTable() {
 void ResultWindow::saveResults() {
   if (!m_document->validateUserInterfaceItem(DocumentAction::saveTAVLOFile)) return;
   // Archived now: what is saved is what the window shows at the command, whatever follows.
-  auto prepared = std::make_shared<PreparedResultDocument>(prepareResultDocument(m_document->mainRoutine()));
+  auto prepared = std::make_shared<PreparedResultDocument>(
+      prepareResultDocument(m_document->mainRoutine(), m_document->runProvenance()));
   auto* panel =
       new QFileDialog(this, tr("Save Results"), toQString(m_document->fastqFileDir()), tr("Tavlo results (*.tavlo)"));
   panel->setAcceptMode(QFileDialog::AcceptSave);

@@ -22,6 +22,7 @@ using platform::kNullUid;
 
 constexpr std::string_view kPatientListKey = "summaryForEachPatientMutAr";
 constexpr std::string_view kSelectedRowKey = "selectedPatientRowNo";
+constexpr std::string_view kProvenanceKey = "provenance";
 
 template <class T>
 struct ArchivedClass;
@@ -231,6 +232,65 @@ bool decodeList(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::vector<std::sh
   });
 }
 
+// A plain tree as the platform's own objects: strings, integer numbers, arrays, dictionaries.
+ArchiveUid encodePlain(KeyedArchiver& archiver, const platform::PlainValue& value) {
+  if (const std::string* text = value.text()) return archiver.encodeString(*text);
+  if (const std::int64_t* number = value.integer()) return archiver.encodeInteger(*number);
+  if (const platform::PlainValue::Array* elements = value.array()) {
+    return archiver.encodeArray([&](KeyedArchiver::ArrayElements& uids) {
+      for (const platform::PlainValue& element : *elements) uids.push_back(encodePlain(archiver, element));
+    });
+  }
+  return archiver.encodeDictionary([&](KeyedArchiver::DictionaryEntries& entries) {
+    for (const auto& [key, member] : *value.dictionary()) {
+      ArchiveUid keyUid = archiver.encodeString(key);
+      entries.emplace_back(keyUid, encodePlain(archiver, member));
+    }
+  });
+}
+
+bool decodePlain(KeyedUnarchiver& unarchiver, ArchiveUid uid, platform::PlainValue& value) {
+  platform::ArchivedKind kind{};
+  std::string className;
+  if (!unarchiver.kindOf(uid, kind, className)) return false;
+  switch (kind) {
+    case platform::ArchivedKind::string: {
+      std::string text;
+      if (!unarchiver.decodeString(uid, text)) return false;
+      value = platform::PlainValue(std::move(text));
+      return true;
+    }
+    case platform::ArchivedKind::integer: {
+      std::int64_t number = 0;
+      if (!unarchiver.decodeInteger(uid, number)) return false;
+      value = platform::PlainValue(number);
+      return true;
+    }
+    case platform::ArchivedKind::array: {
+      platform::PlainValue::Array elements;
+      if (!unarchiver.decodeArray(uid, [&](ArchiveUid element) {
+            return decodePlain(unarchiver, element, elements.emplace_back());
+          }))
+        return false;
+      value = platform::PlainValue(std::move(elements));
+      return true;
+    }
+    case platform::ArchivedKind::dictionary: {
+      platform::PlainValue::Dictionary entries;
+      if (!unarchiver.decodeDictionary(uid, [&](const std::string& key, ArchiveUid member) {
+            entries.emplace_back(key, platform::PlainValue());
+            return decodePlain(unarchiver, member, entries.back().second);
+          }))
+        return false;
+      value = platform::PlainValue(std::move(entries));
+      return true;
+    }
+    default:
+      return unarchiver.fail(unarchiver.describe(uid) + " stands in the provenance, which holds only strings, " +
+                             "integers, arrays and dictionaries");
+  }
+}
+
 bool decodeRoot(KeyedUnarchiver& unarchiver, ArchiveUid rootUid, MainMutDictionary& root) {
   platform::ArchivedKind kind{};
   std::string className;
@@ -248,6 +308,10 @@ bool decodeRoot(KeyedUnarchiver& unarchiver, ArchiveUid rootUid, MainMutDictiona
       std::int64_t row = 0;
       if (!unarchiver.decodeInteger(value, row)) return false;
       root.selectedPatientRowNo = row;
+    } else if (key == kProvenanceKey) {
+      platform::PlainValue provenance;
+      if (!decodePlain(unarchiver, value, provenance)) return false;
+      root.provenance = std::move(provenance);
     }
     return true;
   });
@@ -270,6 +334,10 @@ bool archivedDataWithRootObject(const MainMutDictionary& root, std::vector<std::
     if (root.selectedPatientRowNo) {
       ArchiveUid key = archiver.encodeString(kSelectedRowKey);
       entries.emplace_back(key, archiver.encodeInteger(*root.selectedPatientRowNo));
+    }
+    if (root.provenance) {
+      ArchiveUid key = archiver.encodeString(kProvenanceKey);
+      entries.emplace_back(key, encodePlain(archiver, *root.provenance));
     }
   });
   return archiver.archivedData(rootUid, bytes, message);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "calling/SummaryForEachPatient.h"
 #include "scan/RunFeedback.h"
@@ -22,6 +23,8 @@ enum class TableId { patientsNo, germlineDNAResult, somaticDNAResult, germlineRN
 struct PatientFailure {
   std::string patientNo;
   std::string reason;  // the line logged for it, without its line end
+  std::vector<std::string> files;     // the patient's two input files, with their folder
+  std::vector<std::string> messages;  // every message logged for the patient, the reason last
 };
 
 // How far a job has got with one patient, for a progress display. Every patient the job takes

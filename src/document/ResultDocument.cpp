@@ -36,9 +36,10 @@ bool readWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
 
 }  // namespace
 
-PreparedResultDocument prepareResultDocument(MainRoutine& mainRoutine) {
+PreparedResultDocument prepareResultDocument(MainRoutine& mainRoutine, const platform::PlainValue* provenance) {
   mainRoutine.mainMutDictionary =
-      MainMutDictionary{mainRoutine.summaryForEachPatientMutAr, mainRoutine.selectedPatientRowNo};
+      MainMutDictionary{mainRoutine.summaryForEachPatientMutAr, mainRoutine.selectedPatientRowNo,
+                        provenance ? std::optional(*provenance) : std::nullopt};
   PreparedResultDocument document;
   if (!archivedDataWithRootObject(mainRoutine.mainMutDictionary, document.bytes, document.failure))
     document.bytes.clear();

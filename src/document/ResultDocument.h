@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlainValue.h"
+
 namespace tavlo {
 
 class MainRoutine;
@@ -19,7 +21,9 @@ struct PreparedResultDocument {
 // The first half of the save command: a new root dictionary holding the run's patient list and
 // selected row replaces the run's mainMutDictionary and is archived at once, so later changes
 // to the run do not reach the file.
-PreparedResultDocument prepareResultDocument(MainRoutine& mainRoutine);
+// `provenance`, when given, goes under the root's "provenance" key.
+PreparedResultDocument prepareResultDocument(MainRoutine& mainRoutine,
+                                             const platform::PlainValue* provenance = nullptr);
 
 // The second half, after the user chose `path`: writes the archive atomically (a temporary file
 // in the target's folder, flushed to disk, then renamed over the target), so an existing file

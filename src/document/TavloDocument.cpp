@@ -21,8 +21,13 @@ namespace {
 
 constexpr std::string_view kNotPairedAlert = "Files are not paired or incompatible.";
 
-PatientFailure runFailure(const std::string& patientNo, const std::vector<std::string>& copyPaths) {
-  return {patientNo, "Error occurred for files " + copyPaths[0] + " and " + copyPaths[1]};
+PatientFailure runFailure(const std::string& patientNo, const std::vector<std::string>& copyPaths,
+                          std::vector<std::string> inputs) {
+  return {patientNo, "Error occurred for files " + copyPaths[0] + " and " + copyPaths[1], std::move(inputs), {}};
+}
+
+std::string inputPath(const std::string& dir, const std::string& name) {
+  return (std::filesystem::path(dir) / name).string();
 }
 
 std::string stoppedReason(const std::exception& error) {
@@ -68,6 +73,7 @@ std::shared_ptr<TavloDocument> TavloDocument::create(platform::MainThread& mainT
   MutDomainList mutDomains;
   if (!setUpMutDomainsMutAr(cataloguePath, mutDomains, message)) return nullptr;
   std::shared_ptr<TavloDocument> document(new TavloDocument(mainThread, preferences));
+  document->m_cataloguePath = cataloguePath;
   document->m_catalogueWarnings = catalogueRangeWarnings(mutDomains);
   document->m_dispatchSerialQueueForAnalyzeAll = std::make_unique<platform::SerialQueue>("tavlo.document.analyzeAll");
   document->m_dispatchSerialQueueForAnalyze = std::make_unique<platform::SerialQueue>("tavlo.document.analyze");
@@ -136,7 +142,16 @@ bool TavloDocument::readResultDocumentFromURL(const std::filesystem::path& path,
 }
 
 bool TavloDocument::saveTAVLOFile(const std::filesystem::path& path, std::string& message) {
-  return writeResultDocument(prepareResultDocument(*m_mainRoutine), wholePath(path), message);
+  return writeResultDocument(prepareResultDocument(*m_mainRoutine, runProvenance()), wholePath(path), message);
+}
+
+void TavloDocument::setProvenanceOrigin(std::string program, std::string version,
+                                        std::vector<std::string> commandLine,
+                                        std::set<std::string, std::less<>> defaultedKeys) {
+  m_provenanceOrigin.program = std::move(program);
+  m_provenanceOrigin.version = std::move(version);
+  m_provenanceOrigin.commandLine = std::move(commandLine);
+  m_defaultedPreferenceKeys = std::move(defaultedKeys);
 }
 
 bool TavloDocument::readFastqFromURL(const std::filesystem::path& path, AlertPresenter& alerts) {
@@ -187,8 +202,31 @@ void TavloDocument::enableControles() {
   if (m_windowController) m_windowController->setControls(true, false);
 }
 
+void TavloDocument::beginJob() {
+  m_jobStart = std::chrono::system_clock::now();
+  m_jobFailures.clear();
+  m_messagesOfPatientUnderWay.clear();
+}
+
 void TavloDocument::finishJob() {
   enableControles();
+  RunProvenance provenance = m_provenanceOrigin;
+  provenance.startTime = isoUtcTime(m_jobStart);
+  provenance.endTime = isoUtcTime(std::chrono::system_clock::now());
+  describeCatalogue(m_cataloguePath, provenance);
+  provenance.preferences = readPreferencesForProvenance(*m_preferences, m_defaultedPreferenceKeys);
+  for (const SummaryForEachPatientPtr& record : m_mainRoutine->summaryForEachPatientMutAr) {
+    provenance.patients.push_back({record->patientNo, false,
+                                   {inputFile(inputPath(record->fastqFileDir, record->file1)),
+                                    inputFile(inputPath(record->fastqFileDir, record->file2))},
+                                   {}});
+  }
+  for (const PatientFailure& failure : m_jobFailures) {
+    RunProvenance::Patient patient{failure.patientNo, true, {}, failure.messages};
+    for (const std::string& file : failure.files) patient.files.push_back(inputFile(file));
+    provenance.patients.push_back(std::move(patient));
+  }
+  m_runProvenance = provenanceValue(provenance);
   if (m_windowController) m_windowController->notifyJobFinished();
 }
 
@@ -208,6 +246,7 @@ bool TavloDocument::executeRun() {
 
 bool TavloDocument::analyze() {
   if (!canStartJob() || m_file1.empty() || m_file2.empty()) return false;
+  beginJob();
   MainRoutine& run = *m_mainRoutine;
   SummaryForEachPatientPtr record = newRecordInProgress(patientNoFromRead1Name(m_file1));
   if (!record) return false;
@@ -245,13 +284,16 @@ bool TavloDocument::analyze() {
     onMainThread([succeeded, record, copyPaths](TavloDocument& document, DocumentWindow& window) {
       MainRoutine& run = *document.m_mainRoutine;
       if (succeeded) {
+        document.m_messagesOfPatientUnderWay.clear();
         run.summaryForEachPatientMutAr.push_back(record);
         document.m_canMakeSummaryTable = true;
         window.reloadTable(TableId::patientsNo);
         run.selectedPatientRowNo = 0;
         window.selectRowIndexes({0}, std::nullopt);
       } else {
-        document.reportPatientFailure(runFailure(record->patientNo, copyPaths));
+        document.reportPatientFailure(runFailure(record->patientNo, copyPaths,
+                                                 {inputPath(record->fastqFileDir, record->file1),
+                                                  inputPath(record->fastqFileDir, record->file2)}));
       }
       // Last, so that the results are in place when the window learns the job has ended.
       document.finishJob();
@@ -262,6 +304,7 @@ bool TavloDocument::analyze() {
 
 bool TavloDocument::analyzeAll() {
   if (!canStartJob()) return false;
+  beginJob();
   disableControles();
   m_cancelOperationFlag.store(false);
 
@@ -309,9 +352,14 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   for (const std::string& name : patient.pairsNotAnalysed) {
     // Logged now, in order after the other-lanes note; the window learns of it as of a patient
     // that failed, for the pair was not analysed.
-    const PatientFailure leftOut{patientNoFromRead1Name(name), sameSampleNumberNote(patient.sampleNo, name)};
-    displayError(leftOut.reason + "\n");
-    onMainThread([leftOut](TavloDocument&, DocumentWindow& window) { window.notifyPatientFailed(leftOut); });
+    // Its note is its own message, not one of the patient's under way.
+    const std::string note = sameSampleNumberNote(patient.sampleNo, name);
+    const PatientFailure leftOut{patientNoFromRead1Name(name), note, {inputPath(m_fastqFileDir, name)}, {note}};
+    onMainThread([leftOut](TavloDocument& document, DocumentWindow& window) {
+      window.appendToErrorLog(leftOut.reason + "\n");
+      document.m_jobFailures.push_back(leftOut);
+      window.notifyPatientFailed(leftOut);
+    });
   }
 
   MainRoutine& run = *m_mainRoutine;
@@ -353,9 +401,13 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   // The completion works from this patient's record and copy paths: by the time it runs, the
   // next patient's task may already be replacing those of the run.
   const std::string patientNo = patientNoFromRead1Name(file1);
-  onMainThread([succeeded, record, copyPaths, isLast, patientNo](TavloDocument& document, DocumentWindow& window) {
+  std::vector<std::string> inputs = {inputPath(m_fastqFileDir, patient.read1Name),
+                                     inputPath(m_fastqFileDir, patient.read2Name)};
+  onMainThread([succeeded, record, copyPaths, inputs, isLast, patientNo](TavloDocument& document,
+                                                                         DocumentWindow& window) {
     MainRoutine& run = *document.m_mainRoutine;
     if (succeeded) {
+      document.m_messagesOfPatientUnderWay.clear();
       run.summaryForEachPatientMutAr.push_back(record);
       document.m_canMakeSummaryTable = true;
       const std::size_t lastRow = run.summaryForEachPatientMutAr.size() - 1;
@@ -363,7 +415,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
       window.reloadTable(TableId::patientsNo);
       window.selectRowIndexes({lastRow}, std::nullopt);
     } else {
-      document.reportPatientFailure(runFailure(patientNo, copyPaths));
+      document.reportPatientFailure(runFailure(patientNo, copyPaths, inputs));
     }
     if (isLast) document.finishJob();
   });
@@ -381,7 +433,7 @@ SummaryForEachPatientPtr TavloDocument::newRecordInProgress(const std::string& p
   try {
     return SummaryForEachPatient::initWithMutDomains(m_mainRoutine->mutDomains);
   } catch (const std::exception& error) {
-    reportPatientFailure({patientNo, stoppedReason(error)});
+    reportPatientFailure({patientNo, stoppedReason(error), {}, {}});
     return nullptr;
   }
 }
@@ -393,12 +445,21 @@ void TavloDocument::showProgress(PatientProgress::Phase phase, const std::string
 }
 
 void TavloDocument::reportPatientFailure(const PatientFailure& failure) {
-  displayError(failure.reason + "\n");
-  if (m_windowController) m_windowController->notifyPatientFailed(failure);
+  displayError(failure.reason + "\n");  // on the main thread: logged at once
+  PatientFailure reported = failure;
+  reported.messages = std::move(m_messagesOfPatientUnderWay);
+  m_messagesOfPatientUnderWay.clear();
+  m_jobFailures.push_back(reported);
+  if (m_windowController) m_windowController->notifyPatientFailed(reported);
 }
 
 void TavloDocument::displayError(const std::string& message) {
-  onMainThread([message](TavloDocument&, DocumentWindow& window) { window.appendToErrorLog(message); });
+  onMainThread([message](TavloDocument& document, DocumentWindow& window) {
+    std::string_view line = message;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    document.m_messagesOfPatientUnderWay.emplace_back(line);
+    window.appendToErrorLog(message);
+  });
 }
 
 void TavloDocument::showField(WindowField field, const std::string& text) {

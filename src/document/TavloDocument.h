@@ -1,17 +1,22 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calling/RunProvenance.h"
 #include "document/DocumentWindow.h"
 #include "platform/MainThread.h"
+#include "platform/PlainValue.h"
 #include "platform/Preferences.h"
 #include "platform/SerialQueue.h"
 #include "platform/StopRequest.h"
@@ -111,10 +116,20 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   void setCancelOperationFlag(bool value) { m_cancelOperationFlag.store(value); }
   bool cancelOperationFlag() const { return m_cancelOperationFlag.load(); }
 
-  // The save command without its panel: archives the results at once and writes them to
-  // `path` atomically. False with a message when they could not be saved. (A front end with a
-  // save panel archives with prepareResultDocument() before showing it.)
+  // The save command without its panel: archives the results at once, with the provenance of
+  // the last job, and writes them to `path` atomically. False with a message when they could not
+  // be saved. (A front end with a save panel archives with prepareResultDocument() before showing it.)
   [[nodiscard]] bool saveTAVLOFile(const std::filesystem::path& path, std::string& message);
+
+  // How the front end names itself in the provenance of this document's jobs: the program, its
+  // version, its command line, and the preference keys whose defaults it stored at its start
+  // (nothing was stored under them before).
+  void setProvenanceOrigin(std::string program, std::string version, std::vector<std::string> commandLine,
+                           std::set<std::string, std::less<>> defaultedKeys);
+  // The provenance of the job that ended last (program, times, catalogue and its SHA-256, the
+  // preferences as read, each patient's inputs and a failed one's messages); none before a job
+  // has ended.
+  const platform::PlainValue* runProvenance() const { return m_runProvenance ? &*m_runProvenance : nullptr; }
 
   // The two clipboard texts (the caller puts them on the clipboard): the report of the rows
   // selected in the patient list, and the summary table of every patient.
@@ -163,7 +178,9 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   void showProgress(PatientProgress::Phase phase, const std::string& file1, std::int64_t inputBytes = 0);
   // Logs the failure's message and tells the window. Main thread.
   void reportPatientFailure(const PatientFailure& failure);
-  // enableControles, then tells the window's view the job has ended.
+  // A job begins: its start time, no failure yet.
+  void beginJob();
+  // enableControles, records the job's provenance, then tells the window's view the job has ended.
   void finishJob();
   void runPatientTask(const RunDirectoryPatient& patient, bool isLast, const platform::StopRequest& stop);
   // The stop request for the next job: set by close() and by the destructor.
@@ -187,6 +204,16 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::function<void()> m_whenRunEnded;  // main thread only
   bool m_closed = false;
   std::vector<std::string> m_catalogueWarnings;  // for the error log of the first window
+  // The messages logged since the last patient of a job ended, without line ends: a failed
+  // patient's own. Main thread only.
+  std::vector<std::string> m_messagesOfPatientUnderWay;
+  // What the provenance of the job under way is made from. Main thread only.
+  RunProvenance m_provenanceOrigin;
+  std::set<std::string, std::less<>> m_defaultedPreferenceKeys;
+  std::filesystem::path m_cataloguePath;
+  std::chrono::system_clock::time_point m_jobStart;
+  std::vector<PatientFailure> m_jobFailures;
+  std::optional<platform::PlainValue> m_runProvenance;
   std::unique_ptr<MainRoutine> m_mainRoutine;
   std::unique_ptr<DocumentWindow> m_windowController;
   // Declared last so that they end first: their tasks use the run and the controller.

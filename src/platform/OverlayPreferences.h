@@ -10,13 +10,6 @@
 
 namespace tavlo::platform {
 
-// Where the value a reader gets for a key comes from.
-enum class PreferenceSource {
-  heldForRun,   // the run's own values (OverlayPreferences::hold)
-  storeBehind,  // the store behind the overlay (the preferences file)
-  notStored,    // neither holds one: the reader uses its own fallback
-};
-
 // Values of one run held in front of another store: a key held here is read and written here,
 // every other key goes to the store behind, which outlives this one. Safe from several threads.
 class OverlayPreferences final : public Preferences {
@@ -31,7 +24,7 @@ class OverlayPreferences final : public Preferences {
   bool setValueIfAbsent(std::string_view key, const PreferenceValue& value) override;
 
   // Where valueForKey(key) answers from at this moment.
-  PreferenceSource sourceOfKey(std::string_view key) const;
+  PreferenceSource sourceOfKey(std::string_view key) const override;
 
  private:
   Preferences* m_behind;

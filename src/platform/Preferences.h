@@ -7,6 +7,13 @@
 
 namespace tavlo::platform {
 
+// Where the value a reader gets for a key comes from.
+enum class PreferenceSource {
+  heldForRun,   // the run's own values (OverlayPreferences::hold)
+  storeBehind,  // the store behind the overlay (the preferences file)
+  notStored,    // neither holds one: the reader uses its own fallback
+};
+
 // Where the code below the front ends reads and writes preferences: it is handed one and asks
 // it at every use, so a change takes effect at the next use. Safe to use from several threads.
 class Preferences {
@@ -18,6 +25,10 @@ class Preferences {
   virtual bool setValue(std::string_view key, const PreferenceValue& value) = 0;
   // Stores the value only when nothing of any kind is stored under the key; true when it did.
   virtual bool setValueIfAbsent(std::string_view key, const PreferenceValue& value) = 0;
+  // Where valueForKey(key) answers from at this moment; a store of its own holds no run's values.
+  virtual PreferenceSource sourceOfKey(std::string_view key) const {
+    return valueForKey(key) ? PreferenceSource::storeBehind : PreferenceSource::notStored;
+  }
 };
 
 }  // namespace tavlo::platform

@@ -27,7 +27,7 @@ std::vector<std::uint8_t> archive(const MainMutDictionary& root) {
 
 TEST(ResultArchiveCoding, ReadsBackEveryFieldAndTheSharing) {
   std::vector<SummaryForEachPatientPtr> records = test::makeAnalysedRecords();
-  std::vector<std::uint8_t> bytes = archive(MainMutDictionary{records, 1});
+  std::vector<std::uint8_t> bytes = archive(MainMutDictionary{records, 1, std::nullopt});
 
   MainMutDictionary root;
   std::string message;
@@ -46,9 +46,48 @@ TEST(ResultArchiveCoding, ReadsBackEveryFieldAndTheSharing) {
   EXPECT_FALSE(test::shareAnyObject(records, read));
 }
 
+TEST(ResultArchiveCoding, KeepsTheProvenanceBesideTheTwoKeysAndOpensDocumentsWithoutIt) {
+  using platform::PlainValue;
+  const PlainValue provenance(PlainValue::Dictionary{
+      {"program", "tavlo-cli"},
+      {"commandLine", PlainValue::Array{"tavlo-cli", "analyze", ""}},
+      {"patients", PlainValue::Array{PlainValue::Dictionary{{"size", std::int64_t{-5}}, {"files", PlainValue::Array{}}},
+                                     PlainValue::Dictionary{}}},
+      {"size", std::int64_t{1} << 40}});
+  std::vector<SummaryForEachPatientPtr> records = test::makeAnalysedRecords();
+  MainMutDictionary root;
+  std::string message;
+  ASSERT_TRUE(unarchiveObjectWithData(archive(MainMutDictionary{records, 0, provenance}), root, message)) << message;
+  EXPECT_EQ(root.provenance, provenance);
+  test::expectSameRecords(records, *root.summaryForEachPatientMutAr);
+
+  MainMutDictionary without;
+  ASSERT_TRUE(unarchiveObjectWithData(archive(MainMutDictionary{records, 0, std::nullopt}), without, message));
+  EXPECT_FALSE(without.provenance.has_value());
+  test::expectSameRecords(records, *without.summaryForEachPatientMutAr);
+}
+
+TEST(ResultArchiveCoding, RefusesAProvenanceHoldingAnObjectOfAnotherKind) {
+  KeyedArchiver archiver;
+  int identity = 0;
+  ArchiveUid rootUid = archiver.encodeDictionary([&](KeyedArchiver::DictionaryEntries& entries) {
+    entries.emplace_back(archiver.encodeString("selectedPatientRowNo"), archiver.encodeInteger(0));
+    ArchiveUid url = archiver.encodeObject(&identity, "NSURL", [](ObjectEncoder&) {});
+    entries.emplace_back(archiver.encodeString("provenance"), archiver.encodeArray([&](KeyedArchiver::ArrayElements& e) {
+      e.push_back(url);
+    }));
+  });
+  std::vector<std::uint8_t> bytes;
+  std::string message;
+  ASSERT_TRUE(archiver.archivedData(rootUid, bytes, message)) << message;
+  MainMutDictionary root;
+  EXPECT_FALSE(unarchiveObjectWithData(bytes, root, message));
+  EXPECT_NE(message.find("(class NSURL) stands in the provenance"), std::string::npos) << message;
+}
+
 TEST(ResultArchiveCoding, ReadsTheXmlFormOfADocument) {
   std::vector<SummaryForEachPatientPtr> records = test::makeAnalysedRecords();
-  std::vector<std::uint8_t> bytes = archive(MainMutDictionary{records, 0});
+  std::vector<std::uint8_t> bytes = archive(MainMutDictionary{records, 0, std::nullopt});
   plist_t tree = nullptr;
   plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &tree);
   ASSERT_NE(tree, nullptr);
@@ -231,7 +270,7 @@ TEST(ResultArchiveCoding, RefusesToArchiveTextThatIsNotUtf8) {
   records[1]->fastqFileDir = "/data/L\xE4ufe";
   std::vector<std::uint8_t> bytes;
   std::string message;
-  EXPECT_FALSE(archivedDataWithRootObject(MainMutDictionary{records, 0}, bytes, message));
+  EXPECT_FALSE(archivedDataWithRootObject(MainMutDictionary{records, 0, std::nullopt}, bytes, message));
   EXPECT_NE(message.find("not valid UTF-8"), std::string::npos) << message;
 }
 

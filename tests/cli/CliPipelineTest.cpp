@@ -96,11 +96,20 @@ class CliPipeline : public ::testing::Test {
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(demo().string());
     const ProcessResult result = cli(config, args);
-    Outputs outputs{result.exitCode, readFile(report), readFile(summary), readFile(document), result.standardError};
+    Outputs outputs{result.exitCode, readFile(report), readFile(summary), savedPatients(config, document),
+                    result.standardError};
     fs::remove(report);
     fs::remove(summary);
     fs::remove(document);
     return outputs;
+  }
+
+  // Every patient the document holds, in full, as its JSON gives them: the document's provenance
+  // (command line, times, where each preference came from) differs from run to run by design.
+  std::string savedPatients(const TempDir& config, const fs::path& document) const {
+    const std::string json = cli(config, {"show", "--json", "-", document.string()}).standardOutput;
+    const std::size_t patients = json.find("\n  \"patients\": [");
+    return patients == std::string::npos ? json : json.substr(patients);
   }
 
   TempDir work{"tavlo-pipeline"};

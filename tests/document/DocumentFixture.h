@@ -54,6 +54,7 @@ class RecordingView final : public WindowView {
   }
   void patientFailed(const PatientFailure& failure) override {
     failures.emplace_back(failure.patientNo, failure.reason);
+    failureDetails.push_back(failure);
   }
   void jobFinished() override {
     ++jobsFinished;
@@ -77,6 +78,7 @@ class RecordingView final : public WindowView {
   std::map<NoticeId, bool> notices;
   std::vector<std::pair<TableId, std::size_t>> popovers;
   std::vector<std::pair<std::string, std::string>> failures;  // patient number, reason
+  std::vector<PatientFailure> failureDetails;
   int jobsFinished = 0;
 
  private:

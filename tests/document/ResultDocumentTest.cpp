@@ -46,9 +46,9 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-void save(MainRoutine& run, const fs::path& path) {
+void save(MainRoutine& run, const fs::path& path, const platform::PlainValue* provenance = nullptr) {
   std::string message;
-  ASSERT_TRUE(writeResultDocument(prepareResultDocument(run), path, message)) << message;
+  ASSERT_TRUE(writeResultDocument(prepareResultDocument(run, provenance), path, message)) << message;
 }
 
 TEST(ResultDocument, ReopensEveryRecordOfASavedRunWithItsSharing) {
@@ -272,20 +272,32 @@ TEST(ResultDocumentLayout, PythonsPlistReaderSeesTheKeyedArchiveLayout) {
   AnalysisRun run;
   run.routine.summaryForEachPatientMutAr = test::makeAnalysedRecords();
   run.routine.selectedPatientRowNo = 1;
-  save(run.routine, dir / "run.tavlo");
+  // Seven values: the dictionary, two texts, the array with a text and a number, the empty dictionary.
+  const platform::PlainValue provenance(platform::PlainValue::Dictionary{
+      {"program", "tavlo-cli"},
+      {"version", "1"},
+      {"patients", platform::PlainValue::Array{"1", std::int64_t{970169}}},
+      {"catalogue", platform::PlainValue::Dictionary{}}});
+  save(run.routine, dir / "plain.tavlo");
+  save(run.routine, dir / "provenance.tavlo", &provenance);
 
-  std::string command = "python3 '" + kLayoutScript.string() + "' '" + (dir / "run.tavlo").string() + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) output += buffer;
-  int status = pclose(pipe.release());
-  EXPECT_EQ(status, 0) << output;
   // Two records of four domains; the first record's entry in two domains is stored once.
-  EXPECT_EQ(output,
-            "row=1 SummaryForEachPatient=2 MutDomain=8 Mutation=16 ReportGermlineDNA=2 ReportSomaticDNA=4 "
-            "ReportGermlineRNA=2 ReportSomaticRNA=2 sharedEntries=1\n");
+  const std::string counts =
+      "row=1 SummaryForEachPatient=2 MutDomain=8 Mutation=16 ReportGermlineDNA=2 ReportSomaticDNA=4 "
+      "ReportGermlineRNA=2 ReportSomaticRNA=2 sharedEntries=1";
+  for (const auto& [file, expected] : {std::pair{"plain.tavlo", counts + "\n"},
+                                       std::pair{"provenance.tavlo", counts + " provenance=7\n"}}) {
+    SCOPED_TRACE(file);
+    std::string command = "python3 '" + kLayoutScript.string() + "' '" + (dir / file).string() + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) output += buffer;
+    int status = pclose(pipe.release());
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, expected);
+  }
 }
 
 }  // namespace

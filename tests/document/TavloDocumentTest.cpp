@@ -276,6 +276,40 @@ TEST_F(DocumentTest, CancellingDuringPatientTwoOfFiveListsTheFirstTwoOnly) {
   EXPECT_EQ(m_view.jobsFinished, 2);
 }
 
+TEST_F(DocumentTest, AFailedPatientIsToldWithItsInputsAndOnlyItsOwnMessages) {
+  writePair("P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", 1, 1);
+  writePair("P1_S1_L002_R1_001.fastq", "P1_S1_L002_R2_001.fastq", 1, 1);  // a note for patient 1
+  auto [read1, read2] = test::fastqPairTexts(2, 0, "other");                 // names that disagree
+  writeFile(m_run / "P2_S2_L001_R1_001.fastq", read1);
+  writeFile(m_run / "P2_S2_L001_R2_001.fastq", read2);
+  writePair("P3_S3_L001_R1_001.fastq", "P3_S3_L001_R2_001.fastq", 1, 1);
+  ASSERT_TRUE(open("P1_S1_L001_R1_001.fastq"));
+  ASSERT_TRUE(m_document->analyzeAll());
+  runUntilJobFinished();
+
+  ASSERT_NE(m_window->errorLogText().find("Patient 1: files of other lanes are not analysed.\n"), std::string::npos);
+  ASSERT_EQ(m_view.failureDetails.size(), 1u);
+  const PatientFailure& failure = m_view.failureDetails[0];
+  EXPECT_EQ(failure.patientNo, "2");
+  EXPECT_EQ(failure.files, (std::vector<std::string>{(m_run / "P2_S2_L001_R1_001.fastq").string(),
+                                                     (m_run / "P2_S2_L001_R2_001.fastq").string()}));
+  EXPECT_EQ(failure.messages, (std::vector<std::string>{"Two fastq files do not match at @r0.", failure.reason}));
+  EXPECT_EQ(patientNumbers(run()), (std::vector<std::string>{"1", "3"}));
+
+  // The job's provenance lists the analysed patients, then the failed one with its messages.
+  const platform::PlainValue* provenance = m_document->runProvenance();
+  ASSERT_NE(provenance, nullptr);
+  const auto& patients = *provenance->find("patients")->array();
+  ASSERT_EQ(patients.size(), 3u);
+  std::vector<std::string> listed;
+  for (const platform::PlainValue& patient : patients)
+    listed.push_back(*patient.find("patientNo")->text() + " " + *patient.find("status")->text());
+  EXPECT_EQ(listed, (std::vector<std::string>{"1 analysed", "3 analysed", "2 failed"}));
+  EXPECT_EQ(patients[2].find("messages")->array()->size(), 2u);
+  EXPECT_EQ(*patients[2].find("files")->array()->at(1).find("size")->integer(),
+            static_cast<std::int64_t>(std::filesystem::file_size(m_run / "P2_S2_L001_R2_001.fastq")));
+}
+
 TEST_F(DocumentTest, AFailedPatientIsLoggedAndTheNextBecomesRowZero) {
   auto [read1, read2] = test::fastqPairTexts(2, 0, "other");  // names that disagree
   writeFile(m_run / "P1_S1_L001_R1_001.fastq", read1);

@@ -56,7 +56,7 @@ std::string binaryNesting(int depth) {
 std::string soundResultDocument() {
   std::vector<std::uint8_t> bytes;
   std::string message;
-  if (!archivedDataWithRootObject(MainMutDictionary{makeAnalysedRecords(), 1}, bytes, message)) return {};
+  if (!archivedDataWithRootObject(MainMutDictionary{makeAnalysedRecords(), 1, std::nullopt}, bytes, message)) return {};
   return std::string(bytes.begin(), bytes.end());
 }
 

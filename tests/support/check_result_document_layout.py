@@ -127,12 +127,33 @@ class Checker:
                 self.check_object(value, kind[1])
         return obj
 
+    def check_plain(self, uid, depth=0):
+        """A tree of the layout's own dictionaries, arrays, strings and integers; gives its value count."""
+        require(depth < 64, "provenance nests too deep")
+        value = self.get(uid)
+        if isinstance(value, str) or type(value) is int:
+            return 1
+        name, obj = self.class_of(uid)
+        if name == "NSMutableArray":
+            return 1 + sum(self.check_plain(e, depth + 1) for e in self.elements(uid))
+        require(name == "NSMutableDictionary" and set(obj) == {"$class", "NS.keys", "NS.objects"},
+                f"object {uid.data} in the provenance is a {name}")
+        require(len(obj["NS.keys"]) == len(obj["NS.objects"]), "NS.keys and NS.objects differ")
+        for key in obj["NS.keys"]:
+            self.text(key)
+        return 1 + sum(self.check_plain(v, depth + 1) for v in obj["NS.objects"])
+
     def check(self):
         name, root = self.class_of(plistlib.UID(1))
         require(name == "NSMutableDictionary", f"root is a {name}")
         require(len(root["NS.keys"]) == len(root["NS.objects"]), "NS.keys and NS.objects differ")
         entries = {self.text(k): v for k, v in zip(root["NS.keys"], root["NS.objects"])}
-        require(set(entries) == {"summaryForEachPatientMutAr", "selectedPatientRowNo"}, f"root keys {sorted(entries)}")
+        known = {"summaryForEachPatientMutAr", "selectedPatientRowNo"}
+        require(set(entries) in (known, known | {"provenance"}), f"root keys {sorted(entries)}")
+        provenance = ""
+        if "provenance" in entries:
+            require(isinstance(self.get(entries["provenance"]), dict), "provenance is not a dictionary")
+            provenance = f" provenance={self.check_plain(entries['provenance'])}"
         row = self.get(entries["selectedPatientRowNo"])
         require(type(row) is int, "selectedPatientRowNo is not an integer object")
         shared_entries = 0
@@ -146,7 +167,7 @@ class Checker:
             entry_uids = [e for d in domains for e in self.elements(self.get(d)["mutationMutAr"])]
             shared_entries += len(entry_uids) - len(set(entry_uids))
         counts = " ".join(f"{name}={self.counts.get(name, 0)}" for name in SCHEMA)
-        return f"row={row} {counts} sharedEntries={shared_entries}"
+        return f"row={row} {counts} sharedEntries={shared_entries}{provenance}"
 
 
 def main():

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "calling/SummaryForEachPatient.h"
+#include "platform/PlainValue.h"
+
+namespace tavlo {
+
+// The version of the JSON output's layout, published with its JSON Schema (docs/tavlo-run.schema.json).
+inline constexpr int kRunJsonSchemaVersion = 1;
+
+// One JSON document of a run: the schema version, the provenance (null when none is known), and
+// per patient its input files, totals, every entry's count, call and figures and its report
+// rows; the failed patients of the provenance follow the analysed ones, with their files and
+// messages.
+std::string makeRunJson(const std::vector<SummaryForEachPatientPtr>& patients, const platform::PlainValue* provenance);
+
+// The long table: a header row, then one row per patient and catalogue entry, each column of one
+// kind. Tabs and line ends inside a value are written as blanks.
+std::string makeLongTable(const std::vector<SummaryForEachPatientPtr>& patients);
+
+enum class MultiqcFormat { json, tsv };
+// A MultiQC custom-content table: one row per patient with its read pairs, mapped and unassigned
+// percentages, positive findings, BIM type and whether its RNA is degraded.
+std::string makeMultiqcTable(const std::vector<SummaryForEachPatientPtr>& patients, MultiqcFormat format);
+
+}  // namespace tavlo

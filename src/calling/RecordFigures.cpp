@@ -1,0 +1,54 @@
+#include "calling/RecordFigures.h"
+
+#include "calling/Vocabulary.h"
+#include "platform/JsonWriter.h"
+#include "platform/NumberFormat.h"
+
+namespace tavlo {
+
+namespace {
+
+std::string percentOf(std::int64_t part, std::int64_t whole) {
+  if (whole <= 0) return "0.0";
+  return formatFixed(100.0 * static_cast<double>(part) / static_cast<double>(whole), 1);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+EntryFigures entryFigures(const MutDomain& domain, std::size_t index) {
+  const Mutation& entry = *domain.mutationMutAr[index];
+  EntryFigures figures;
+  figures.readCount = entry.match;
+  figures.call = entry.posNegDetectedOrAlleleType;
+  std::string ratio = entry.mutantCellRatio;
+  if (!ratio.empty() && ratio.back() == '%') ratio.pop_back();
+  if (platform::isJsonNumber(ratio)) figures.mutantCellRatioPercent = ratio;
+  // The comment holds the false-positive rate on a positive somatic DNA entry, other texts elsewhere.
+  if (platform::isJsonNumber(entry.comment)) figures.falsePositiveRate = entry.comment;
+  if (domain.type == vocabulary::kTypeSomaticDNA && index >= 1)
+    figures.informativeReads = domain.totalNumberOfNormalReads + entry.match;
+  return figures;
+}
+
+std::string sampleName(const SummaryForEachPatient& record) {
+  const std::string& name = record.file1;
+  for (std::size_t at = name.rfind("_S"); at != std::string::npos;
+       at = at == 0 ? std::string::npos : name.rfind("_S", at - 1)) {
+    std::size_t end = at + 2;
+    while (end < name.size() && isDigit(name[end])) ++end;
+    if (end > at + 2 && end < name.size() && name[end] == '_') return name.substr(0, at);
+  }
+  return name;
+}
+
+std::string mappedPercent(const SummaryForEachPatient& record) {
+  return percentOf(record.readsMapped, record.totalNumberOfReads);
+}
+
+std::string unassignedPercent(const SummaryForEachPatient& record) {
+  return percentOf(record.readsFailedToBeMapped, record.totalNumberOfReads);
+}
+
+}  // namespace tavlo

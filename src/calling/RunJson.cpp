@@ -1,0 +1,205 @@
+#include "calling/MachineReadableOutputs.h"
+#include "calling/RecordFigures.h"
+#include "platform/JsonWriter.h"
+
+namespace tavlo {
+
+namespace {
+
+using platform::JsonWriter;
+using platform::PlainValue;
+
+// The sizes recorded in the provenance for the patient whose first input is `path`.
+const PlainValue* recordedFiles(const PlainValue* provenance, const std::string& path) {
+  const PlainValue* patients = provenance ? provenance->find("patients") : nullptr;
+  if (!patients || !patients->array()) return nullptr;
+  for (const PlainValue& patient : *patients->array()) {
+    const PlainValue* files = patient.find("files");
+    if (!files || !files->array() || files->array()->empty()) continue;
+    const PlainValue* first = files->array()->front().find("path");
+    if (first && first->text() && *first->text() == path) return files;
+  }
+  return nullptr;
+}
+
+void writeFile(JsonWriter& json, const std::string& path, const PlainValue* recorded) {
+  json.beginObject().key("path").string(path).key("size");
+  const PlainValue* size = nullptr;
+  if (recorded && recorded->array()) {
+    for (const PlainValue& file : *recorded->array()) {
+      const PlainValue* p = file.find("path");
+      if (p && p->text() && *p->text() == path) size = file.find("size");
+    }
+  }
+  if (size && size->integer()) {
+    json.integer(*size->integer());
+  } else {
+    json.null();
+  }
+  json.endObject();
+}
+
+void optionalDecimal(JsonWriter& json, const std::string& text) {
+  if (text.empty()) {
+    json.null();
+  } else {
+    json.decimal(text);
+  }
+}
+
+void optionalText(JsonWriter& json, const std::string& text) {
+  if (text.empty()) {
+    json.null();
+  } else {
+    json.string(text);
+  }
+}
+
+void writeDomains(JsonWriter& json, const SummaryForEachPatient& record) {
+  json.key("domains").beginArray();
+  for (const MutDomainPtr& domain : record.mutDomains) {
+    json.beginObject()
+        .key("name")
+        .string(domain->name)
+        .key("type")
+        .string(domain->type)
+        .key("normalReads")
+        .integer(domain->totalNumberOfNormalReads)
+        .key("mutantReads")
+        .integer(domain->totalNumberOfMutantReads)
+        .key("entries")
+        .beginArray();
+    for (std::size_t i = 0; i < domain->mutationMutAr.size(); ++i) {
+      const EntryFigures figures = entryFigures(*domain, i);
+      json.beginObject().key("name").string(domain->mutationMutAr[i]->name).key("readCount").integer(figures.readCount);
+      json.key("call");
+      optionalText(json, figures.call);
+      json.key("mutantCellRatioPercent");
+      optionalDecimal(json, figures.mutantCellRatioPercent);
+      json.key("falsePositiveRate");
+      optionalDecimal(json, figures.falsePositiveRate);
+      json.key("informativeReads");
+      if (figures.informativeReads) {
+        json.integer(*figures.informativeReads);
+      } else {
+        json.null();
+      }
+      json.endObject();
+    }
+    json.endArray().endObject();
+  }
+  json.endArray();
+}
+
+void writeReportRows(JsonWriter& json, const SummaryForEachPatient& record) {
+  json.key("reportRows").beginObject();
+  json.key("germlineDNA").beginArray();
+  for (const auto& row : record.germlineDNAResultMutAr)
+    json.beginObject().key("area").string(row->areaSearched).key("allelicType").string(row->allelicType).endObject();
+  json.endArray().key("somaticDNA").beginArray();
+  for (const auto& row : record.somaticDNAResultMutAr) {
+    json.beginObject()
+        .key("area")
+        .string(row->areaSearched)
+        .key("diagnosis")
+        .string(row->diagnosis)
+        .key("mutantCellRatio")
+        .string(row->mutantCellRatio)
+        .key("falsePositiveRate")
+        .string(row->comment)
+        .endObject();
+  }
+  const auto rnaRows = [&json](const auto& rows) {
+    json.beginArray();
+    for (const auto& row : rows) {
+      json.beginObject()
+          .key("gene")
+          .string(row->gene)
+          .key("diagnosis")
+          .string(row->diagnosis)
+          .key("numberOfReads")
+          .string(row->numberOfReads)
+          .key("comment")
+          .string(row->comment)
+          .endObject();
+    }
+    json.endArray();
+  };
+  json.endArray().key("germlineRNA");
+  rnaRows(record.germlineRNAResultMutAr);
+  json.key("somaticRNA");
+  rnaRows(record.somaticRNAResultMutAr);
+  json.endObject();
+}
+
+void writeAnalysedPatient(JsonWriter& json, const SummaryForEachPatient& record, const PlainValue* provenance) {
+  const std::string dir = record.fastqFileDir.empty() || record.fastqFileDir.back() == '/' ? record.fastqFileDir
+                                                                                           : record.fastqFileDir + "/";
+  const std::string path1 = dir + record.file1;
+  const PlainValue* recorded = recordedFiles(provenance, path1);
+  json.beginObject().key("patientNo").string(record.patientNo).key("sample").string(sampleName(record));
+  json.key("status").string("analysed");
+  json.key("files").beginArray();
+  writeFile(json, path1, recorded);
+  writeFile(json, dir + record.file2, recorded);
+  json.endArray();
+  json.key("totals")
+      .beginObject()
+      .key("readPairs")
+      .integer(record.totalNumberOfReads)
+      .key("readsMapped")
+      .integer(record.readsMapped)
+      .key("readsFailedToBeMapped")
+      .integer(record.readsFailedToBeMapped)
+      .endObject();
+  writeDomains(json, record);
+  writeReportRows(json, record);
+  json.key("messages").beginArray().endArray();
+  json.endObject();
+}
+
+// A failed patient as the provenance recorded it.
+void writeFailedPatients(JsonWriter& json, const PlainValue* provenance) {
+  const PlainValue* patients = provenance ? provenance->find("patients") : nullptr;
+  if (!patients || !patients->array()) return;
+  for (const PlainValue& patient : *patients->array()) {
+    const PlainValue* status = patient.find("status");
+    if (!status || !status->text() || *status->text() != "failed") continue;
+    const PlainValue* number = patient.find("patientNo");
+    json.beginObject().key("patientNo").string(number && number->text() ? *number->text() : "");
+    json.key("status").string("failed");
+    json.key("files").beginArray();
+    const PlainValue* files = patient.find("files");
+    if (files && files->array()) {
+      for (const PlainValue& file : *files->array()) {
+        const PlainValue* path = file.find("path");
+        writeFile(json, path && path->text() ? *path->text() : "", files);
+      }
+    }
+    json.endArray().key("messages").beginArray();
+    if (const PlainValue* messages = patient.find("messages"); messages && messages->array()) {
+      for (const PlainValue& message : *messages->array())
+        if (message.text()) json.string(*message.text());
+    }
+    json.endArray().endObject();
+  }
+}
+
+}  // namespace
+
+std::string makeRunJson(const std::vector<SummaryForEachPatientPtr>& patients, const PlainValue* provenance) {
+  JsonWriter json;
+  json.beginObject().key("schema").integer(kRunJsonSchemaVersion).key("provenance");
+  if (provenance) {
+    json.plain(*provenance);
+  } else {
+    json.null();
+  }
+  json.key("patients").beginArray();
+  for (const SummaryForEachPatientPtr& record : patients) writeAnalysedPatient(json, *record, provenance);
+  writeFailedPatients(json, provenance);
+  json.endArray().endObject();
+  return json.finish();
+}
+
+}  // namespace tavlo

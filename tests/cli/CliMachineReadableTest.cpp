@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/CatalogueReader.h"
+#include "platform/Sha256.h"
+#include "support/DamagedResultDocuments.h"
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using tavlo::test::ProcessResult;
+using tavlo::test::readFile;
+using tavlo::test::runProcess;
+using tavlo::test::TempDir;
+using tavlo::test::writeFile;
+
+namespace {
+
+const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
+const std::string kGenerator = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-make-demo-run";
+const fs::path kSourceDir = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path kSchema = kSourceDir / "docs" / "tavlo-run.schema.json";
+const fs::path kLayoutScript = kSourceDir / "tests" / "support" / "check_result_document_layout.py";
+// The system's own interpreter, where the Debian Python packages are.
+const std::string kPython = "/usr/bin/python3";
+
+bool pythonHas(const std::string& module) { return runProcess({kPython, "-c", "import " + module}).exitCode == 0; }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> result(1);
+  for (char c : line) {
+    if (c == '\t') {
+      result.emplace_back();
+    } else {
+      result.back() += c;
+    }
+  }
+  return result;
+}
+
+// The demonstration run with patient 10's read-2 file cut short, so that one patient fails; its
+// results saved with the JSON, the long table and both MultiQC forms.
+class MachineReadableOutputs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = new TempDir("tavlo-machine-readable");
+    const fs::path demo = *s_folder / "demo";
+    ASSERT_EQ(runProcess({kGenerator, "--out", demo.string()}).exitCode, 0);
+    const fs::path broken = demo / "Charlie_S10_L001_R2_001.fastq";
+    const std::string read2 = readFile(broken);
+    writeFile(broken, read2.substr(0, read2.size() / 2 + 7));
+    ASSERT_EQ(cli({"defaults", "write", "nD1Threshold", "-string", "300"}).exitCode, 0);
+    s_analysis = new ProcessResult(
+        cli({"analyze", "--all", "--save", path("run.tavlo"), "--json", path("run.json"), "--table", path("run.tsv"),
+             "--multiqc", path("tavlo_mqc.json"), "--set", "nD2Threshold=int:12", demo.string()}));
+  }
+  static void TearDownTestSuite() {
+    delete s_analysis;
+    delete s_folder;
+  }
+  static ProcessResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), kCli);
+    return runProcess(args, {"XDG_CONFIG_HOME=" + (*s_folder / "config").string()});
+  }
+  static std::string path(const std::string& name) { return (*s_folder / name).string(); }
+
+  static TempDir* s_folder;
+  static ProcessResult* s_analysis;
+};
+TempDir* MachineReadableOutputs::s_folder = nullptr;
+ProcessResult* MachineReadableOutputs::s_analysis = nullptr;
+
+TEST_F(MachineReadableOutputs, TheDocumentRecordsTheRunAndItsFailedPatient) {
+  EXPECT_EQ(s_analysis->exitCode, 1) << "patient 10 failed";
+  const auto info = cli({"show", "--info", path("run.tavlo")});
+  ASSERT_EQ(info.exitCode, 0) << info.standardError;
+  const std::string catalogue = tavlo::defaultCataloguePath(TAVLO_TEST_BIN_DIR).string();
+  const std::string read2 = path("demo/Charlie_S10_L001_R2_001.fastq");
+  for (const std::string& expected :
+       {std::string("program: tavlo-cli\nversion: ") + TAVLO_VERSION + "\ncommandLine:\n  - tavlo-cli\n  - analyze\n",
+        "  sha256: " + tavlo::platform::sha256HexOfFile(catalogue).value() + "\n",
+        std::string("  thresholdLine: // Demonstration catalogue"),
+        std::string("    key: nD1Threshold\n    kind: string\n    value: 300\n    source: file\n"),
+        std::string("    key: nD2Threshold\n    kind: integer\n    value: 12\n    source: run-scoped\n"),
+        // Never stored: what its reader uses then.
+        std::string(
+            "    key: leaveFileForFailedToBeAssignedReads\n    kind: boolean\n    value: false\n    source: default\n"),
+        // Stored by this run, as its default.
+        std::string("    key: copyNumberOfInternalControl\n    kind: string\n    value: 100000\n    source: default\n"),
+        "    patientNo: 10\n    status: failed\n    files:\n      -\n        path: " +
+            path("demo/Charlie_S10_L001_R1_001.fastq"),
+        "        path: " + read2 + "\n        size: " + std::to_string(fs::file_size(read2)) + "\n",
+        std::string("    messages:\n      - Two fastq files do not match at @"),
+        "      - Error occurred for files " + path("demo/_Charlie_S10_L001_R1_001.fastq")}) {
+    EXPECT_NE(info.standardOutput.find(expected), std::string::npos) << expected << "\nin:\n" << info.standardOutput;
+  }
+  EXPECT_NE(info.standardOutput.find("startTime: 20"), std::string::npos);
+  EXPECT_EQ(info.standardOutput.find("status: failed"), info.standardOutput.rfind("status: failed")) << "one failure";
+  EXPECT_TRUE(info.standardError.empty()) << info.standardError;
+
+  // Still a keyed archive of the layout's own classes, the two known keys as before.
+  const auto layout = runProcess({kPython, kLayoutScript.string(), path("run.tavlo")});
+  EXPECT_EQ(layout.exitCode, 0) << layout.standardOutput;
+  EXPECT_EQ(layout.standardOutput.rfind("row=3 SummaryForEachPatient=4 ", 0), 0u) << layout.standardOutput;
+  EXPECT_NE(layout.standardOutput.find(" provenance="), std::string::npos) << layout.standardOutput;
+}
+
+TEST_F(MachineReadableOutputs, ADocumentWithoutProvenanceOpensAsBefore) {
+  writeFile(path("older.tavlo"), tavlo::test::soundResultDocument());
+  const auto info = cli({"show", "--info", path("older.tavlo")});
+  EXPECT_EQ(info.exitCode, 0) << info.standardError;
+  EXPECT_EQ(info.standardOutput, "no provenance recorded\n");
+  const auto summary = cli({"show", path("older.tavlo")});
+  EXPECT_EQ(summary.exitCode, 0) << summary.standardError;
+  EXPECT_EQ(lines(summary.standardOutput).size(), 3u) << summary.standardOutput;  // the header and two patients
+}
+
+TEST_F(MachineReadableOutputs, TheJsonFollowsItsPublishedSchema) {
+  if (!pythonHas("jsonschema")) GTEST_SKIP() << "python3-jsonschema is not installed; the schema check is skipped";
+  writeFile(path("older.tavlo"), tavlo::test::soundResultDocument());
+  ASSERT_EQ(cli({"show", "--json", path("older.json"), path("older.tavlo")}).exitCode, 0);
+  const auto shown = cli({"show", "--json", "-", path("run.tavlo")});
+  ASSERT_EQ(shown.exitCode, 0) << shown.standardError;
+  EXPECT_EQ(shown.standardOutput, readFile(path("run.json"))) << "the saved provenance gives the same document";
+
+  // Validates each document and prints what the checks below compare.
+  const std::string script = R"(
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+jsonschema.Draft7Validator.check_schema(schema)
+for name in sys.argv[2:]:
+    run = json.load(open(name))
+    jsonschema.validate(run, schema)
+    for p in run["patients"]:
+        if p["status"] == "failed":
+            print("failed", p["patientNo"], len(p["files"]), p["messages"][-1].split(" for files ")[0])
+            continue
+        entries = {e["name"]: e for d in p["domains"] for e in d["entries"]}
+        print(p["patientNo"], p["sample"], p["totals"]["readPairs"], len(entries), p["files"][0]["size"] is not None,
+              [(n, e["mutantCellRatioPercent"], e["informativeReads"]) for n, e in entries.items() if e["call"] == "Positive"
+               and e["mutantCellRatioPercent"] is not None])
+    print("provenance", run["provenance"] is not None)
+)";
+  const auto checked = runProcess({kPython, "-c", script, kSchema.string(), path("run.json"), path("older.json")});
+  ASSERT_EQ(checked.exitCode, 0) << checked.standardError;
+  EXPECT_EQ(
+      checked.standardOutput,
+      "1 Delta 11282 14 True [('GeneB_mutR', 18.2, 1650)]\n"
+      "2 Bravo 7967 14 True [('GeneA_mut1', 18.2, 1650)]\n"
+      "4 Echo 3170 14 True []\n"
+      "7 Alpha 11204 14 True [('GeneA_del3', 12.5, 1920), ('GeneC_ins3', 22.2, 1800)]\n"
+      "failed 10 2 Error occurred\n"
+      "provenance True\n"
+      "3 P3 9876543210 8 False [('BIM_wt', 0.5, None), ('KRAS_wt', 2.5, None), ('OAZ1_control', 4.5, None), "
+      "('EML4-ALK_v3', 6.5, None)]\n"
+      "4 P4 9876543211 8 False [('BIM_wt', 100.5, None), ('KRAS_wt', 102.5, None), ('OAZ1_control', 104.5, None), "
+      "('EML4-ALK_v3', 106.5, None)]\n"
+      "provenance False\n");
+}
+
+TEST_F(MachineReadableOutputs, TheLongTableHasOneRowOfFixedKindsPerPatientAndEntry) {
+  const std::vector<std::string> rows = lines(readFile(path("run.tsv")));
+  ASSERT_EQ(rows.size(), 1u + 4 * 14);
+  EXPECT_EQ(rows[0],
+            "sample\tpatient_no\tdomain\tdomain_type\tentry\tread_count\tcall\tmutant_cell_ratio_percent\t"
+            "false_positive_rate\tinformative_reads");
+  std::map<std::string, int> perSample;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string> cells = fields(rows[i]);
+    ASSERT_EQ(cells.size(), 10u) << rows[i];
+    ++perSample[cells[0] + "/" + cells[1]];
+    for (std::size_t column : {5u, 7u, 8u, 9u}) {
+      if (cells[column].empty()) continue;
+      std::size_t used = 0;
+      std::stod(cells[column], &used);
+      EXPECT_EQ(used, cells[column].size()) << "column " << column << " of " << rows[i];
+    }
+  }
+  EXPECT_EQ(perSample, (std::map<std::string, int>{{"Alpha/7", 14}, {"Bravo/2", 14}, {"Delta/1", 14}, {"Echo/4", 14}}));
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Delta\t1\tGeneB\tSomaticDNA\tGeneB_mutR\t150\tPositive\t18.2\t\t1650"),
+            rows.end());
+  // The table of a saved run is the table of the run.
+  const auto shown = cli({"show", "--table", "-", path("run.tavlo")});
+  EXPECT_EQ(shown.standardOutput, readFile(path("run.tsv")));
+}
+
+TEST_F(MachineReadableOutputs, MultiqcFindsTheTableInBothForms) {
+  const ProcessResult found = runProcess({"/bin/sh", "-c", "command -v multiqc"});
+  if (found.exitCode != 0) GTEST_SKIP() << "multiqc is not installed; the MultiQC check is skipped";
+  const std::string multiqc = lines(found.standardOutput).front();
+  ASSERT_EQ(cli({"show", "--multiqc", path("tsv/tavlo_mqc.tsv"), path("run.tavlo")}).exitCode, 1)
+      << "a missing folder is reported";
+  fs::create_directories(path("tsv"));
+  fs::create_directories(path("json"));
+  fs::copy_file(path("tavlo_mqc.json"), path("json/tavlo_mqc.json"));
+  ASSERT_EQ(cli({"show", "--multiqc", path("tsv/tavlo_mqc.tsv"), path("run.tavlo")}).exitCode, 0);
+  for (const char* form : {"json", "tsv"}) {
+    SCOPED_TRACE(form);
+    const std::string out = path(std::string("multiqc-") + form);
+    const auto report =
+        runProcess({multiqc, "--no-ansi", "--quiet", "--force", "--outdir", out, "--data-format", "json", path(form)});
+    ASSERT_EQ(report.exitCode, 0) << report.standardError;
+    const std::string script = R"(
+import json, sys
+saved = json.load(open(sys.argv[1]))["report_saved_raw_data"]
+for name, table in sorted(saved.items()):
+    for sample, row in table.items():
+        print(name.startswith("multiqc_tavlo"), sample, int(row["read_pairs"]), row["mapped_percent"],
+              int(row["positive_findings"]), row["bim_type"], row["rna_degraded"])
+)";
+    const auto data = runProcess({kPython, "-c", script, out + "/multiqc_data/multiqc_data.json"});
+    ASSERT_EQ(data.exitCode, 0) << data.standardError;
+    EXPECT_EQ(data.standardOutput,
+              "True Delta_S1 11282 63.3 1 wt/wt no\n"
+              "True Bravo_S2 7967 61.1 1 wt/mut yes\n"
+              "True Echo_S4 3170 36.3 1 Not Determined no\n"
+              "True Alpha_S7 11204 63.0 3 mut/mut no\n");
+  }
+}
+
+TEST_F(MachineReadableOutputs, AMultiqcNameMustSayItIsOne) {
+  const auto refused = cli({"show", "--multiqc", path("tavlo.json"), path("run.tavlo")});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.standardError.find("must end in _mqc.json or _mqc.tsv"), std::string::npos)
+      << refused.standardError;
+  EXPECT_FALSE(fs::exists(path("tavlo.json")));
+}
+
+}  // namespace
