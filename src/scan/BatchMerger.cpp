@@ -1,5 +1,8 @@
 #include "scan/BatchMerger.h"
 
+#include <utility>
+
+#include "scan/ChunkLineReader.h"
 #include "scan/ScanMessages.h"
 
 namespace tavlo {
@@ -49,22 +52,66 @@ std::int64_t BatchMerger::mergedPairCount() const {
 }
 
 void BatchMerger::merge(ReadPairBatch* batch) {
-  if (!batch->scanFailed) {
-    m_record.readsFailedToBeMapped += batch->unassignedPairs;
-    std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads)
-        .fetch_add(batch->scannedPairs, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i]->match += batch->counters[i];
-  }
   m_waiting[batch->serialNo % m_waiting.size()] = batch;
   for (;;) {
     ReadPairBatch*& slot = m_waiting[m_nextToWrite % m_waiting.size()];
     if (slot == nullptr || slot->serialNo != m_nextToWrite) break;
     ReadPairBatch* next = slot;
     slot = nullptr;
-    if (!next->scanFailed && !next->unassignedText.empty()) write(next->unassignedText);
     ++m_nextToWrite;
-    m_pool.release(next);
+    takeInFileOrder(next);
   }
+}
+
+void BatchMerger::takeInFileOrder(ReadPairBatch* batch) {
+  if (m_settled) {
+    m_pool.release(batch);
+  } else if (m_inputEnd) {  // only what the files still hold matters
+    ChunkLineReader read1(batch->read1.text, batch->read1.endsFile, batch->read1.readError);
+    ChunkLineReader read2(batch->read2.text, batch->read2.endsFile, batch->read2.readError);
+    m_inputEnd->addRead1(read1);
+    m_inputEnd->addRead2(read2);
+    m_pool.release(batch);
+    settleInputEnd();
+  } else if (batch->reading == ReadPairBatch::Reading::failure) {
+    m_settled = true;
+    fail(std::move(batch->failure));
+    m_pool.release(batch);
+  } else if (batch->inputEnd) {
+    m_inputEnd = std::move(batch->inputEnd);
+    if (batch->reading == ReadPairBatch::Reading::inputEnd) {
+      m_endBatch = batch;
+    } else {  // read 1 ended right after this whole batch, which counts like every other
+      count(*batch);
+      m_pool.release(batch);
+    }
+    settleInputEnd();
+  } else {
+    count(*batch);
+    m_pool.release(batch);
+  }
+}
+
+// The batch where read 1 ended counts once the rest of both files is known to hold nothing.
+void BatchMerger::settleInputEnd() {
+  std::string message;
+  const InputEndCheck::Verdict verdict = m_inputEnd->verdict(m_read1Path, m_read2Path, message);
+  if (verdict == InputEndCheck::Verdict::pending) return;
+  m_settled = true;
+  if (verdict == InputEndCheck::Verdict::failure) {
+    fail(std::move(message));
+  } else if (m_endBatch != nullptr) {
+    count(*m_endBatch);
+  }
+  if (m_endBatch != nullptr) m_pool.release(std::exchange(m_endBatch, nullptr));
+}
+
+void BatchMerger::count(const ReadPairBatch& batch) {
+  m_pairsRead += static_cast<std::int64_t>(batch.pairCount);
+  m_record.readsFailedToBeMapped += batch.unassignedPairs;
+  std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads).fetch_add(batch.scannedPairs, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i]->match += batch.counters[i];
+  if (!batch.unassignedText.empty()) write(batch.unassignedText);
 }
 
 void BatchMerger::write(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,11 @@ namespace tavlo {
 // the record's counts and totals and writes the unassigned-reads file, and the first
 // failure of the scan, whichever thread met it.
 //
-// Unassigned pairs are written in batch order whatever order the workers finish in, so
-// the file is the same on every run: a merged batch waits until those before it are out.
+// Batches are taken in file order whatever order the workers finish in, so the file, the
+// counts and the failure reported are the same on every run: a merged batch waits until
+// those before it are out. The first batch whose reading failed ends the scan with its
+// message; nothing of it or after it is counted or written. Where read 1 ends, that batch
+// waits for the batches after it to show whether the files hold anything further.
 class BatchMerger {
  public:
   // `record` and `pool` outlive the merger; its queue is drained before they are touched
@@ -41,6 +45,10 @@ class BatchMerger {
 
   // The pairs merged so far, read while merge steps may be adding to them.
   std::int64_t mergedPairCount() const;
+  // The pairs read, those without a sequence too; after drain().
+  std::int64_t pairsRead() const { return m_pairsRead; }
+  const std::string& read1Path() const { return m_read1Path; }
+  const std::string& read2Path() const { return m_read2Path; }
 
   // Records the first failure of the scan and stops the reader taking further batches.
   // An empty message stands for running out of memory.
@@ -52,6 +60,9 @@ class BatchMerger {
 
  private:
   void merge(ReadPairBatch* batch);
+  void takeInFileOrder(ReadPairBatch* batch);
+  void settleInputEnd();
+  void count(const ReadPairBatch& batch);
   void write(const std::string& text);
 
   SummaryForEachPatient& m_record;
@@ -66,6 +77,10 @@ class BatchMerger {
   std::vector<ReadPairBatch*> m_waiting;  // one place per batch of the pool
   std::uint64_t m_nextToWrite = 0;
   bool m_writeFailed = false;
+  bool m_settled = false;  // the input has ended or the scan failed: later batches are only given back
+  std::optional<InputEndCheck> m_inputEnd;  // once read 1 has ended, until the verdict
+  ReadPairBatch* m_endBatch = nullptr;      // the batch read 1 ended in, held until then
+  std::int64_t m_pairsRead = 0;
 
   mutable std::mutex m_failureMutex;
   std::string m_failure;

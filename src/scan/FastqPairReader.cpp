@@ -16,23 +16,26 @@ void cutAtFirstSpace(std::string& nameLine) {
 
 // A name line that the line reader gave as no line although the file did not end there:
 // a read error, or a line too long to be a name line.
-std::string nameLineMissing(const LineReader& file, const std::string& path) {
+std::string nameLineMissing(const ChunkLineReader& file, const std::string& path) {
   return file.hadReadError() ? scan_messages::cannotRead(path) : scan_messages::lineTooLong(path);
 }
 
 }  // namespace
 
-FastqPairReader::FastqPairReader(LineReader& read1, const std::string& read1Path, LineReader& read2,
+FastqPairReader::FastqPairReader(ChunkLineReader& read1, const std::string& read1Path, ChunkLineReader& read2,
                                  const std::string& read2Path, ReadNameRule nameRule)
     : m_read1(read1), m_read1Path(read1Path), m_read2(read2), m_read2Path(read2Path), m_nameRule(nameRule) {}
 
 FastqPairReader::Result FastqPairReader::readPair(ReadPairSlot& slot, std::string& message) {
   if (!m_read1.readLineWithLimit(slot.readName, kLineLimit)) {
-    if (!m_read1.hadReadError() && slot.readName.size() < kLineLimit) return endOfInput(false, message);
+    if (!m_read1.hadReadError() && slot.readName.size() < kLineLimit) return Result::endOfInput;
     message = nameLineMissing(m_read1, m_read1Path);
     return Result::failure;
   }
-  if (slot.readName.empty()) return endOfInput(true, message);
+  if (slot.readName.empty()) {
+    m_read1GaveEmptyLine = true;
+    return Result::endOfInput;
+  }
   if (!m_read2.readLineWithLimit(m_read2Name, kLineLimit)) {
     const bool ended = !m_read2.hadReadError() && m_read2Name.size() < kLineLimit;
     message = ended ? scan_messages::differentNumbersOfReads(m_read1Path, m_read2Path)
@@ -47,7 +50,7 @@ FastqPairReader::Result FastqPairReader::readPair(ReadPairSlot& slot, std::strin
   }
 
   struct Line {
-    LineReader& file;
+    ChunkLineReader& file;
     std::string& text;
   };
   const std::array<Line, 6> lines{{{m_read1, slot.r1Seq},
@@ -66,28 +69,6 @@ FastqPairReader::Result FastqPairReader::readPair(ReadPairSlot& slot, std::strin
     return Result::failure;
   }
   return Result::pair;
-}
-
-// Read 1 has ended where a record would begin. Whatever either file still holds would be
-// lost without a word, so it fails the scan.
-FastqPairReader::Result FastqPairReader::endOfInput(bool read1GaveEmptyLine, std::string& message) {
-  if (read1GaveEmptyLine && m_read1.holdsFurtherNonEmptyLine()) {
-    message = scan_messages::emptyLineBeforeEnd(m_read1Path);
-    return Result::failure;
-  }
-  if (m_read1.hadReadError()) {
-    message = scan_messages::cannotRead(m_read1Path);
-    return Result::failure;
-  }
-  if (m_read2.holdsFurtherNonEmptyLine()) {
-    message = scan_messages::differentNumbersOfReads(m_read1Path, m_read2Path);
-    return Result::failure;
-  }
-  if (m_read2.hadReadError()) {
-    message = scan_messages::cannotRead(m_read2Path);
-    return Result::failure;
-  }
-  return Result::endOfInput;
 }
 
 }  // namespace tavlo

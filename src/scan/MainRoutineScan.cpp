@@ -1,17 +1,16 @@
-// The reading half of a patient's scan: the FASTQ copies in, batches out to the workers,
-// totals at the end.
+// The reading half of a patient's scan: the FASTQ copies cut into batches of whole records for
+// the workers, totals at the end.
 
 #include <cstdio>
 
-#include "platform/LineReader.h"
 #include "platform/NumberFormat.h"
 #include "platform/TaskGroup.h"
 #include "scan/BatchMerger.h"
-#include "scan/FastqPairReader.h"
 #include "scan/MainRoutine.h"
 #include "scan/PickupMatches.h"
 #include "scan/ReadMatcher.h"
 #include "scan/ReadPairBatch.h"
+#include "scan/RecordCutter.h"
 #include "scan/ScanMessages.h"
 
 namespace tavlo {
@@ -22,13 +21,6 @@ void showTotals(RunFeedback& feedback, const SummaryForEachPatient& record) {
   feedback.showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
   feedback.showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
   feedback.showField(WindowField::readsMapped, formatLong(record.readsMapped));
-}
-
-void prepareRead2(ReadPairBatch& batch) {
-  for (std::size_t k = 0; k < batch.pairCount; ++k) {
-    reverseComplementSeq(batch.slots[k].r2Seq);
-    reverseQual(batch.slots[k].r2Qual);
-  }
 }
 
 // The domain totals: entry 0 is the normal sequence, the others are mutant sequences.
@@ -42,36 +34,26 @@ void setDomainTotals(const MutDomainList& domains) {
   }
 }
 
-// Reads batches and hands them to the workers until the input ends, the scan fails or a stop
-// is asked for (false then), counting them in `handedOver`. Every batch handed over is scanned
-// and merged, whatever happens afterwards.
-bool readAndHandOverBatches(FastqPairReader& reader, ReadPairBatchPool& pool, BatchMerger& merger,
-                            platform::TaskGroup& group, const ReadMatcher& matcher, RunFeedback& feedback,
-                            const platform::StopRequest& stop, std::uint64_t& handedOver) {
-  std::string message;
+// Cuts the next 1000 records of each copy into a batch and hands it to the workers until both
+// copies are cut, the scan fails or a stop is asked for (false then). Every batch handed over
+// is read, scanned and merged, whatever happens afterwards.
+bool cutAndHandOverBatches(RecordCutter& read1, RecordCutter& read2, ReadPairBatchPool& pool, BatchMerger& merger,
+                           platform::TaskGroup& group, const ReadMatcher& matcher, ReadNameRule nameRule,
+                           RunFeedback& feedback, const platform::StopRequest& stop) {
+  constexpr std::size_t kLines = kBatchSize * kLinesPerRecord;
+  std::uint64_t handedOver = 0;
   for (bool more = true; more && !merger.failed();) {
     if (stop.stopAt(platform::Checkpoint::scanBatch)) return false;
     ReadPairBatch* batch = pool.acquire();
     if (batch == nullptr) return true;  // abandoned after a failure
     try {
-      while (batch->pairCount < kBatchSize) {
-        const auto result = reader.readPair(batch->slots[batch->pairCount], message);
-        if (result == FastqPairReader::Result::pair) {
-          ++batch->pairCount;
-          continue;
-        }
-        more = false;
-        if (result == FastqPairReader::Result::failure) merger.fail(std::move(message));
-        break;
-      }
-      if (batch->pairCount == 0 || merger.failed()) {
-        pool.release(batch);
-        return true;
-      }
-      prepareRead2(*batch);
+      read1.cut(batch->read1, kLines);
+      read2.cut(batch->read2, kLines);
+      more = !(batch->read1.endsFile && batch->read2.endsFile);
       batch->serialNo = handedOver;
-      group.async(
-          [batch, &matcher, &merger, &feedback] { pickupMatchesWithCoreSeq(*batch, matcher, merger, feedback); });
+      group.async([batch, &matcher, nameRule, &merger, &feedback] {
+        pickupMatchesWithCoreSeq(*batch, matcher, nameRule, merger, feedback);
+      });
       ++handedOver;
     } catch (...) {
       pool.release(batch);  // never handed over
@@ -96,8 +78,8 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     for (const MutDomainPtr& domain : record.mutDomains)
       for (const MutationPtr& entry : domain->mutationMutAr) entry->match = 0;
 
-    LineReader read1;
-    LineReader read2;
+    RecordCutter read1;
+    RecordCutter read2;
     const bool read1Opened = read1.open(read1Path);
     const bool read2Opened = read2.open(read2Path);
     const std::string unassignedPath = unassignedReadsPathFor(read1Path);
@@ -121,11 +103,10 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     ReadPairBatchPool pool(matcher, batchesInFlightFor(workers->threadCount()));
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
     platform::TaskGroup group(*workers);
-    FastqPairReader reader(read1, read1Path, read2, read2Path, readNameRule);
     bool finished = true;
-    std::uint64_t batches = 0;
     try {
-      finished = readAndHandOverBatches(reader, pool, merger, group, matcher, feedback, stopRequest, batches);
+      finished = cutAndHandOverBatches(read1, read2, pool, merger, group, matcher, readNameRule, feedback,
+                                       stopRequest);
     } catch (...) {
       merger.failOnCurrentException();
     }
@@ -140,7 +121,7 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
       return false;
     }
     // An empty pair would otherwise be called Negative everywhere, as if it had been analysed.
-    if (batches == 0) {
+    if (merger.pairsRead() == 0) {
       feedback.displayError(scan_messages::holdNoReads(read1Path, read2Path));
       return false;
     }

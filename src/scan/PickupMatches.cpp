@@ -1,12 +1,50 @@
 #include "scan/PickupMatches.h"
 
 #include "platform/NumberFormat.h"
+#include "scan/ChunkLineReader.h"
+#include "scan/FastqPairReader.h"
+#include "scan/ScanMessages.h"
 
 namespace tavlo {
 
 namespace {
 
 constexpr std::int64_t kProgressStep = 1000;  // pairs between two progress displays
+
+// Reads the pairs of the batch's chunks, up to 1000, and notes what ended the reading.
+void readPairs(ReadPairBatch& batch, ReadNameRule nameRule, const std::string& read1Path,
+               const std::string& read2Path) {
+  ChunkLineReader read1(batch.read1.text, batch.read1.endsFile, batch.read1.readError);
+  ChunkLineReader read2(batch.read2.text, batch.read2.endsFile, batch.read2.readError);
+  FastqPairReader reader(read1, read1Path, read2, read2Path, nameRule);
+  const auto noteInputEnd = [&](bool read1GaveEmptyLine) {
+    batch.inputEnd.emplace(read1GaveEmptyLine);
+    batch.inputEnd->addRead1(read1);
+    batch.inputEnd->addRead2(read2);
+  };
+  while (batch.pairCount < kBatchSize) {
+    const auto result = reader.readPair(batch.slots[batch.pairCount], batch.failure);
+    if (result == FastqPairReader::Result::pair) {
+      ++batch.pairCount;
+    } else if (result == FastqPairReader::Result::failure) {
+      batch.reading = ReadPairBatch::Reading::failure;
+      return;
+    } else {
+      batch.reading = ReadPairBatch::Reading::inputEnd;
+      noteInputEnd(reader.read1GaveEmptyLine());
+      return;
+    }
+  }
+  // Read 1's chunk is used up: where the file ends too, it ends right after this batch.
+  if (batch.read1.endsFile) noteInputEnd(false);
+}
+
+void prepareRead2(ReadPairBatch& batch) {
+  for (std::size_t k = 0; k < batch.pairCount; ++k) {
+    reverseComplementSeq(batch.slots[k].r2Seq);
+    reverseQual(batch.slots[k].r2Qual);
+  }
+}
 
 void scanBatch(ReadPairBatch& batch, const ReadMatcher& matcher) {
   for (std::size_t k = 0; k < batch.pairCount; ++k) {
@@ -22,13 +60,17 @@ void scanBatch(ReadPairBatch& batch, const ReadMatcher& matcher) {
 
 }  // namespace
 
-void pickupMatchesWithCoreSeq(ReadPairBatch& batch, const ReadMatcher& matcher, BatchMerger& merger,
-                              RunFeedback& feedback) noexcept {
+void pickupMatchesWithCoreSeq(ReadPairBatch& batch, const ReadMatcher& matcher, ReadNameRule nameRule,
+                              BatchMerger& merger, RunFeedback& feedback) noexcept {
   try {
-    scanBatch(batch, matcher);
+    readPairs(batch, nameRule, merger.read1Path(), merger.read2Path());
+    if (batch.reading != ReadPairBatch::Reading::failure) {
+      prepareRead2(batch);
+      scanBatch(batch, matcher);
+    }
   } catch (...) {
-    batch.scanFailed = true;
-    merger.failOnCurrentException();
+    batch.reading = ReadPairBatch::Reading::failure;
+    batch.failure = scan_messages::describeCurrentException(merger.read1Path(), merger.read2Path());
   }
   try {
     merger.queueMerge(&batch);  // from here on the batch belongs to the merge step

@@ -2,17 +2,20 @@
 
 #include "scan/BatchMerger.h"
 #include "scan/ReadMatcher.h"
+#include "scan/ReadNames.h"
 #include "scan/ReadPairBatch.h"
 #include "scan/RunFeedback.h"
 
 namespace tavlo {
 
-// Counts every pair of the batch that has both sequences for the first fitting entry of each
-// domain tried, into the batch's own counters; collects the pairs that fit nothing as
-// unassigned text; queues the merge step; then shows the pairs merged so far when they make
-// a whole number of thousands. Runs on a worker, once per batch; never throws: a failure
-// goes to the merger, and the batch is merged (as empty) in any case.
-void pickupMatchesWithCoreSeq(ReadPairBatch& batch, const ReadMatcher& matcher, BatchMerger& merger,
-                              RunFeedback& feedback) noexcept;
+// Reads the pairs of the batch's chunks and turns read 2 into read 1's orientation; counts
+// every pair that has both sequences for the first fitting entry of each domain tried, into
+// the batch's own counters; collects the pairs that fit nothing as unassigned text; queues
+// the merge step; then shows the pairs merged so far when they make a whole number of
+// thousands. Runs on a worker, once per batch; never throws: a failure is noted in the batch,
+// which the merge step takes in any case.
+// `nameRule` says when the two read names of a pair agree.
+void pickupMatchesWithCoreSeq(ReadPairBatch& batch, const ReadMatcher& matcher, ReadNameRule nameRule,
+                              BatchMerger& merger, RunFeedback& feedback) noexcept;
 
 }  // namespace tavlo

@@ -22,7 +22,9 @@ ReadPairBatch* ReadPairBatchPool::acquire() {
   std::fill(batch->counters.begin(), batch->counters.end(), 0);
   batch->scannedPairs = batch->unassignedPairs = 0;
   batch->unassignedText.clear();
-  batch->scanFailed = false;
+  batch->reading = ReadPairBatch::Reading::full;
+  batch->failure.clear();
+  batch->inputEnd.reset();
   return batch;
 }
 

@@ -6,20 +6,21 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "scan/InputEndCheck.h"
 #include "scan/ReadMatcher.h"
+#include "scan/RecordCutter.h"
 
 namespace tavlo {
 
 inline constexpr std::size_t kBatchSize = 1000;  // pairs per worker task
-// The line limit of the FASTQ copies: a line holds at most 509 characters, one of 510 or
-// more is no line.
-inline constexpr int kFastqLineLimit = 510;
+inline constexpr std::size_t kLinesPerRecord = 4;
 // Batches alive at once per worker, in the reader's hands, with the worker or waiting to be
 // merged: one being scanned while the next is filled keeps every worker busy, and with lines
-// of at most 509 characters (about 1 MB a batch for reads of 150 bases, 2.5 MB at most) the
+// of at most 509 characters (about 1.7 MB a batch for reads of 150 bases, 8 MB at most) the
 // memory of a scan stays the same however long its input.
 inline constexpr std::size_t kBatchesPerWorker = 2;
 
@@ -36,8 +37,9 @@ struct ReadPairSlot {
   std::string r2Qual;
 };
 
-// Up to 1000 read pairs and what their worker finds in them. Batches are recycled, so the
-// texts keep their capacity and reading allocates nothing once the scan has warmed up.
+// The next 1000 records of each copy, the read pairs their worker reads from them and what it
+// finds in them. Batches are recycled, so the texts keep their capacity and reading allocates
+// nothing once the scan has warmed up.
 struct ReadPairBatch {
   // The unassigned text gets room for every pair at once: it never moves, and the pages
   // are only taken as they are written, so a scan's memory does not creep with its length.
@@ -45,16 +47,25 @@ struct ReadPairBatch {
     unassignedText.reserve(kBatchSize * 2 * kFastqLineLimit);
   }
 
+  // What ended the worker's reading: 1000 pairs, a record that cannot be used, or read 1's end.
+  enum class Reading { full, failure, inputEnd };
+
   std::uint64_t serialNo = 0;  // position among the batches of the scan, from 0
+  FastqChunk read1;            // cut by the reader
+  FastqChunk read2;
   std::size_t pairCount = 0;   // slots filled; the slots after them count as empty
   std::array<ReadPairSlot, kBatchSize> slots;
 
   // Filled by the worker, read by the merge step.
+  Reading reading = Reading::full;
+  std::string failure;                    // with Reading::failure; empty: out of memory
+  // Where read 1 ended in the batch (Reading::inputEnd) or right after it (Reading::full), with
+  // what the rest of the batch's chunks holds.
+  std::optional<InputEndCheck> inputEnd;
   std::vector<std::int64_t> counters;  // per entry, flat catalogue order
   std::int64_t scannedPairs = 0;       // pairs with both sequences non-empty
   std::int64_t unassignedPairs = 0;
   std::string unassignedText;  // "%s\n" of read 1, then of read 2, for every unassigned pair
-  bool scanFailed = false;     // the worker could not finish: nothing of it is merged
 
   ReadMatcher::Scratch scratch;
 };

@@ -18,9 +18,11 @@
 #include "catalogue/CatalogueReader.h"
 #include "document/InputPreparation.h"
 #include "platform/LineReader.h"
-#include "scan/FastqPairReader.h"
 #include "scan/ReadMatcher.h"
 #include "scan/ReadPairBatch.h"
+#include "platform/WorkerPool.h"
+#include "scan/ScanFixtures.h"
+#include "support/SequentialPairScan.h"
 #include "support/TempDir.h"
 
 // A patient's two FASTQ files, made from the fuzzer's bytes, go through the input copy, the
@@ -35,7 +37,8 @@
 // Checks: a copy that is refused leaves nothing beside the inputs; an accepted copy of a plain
 // file equals its bytes, of a compressed file what zlib's own gzip reader decompresses (and a
 // sound compressed file is accepted); the pair reader never fails without a message; the
-// indexed and the reference matcher count every pair alike.
+// indexed and the reference matcher count every pair alike; the scan, its workers reading the
+// pairs, gives the sequential reader's messages, counts and unassigned reads.
 
 extern "C" ssize_t __real_read(int fd, void* buffer, std::size_t size);
 
@@ -171,18 +174,19 @@ std::set<std::string> namesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-// The pairs of the two copies, read as the scan reads them, through both matchers.
-void scanCopies(const std::vector<std::string>& copies, fuzz::MatcherAgreement& matchers) {
+// The pairs of the two copies, read one by one as the sequential reader reads them, through
+// both matchers.
+void matchCopies(const std::vector<std::string>& copies, fuzz::MatcherAgreement& matchers) {
   LineReader read1;
   LineReader read2;
   if (!read1.open(copies[0]) || !read2.open(copies[1])) __builtin_trap();  // a copy made but unreadable
-  FastqPairReader reader(read1, copies[0], read2, copies[1]);
+  test::SequentialPairReader reader(read1, copies[0], read2, copies[1]);
   ReadPairSlot slot;
   std::string message;
   for (;;) {
-    const FastqPairReader::Result result = reader.readPair(slot, message);
-    if (result == FastqPairReader::Result::endOfInput) return;
-    if (result == FastqPairReader::Result::failure) {
+    const test::SequentialPairReader::Result result = reader.readPair(slot, message);
+    if (result == test::SequentialPairReader::Result::endOfInput) return;
+    if (result == test::SequentialPairReader::Result::failure) {
       if (message.empty()) __builtin_trap();
       return;
     }
@@ -191,6 +195,24 @@ void scanCopies(const std::vector<std::string>& copies, fuzz::MatcherAgreement& 
     reverseQual(slot.r2Qual);
     matchers.matchPair({slot.r1Seq, slot.r1Qual, slot.r2Seq, slot.r2Qual});
   }
+}
+
+// The scan itself, its workers reading the pairs from the chunks its reader cuts, gives what
+// the sequential reader gives: messages, counts and the unassigned-reads file.
+void scanCopies(const std::vector<std::string>& copies, const MutDomainList& domains) {
+  static platform::WorkerPool workers(3);
+  test::ScanFixture scan(domains, workers);
+  scan.writeInputs(test::readFile(copies[0]), test::readFile(copies[1]));
+  const test::SequentialScan expected =
+      test::sequentialScan(scan.read1Path().string(), scan.read2Path().string(), domains);
+  if (scan.scan() != expected.succeeded || scan.feedback.messages() != expected.messages) __builtin_trap();
+  if (scan.record().totalNumberOfReads != expected.totalNumberOfReads ||
+      scan.record().readsFailedToBeMapped != expected.readsFailedToBeMapped)
+    __builtin_trap();
+  std::vector<std::int64_t> matches;
+  for (const MutDomainPtr& domain : scan.record().mutDomains)
+    for (const MutationPtr& entry : domain->mutationMutAr) matches.push_back(entry->match);
+  if (matches != expected.matches || test::readFile(scan.unassignedPath()) != expected.unassignedText) __builtin_trap();
 }
 
 const MutDomainList& catalogue() {
@@ -278,7 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static fuzz::MatcherAgreement matchers(catalogue());
   g_mostBytesPerRead = mostBytesPerRead;
-  scanCopies(copies, matchers);
+  matchCopies(copies, matchers);
+  scanCopies(copies, catalogue());
   g_mostBytesPerRead = 0;
   return 0;
 }

@@ -43,24 +43,21 @@ struct MergerFixture {
 
 }  // namespace
 
-TEST(BatchMerger, WritesBatchesInSerialOrderWhateverOrderTheyFinishIn) {
+TEST(BatchMerger, TakesBatchesInSerialOrderWhateverOrderTheyFinishIn) {
   MergerFixture f;
   ReadPairBatch* first = f.batch(0, {1, 0, 2}, "first\n");
   ReadPairBatch* second = f.batch(1, {0, 0, 0}, "second\n");
   ReadPairBatch* third = f.batch(2, {0, 5, 1}, "third\n");
-  ReadPairBatch* failed = f.batch(3, {9, 9, 9}, "never\n");
-  ReadPairBatch* fifth = f.batch(4, {0, 1, 0}, "fifth\n");
-  failed->scanFailed = true;  // merged as empty, but it must not hold up the batches after it
+  ReadPairBatch* fourth = f.batch(3, {0, 1, 0}, "fourth\n");
   f.merger.queueMerge(third);
-  f.merger.queueMerge(fifth);
+  f.merger.queueMerge(fourth);
   f.merger.queueMerge(first);
-  f.merger.queueMerge(failed);
   f.merger.queueMerge(second);
   f.merger.drain();
   EXPECT_TRUE(f.merger.closeFile());
   EXPECT_FALSE(f.merger.failed());
 
-  EXPECT_EQ(readFile(f.path), "first\nsecond\nthird\nfifth\n");
+  EXPECT_EQ(readFile(f.path), "first\nsecond\nthird\nfourth\n");
   EXPECT_EQ(f.record->totalNumberOfReads, 40);
   EXPECT_EQ(f.record->readsFailedToBeMapped, 4);
   EXPECT_EQ(f.record->mutDomains[0]->mutationMutAr[0]->match, 1);
@@ -73,6 +70,29 @@ TEST(BatchMerger, WritesBatchesInSerialOrderWhateverOrderTheyFinishIn) {
   EXPECT_EQ(std::count(taken.begin(), taken.end(), nullptr), 0);
   EXPECT_TRUE(taken[0]->unassignedText.empty());
   EXPECT_EQ(taken[0]->counters, (std::vector<std::int64_t>{0, 0, 0}));
+}
+
+TEST(BatchMerger, TheFirstFailedBatchInFileOrderEndsTheScanWhicheverFinishesFirst) {
+  MergerFixture f;
+  ReadPairBatch* first = f.batch(0, {1, 0, 2}, "first\n");
+  ReadPairBatch* failed = f.batch(1, {9, 9, 9}, "never\n");
+  ReadPairBatch* laterFailed = f.batch(2, {9, 9, 9}, "never\n");
+  ReadPairBatch* after = f.batch(3, {0, 1, 0}, "after\n");
+  failed->reading = laterFailed->reading = ReadPairBatch::Reading::failure;
+  failed->failure = "the first damaged record\n";
+  laterFailed->failure = "a later damaged record\n";
+  f.merger.queueMerge(after);
+  f.merger.queueMerge(laterFailed);
+  f.merger.queueMerge(failed);
+  f.merger.queueMerge(first);
+  f.merger.drain();
+  EXPECT_TRUE(f.merger.closeFile());
+
+  EXPECT_TRUE(f.merger.failed());
+  EXPECT_EQ(f.merger.failureMessage(), "the first damaged record\n");
+  EXPECT_EQ(readFile(f.path), "first\n");
+  EXPECT_EQ(f.record->totalNumberOfReads, 10);
+  EXPECT_EQ(f.record->mutDomains[0]->mutationMutAr[1]->match, 0);
 }
 
 TEST(BatchMerger, KeepsTheFirstFailureAndStopsTheReader) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavlo {
+
+// The lines of one chunk of a FASTQ copy, read the way LineReader reads the whole file: a line
+// ends at LF, CR or CRLF, the last line of the file may lack its line end, and a line that
+// reaches the limit is no line. Where the chunk is not the end of its file, whatever follows
+// it is known to begin a new line.
+class ChunkLineReader {
+ public:
+  // `endsFile`: nothing of the file follows the chunk; `readError`: the file's reading failed
+  // right after it (only with endsFile).
+  ChunkLineReader(std::string_view text, bool endsFile, bool readError)
+      : m_text(text), m_endsFile(endsFile), m_readErrorAtEnd(readError) {}
+
+  // As LineReader::readLineWithLimit.
+  bool readLineWithLimit(std::string& line, int limit);
+  // True when anything but line ends is left in the chunk.
+  bool holdsFurtherNonEmptyLine();
+  // As LineReader::hadReadError: true once reading has come to a failed read.
+  bool hadReadError() const { return m_readError; }
+  bool endsFile() const { return m_endsFile; }
+
+ private:
+  int peekChar();
+  void reachEnd() { m_readError = m_endsFile && m_readErrorAtEnd; }
+
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+  bool m_endsFile;
+  bool m_readErrorAtEnd;
+  bool m_readError = false;
+};
+
+}  // namespace tavlo

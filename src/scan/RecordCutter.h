@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tavlo {
+
+// The line limit of the FASTQ copies: a line holds at most 509 characters, one of 510 or
+// more is no line.
+inline constexpr int kFastqLineLimit = 510;
+
+// A run of whole lines of a FASTQ copy, as cut for one batch.
+struct FastqChunk {
+  std::string text;
+  bool endsFile = false;   // nothing of the file follows
+  bool readError = false;  // the file's reading failed right after the text (with endsFile)
+};
+
+// Cuts a FASTQ copy into chunks of whole lines without looking into them: the scan's reader
+// counts line ends here, and the workers read the lines of their chunks. Line ends are those
+// of LineReader (LF, CR or CRLF), so that a chunk ends where that reader's line would. A line
+// that reaches the line limit ends its chunk there: it is no line, and the reading of the
+// chunk fails at it, so a damaged file is never held whole.
+class RecordCutter {
+ public:
+  RecordCutter() = default;
+  ~RecordCutter();
+  RecordCutter(const RecordCutter&) = delete;
+  RecordCutter& operator=(const RecordCutter&) = delete;
+
+  // As LineReader::open: false (errno set) when the file cannot be opened or is no regular file.
+  [[nodiscard]] bool open(const std::filesystem::path& path);
+  void close();
+
+  // Replaces `chunk` with the next `lines` lines, fewer where the file ends first or a line
+  // reaches the limit.
+  void cut(FastqChunk& chunk, std::size_t lines);
+
+ private:
+  bool ended() const { return m_atEnd && m_pos == m_end; }
+  bool refill(FastqChunk& chunk, std::size_t& from);
+  void findNextCarriageReturn();
+
+  int m_fd = -1;
+  std::unique_ptr<char[]> m_buffer;
+  std::size_t m_pos = 0;
+  std::size_t m_end = 0;
+  std::size_t m_nextCr = 0;  // the first CR at or after m_pos, or m_end
+  bool m_afterCr = false;    // the last line end cut was a CR: an LF right after it belongs to it
+  bool m_atEnd = false;
+  bool m_readError = false;
+};
+
+}  // namespace tavlo
