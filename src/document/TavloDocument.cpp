@@ -108,6 +108,7 @@ void TavloDocument::close(std::function<void()> whenRunEnded) {
   // its destructor ends the queues, which it cannot do on one of them.
   // Each step hands its reference on, so that none is left on a queue's thread.
   m_dispatchSerialQueueForAnalyzeAll->async([self = shared_from_this()]() mutable {
+    self->m_mainRoutine->waitForRemovals();  // a stopped job's earlier patients too
     platform::SerialQueue& next = *self->m_dispatchSerialQueueForAnalyze;
     next.async([self = std::move(self)]() mutable {
       platform::MainThread& mainThread = *self->m_mainThread;
@@ -279,6 +280,7 @@ bool TavloDocument::analyze() {
     // Without both copies the scan does not start: the job fails as a failed run does.
     if (prepared) showProgress(PatientProgress::Phase::scanning, record->file1);
     const bool succeeded = prepared && executeRun();
+    run.waitForRemovals();  // a job ends with its copies gone
     if (stop.stopRequested()) return;
     if (succeeded) showProgress(PatientProgress::Phase::finished, record->file1);
     onMainThread([succeeded, record, copyPaths](TavloDocument& document, DocumentWindow& window) {
@@ -344,7 +346,10 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   if (m_cancelOperationFlag.load()) {
     // The controls come back once, from the last task, so no task of this job is left
     // queued when a new job may start.
-    if (isLast) onMainThread([](TavloDocument& document, DocumentWindow&) { document.finishJob(); });
+    if (isLast) {
+      m_mainRoutine->waitForRemovals();
+      onMainThread([](TavloDocument& document, DocumentWindow&) { document.finishJob(); });
+    }
     return;
   }
   if (m_patientTaskObserver) m_patientTaskObserver(patient.sampleNo);
@@ -395,6 +400,8 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   } catch (const std::exception& error) {
     displayError(stoppedReason(error) + "\n");
   }
+  // The copies of this patient go while the next one runs; the last one's before the job ends.
+  if (isLast) run.waitForRemovals();
   if (stop.stopRequested()) return;
   if (succeeded) showProgress(PatientProgress::Phase::finished, file1);
 

@@ -42,11 +42,17 @@ void MainRoutine::summarizeResult() {
 }
 
 void MainRoutine::cleanupFiles() {
-  std::error_code ignored;
-  for (const std::string& copy : expandedTemporaryFilesFullPathAr) std::filesystem::remove(copy, ignored);
+  std::vector<std::string> files = expandedTemporaryFilesFullPathAr;
   const bool keep = preference::readBoolean(*preferences, preference::kLeaveFileForFailedToBeAssignedReads);
-  if (!keep && !expandedTemporaryFilesFullPathAr.empty())
-    std::filesystem::remove(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]), ignored);
+  if (!keep && !files.empty()) files.push_back(unassignedReadsPathFor(files[0]));
+  removals.async([files = std::move(files)] {
+    std::error_code ignored;
+    for (const std::string& file : files) std::filesystem::remove(file, ignored);
+  });
+}
+
+void MainRoutine::waitForRemovals() {
+  removals.sync([] {});
 }
 
 void removeWorkingFiles(const std::vector<std::string>& copyPaths) {

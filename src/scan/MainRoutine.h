@@ -9,6 +9,7 @@
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
 #include "platform/Preferences.h"
+#include "platform/SerialQueue.h"
 #include "platform/StopRequest.h"
 #include "platform/WorkerPool.h"
 #include "scan/ReadNames.h"
@@ -34,7 +35,11 @@ class MainRoutine {
   // file and reports nothing.
   bool execute();
   void summarizeResult();
+  // Removes the copies (and the unassigned-reads file unless it is to be kept) on the removals
+  // queue: unlinking large copies waits for the disk, and a job's next patient need not.
   void cleanupFiles();
+  // Waits until the files given to cleanupFiles() so far are gone: a job ends with this.
+  void waitForRemovals();
   bool prepareSeqR1andR2andCallPickupMatches();
 
   std::vector<SummaryForEachPatientPtr> summaryForEachPatientMutAr;
@@ -51,6 +56,8 @@ class MainRoutine {
   platform::StopRequest stopRequest;
   // When the read names of a pair agree.
   ReadNameRule readNameRule = ReadNameRule::exact;
+  // Last, so that it has removed what it holds before the rest of the run goes.
+  platform::SerialQueue removals{"tavlo.removals"};
 };
 
 // Removes a patient's two input copies (read 1 first) and its unassigned-reads file.

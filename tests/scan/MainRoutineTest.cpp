@@ -82,6 +82,7 @@ TEST(MainRoutine, ExecuteScansCallsSummarisesAndCleansUp) {
   EXPECT_EQ(fields[end + 1], std::make_pair(WindowField::readsMapped, std::string("6")));
   EXPECT_EQ(fields[end + 2], std::make_pair(WindowField::readsFailedToBeMapped, std::string("4")));
 
+  scan.routine.waitForRemovals();
   EXPECT_FALSE(std::filesystem::exists(scan.read1Path()));
   EXPECT_FALSE(std::filesystem::exists(scan.read2Path()));
   EXPECT_FALSE(std::filesystem::exists(scan.unassignedPath()));
@@ -109,6 +110,7 @@ TEST(MainRoutine, OnlyTheBooleanTrueKeepsTheUnassignedReadsFile) {
     startPatient(scan);
     writeTenPairs(scan);
     ASSERT_TRUE(scan.routine.execute()) << c.label;
+    scan.routine.waitForRemovals();
     EXPECT_EQ(std::filesystem::exists(scan.unassignedPath()), c.kept) << c.label;
     EXPECT_FALSE(std::filesystem::exists(scan.read1Path())) << c.label;
     EXPECT_FALSE(std::filesystem::exists(scan.read2Path())) << c.label;
@@ -149,6 +151,7 @@ TEST(MainRoutine, AnalysingTheSamePairTwiceGivesTheSameCounts) {
     startPatient(scan);
     writeTenPairs(scan);
     ASSERT_TRUE(scan.routine.execute());
+    scan.routine.waitForRemovals();  // before the next copies are written under the same names
     counts.push_back(scan.match(0, 0));
     counts.push_back(scan.record().totalNumberOfReads);
     counts.push_back(scan.record().readsFailedToBeMapped);
