@@ -8,11 +8,14 @@
 #include <cstdint>
 
 #include "calling/ResultCalc.h"
+#include "platform/PreferencesStore.h"
 
 namespace {
 
 void falsePositiveSearchWithUnderflowingTerms(benchmark::State& state) {
-  const tavlo::ResultCalc calc;
+  // The threshold search reads no preference; the store is there because every ResultCalc has one.
+  tavlo::platform::PreferencesStore preferences{"/nonexistent/tavlo-threshold-benchmark.plist"};
+  const tavlo::ResultCalc calc{preferences};
   const std::int64_t n = state.range(0);
   for (auto _ : state) {
     benchmark::DoNotOptimize(calc.noMutantReadsAtFalsePositiveThresholdForTotalNoReads(n, 0.9999, 0.01));
