@@ -26,9 +26,9 @@ namespace {
 constexpr std::int64_t kMostThreads = 1024;
 
 constexpr std::string_view kAnalyzeHelp =
-    "Usage: tavlo-cli analyze [--all] [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
-    "                         [--summary FILE] [--json FILE] [--table FILE] [--multiqc FILE]\n"
-    "                         [--set KEY=VALUE]... [--threads N] [--work-dir DIR]\n"
+    "Usage: tavlo-cli analyze [--all] [--lanes all] [--catalogue FILE] [--save FILE.tavlo]\n"
+    "                         [--report FILE] [--summary FILE] [--json FILE] [--table FILE]\n"
+    "                         [--multiqc FILE] [--set KEY=VALUE]... [--threads N] [--work-dir DIR]\n"
     "                         [--read-names exact|slash] INPUT\n"
     "\n"
     "Analyses the patient whose read-1 or read-2 FASTQ file (plain or .gz) INPUT is; its partner\n"
@@ -36,6 +36,8 @@ constexpr std::string_view kAnalyzeHelp =
     "other (INPUT may then be the directory itself).\n"
     "\n"
     "  --all             analyse every patient of the run directory\n"
+    "  --lanes all       read a sample's every lane (_L001_, _L002_, ...) as one patient\n"
+    "                    (default: lane 1 only)\n"
     "  --catalogue FILE  the mutation catalogue (default: the bundled one)\n"
     "  --save FILE       save the results as a result document\n"
     "  --report FILE     write the tab-separated report of every patient\n"
@@ -64,13 +66,16 @@ constexpr std::string_view kAnalyzeHelp =
     "Exit status: 0 every patient analysed, 1 a patient failed or a pair was left out (another\n"
     "pair has its sample number), 2 usage error, unusable catalogue or input.\n";
 
+constexpr std::string_view kLaneOne = "1";
+constexpr std::string_view kEveryLane = "all";
+
 }  // namespace
 
 int runAnalyze(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
-  std::set<std::string> valueOptions = {"--catalogue", "--save",    "--report",    "--summary",
-                                        "--work-dir",  "--threads", "--read-names"};
+  std::set<std::string> valueOptions = {"--catalogue", "--save",       "--report", "--summary",
+                                        "--work-dir",  "--threads",    "--lanes",  "--read-names"};
   valueOptions.merge(machineReadableOptionNames());
   MachineReadableTargets machineReadable;
   if (!parseOptions(args, {"--all", "--help"}, valueOptions, {"--set"}, options, problem) ||
@@ -103,6 +108,9 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   // Keys the file holds nothing under before this run stores the defaults: their values are defaults.
   const auto defaultedAtStart = absentPreferenceKeys(file);
+  const std::string lanes = options.value("--lanes").value_or(std::string(kLaneOne));
+  if (lanes != kLaneOne && lanes != kEveryLane)
+    return usageError("analyze", "--lanes takes 'all' or '1', not '" + lanes + "'.");
   storeApplicationStartDefaults();
   const std::filesystem::path input = options.positional.front();
   const bool all = options.has("--all");
@@ -127,6 +135,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   std::vector<std::string> commandLine = {"tavlo-cli", "analyze"};
   commandLine.insert(commandLine.end(), args.begin(), args.end());
   document->setProvenanceOrigin("tavlo-cli", TAVLO_VERSION, std::move(commandLine), defaultedAtStart);
+  document->setAnalysedLanes(lanes == kEveryLane ? AnalysedLanes::all : AnalysedLanes::first);
   std::error_code ec;
   if (all && std::filesystem::is_directory(input, ec)) {
     document->openRunDirectory(input);
