@@ -202,6 +202,10 @@ std::string unpairedLaneProblem(const std::vector<LaneFiles>& lanes) {
   return {};
 }
 
+std::string unpairedPatientAlert(std::int64_t sampleNo) {
+  return "Patient " + formatLong(sampleNo) + " has unpaired fastq file.";
+}
+
 std::vector<std::string> listDirectoryNames(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code error;

@@ -59,6 +59,9 @@ std::vector<LaneFiles> lanesOfPair(std::vector<std::string> names, const std::st
 // lane has both files.
 std::string unpairedLaneProblem(const std::vector<LaneFiles>& lanes);
 
+// The alert of a directory job that finds a patient with only one of its two files.
+std::string unpairedPatientAlert(std::int64_t sampleNo);
+
 // The entry names of a directory; none when it cannot be listed.
 std::vector<std::string> listDirectoryNames(const std::string& dir);
 

@@ -34,10 +34,6 @@ std::string stoppedReason(const std::exception& error) {
   return std::string("The analysis stopped: ") + error.what() + ".";
 }
 
-std::string unpairedPatientAlert(std::int64_t sampleNo) {
-  return "Patient " + formatLong(sampleNo) + " has unpaired fastq file.";
-}
-
 std::string otherLanesNote(std::int64_t sampleNo) {
   return "Patient " + formatLong(sampleNo) + ": files of other lanes are not analysed.\n";
 }
@@ -351,8 +347,10 @@ bool TavloDocument::analyzeAll() {
   disableControles();
   m_cancelOperationFlag.store(false);
 
-  const std::vector<RunDirectoryPatient> patients =
-      patientsOfRunDirectory(listDirectoryNames(m_fastqFileDir), m_analysedLanes);
+  std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(listDirectoryNames(m_fastqFileDir), m_analysedLanes);
+  if (m_onlySampleNo != 0) {
+    std::erase_if(patients, [this](const RunDirectoryPatient& patient) { return patient.sampleNo != m_onlySampleNo; });
+  }
   for (const RunDirectoryPatient& patient : patients) {
     if (patient.read1Name.empty() || patient.read2Name.empty()) {
       m_windowController->runAlert(unpairedPatientAlert(patient.sampleNo), "");

@@ -145,6 +145,9 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // up then failing. Set it while no job runs.
   void setAnalysedLanes(AnalysedLanes lanes) { m_analysedLanes = lanes; }
   AnalysedLanes analysedLanes() const { return m_analysedLanes; }
+  // With a sample number, the directory job takes that sample of the folder alone, as it would
+  // take it among all the others (0, the default: every sample). Set it while no job runs.
+  void setOnlySampleNo(std::int64_t sampleNo) { m_onlySampleNo = sampleNo; }
 
   const std::string& file1() const { return m_file1; }
   const std::string& file2() const { return m_file2; }
@@ -204,6 +207,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::string m_fileType;
   bool m_canMakeSummaryTable = false;
   AnalysedLanes m_analysedLanes = AnalysedLanes::first;
+  std::int64_t m_onlySampleNo = 0;
   std::atomic<bool> m_cancelOperationFlag{false};
   std::function<void(std::int64_t)> m_patientTaskObserver;
   platform::StopRequest::Observer m_checkpointObserver;
