@@ -125,28 +125,41 @@ TEST_F(Lanes, UnknownLaneChoiceIsAUsageError) {
   EXPECT_TRUE(holds(result.standardError, "--lanes takes 'all' or '1', not '2'.")) << result.standardError;
 }
 
-TEST_F(Lanes, RealTwoLaneRunsAreReadLaneAfterLane) {
+TEST_F(Lanes, RealMultiLaneRunsAreReadLaneAfterLane) {
   TAVLO_SKIP_WITHOUT_REAL_DATA();
-  // Casava names that agree lane by lane (realdata/README.md): any other pairing of the lanes
-  // would stop at the read-name check. The files are linked, read in place.
+  // Names that agree lane by lane (realdata/README.md): any other pairing of the lanes would
+  // stop at the read-name check. The files are linked, read in place.
   struct Case {
     const char* folder;
     const char* read1;
-    const char* pairsPerLane;
-    const char* pairsInAll;
+    std::vector<std::string> readNames;  // the read-name option the names need
+    const char* pairsOfLaneOne;
+    const char* pairsOfEveryLane;
   };
-  for (const Case& c : {Case{"hmf-100k", "TESTX_H7YRLADXX_S1_L001_R1_001.fastq.gz", "25000", "50000"},
-                        Case{"msk-demux", "Sample1-T2_S1_L001_R1_001.fastq.gz", "100", "200"}}) {
+  const std::vector<Case> cases = {
+      {"hmf-100k", "TESTX_H7YRLADXX_S1_L001_R1_001.fastq.gz", {}, "25000", "50000"},
+      {"msk-demux", "Sample1-T2_S1_L001_R1_001.fastq.gz", {}, "100", "200"},
+      // Four lanes of 144, 133, 130 and 129 pairs, named ".../1" and ".../2".
+      {"hmf-cancerpanel/CPCT12345678T", "CPCT12345678T_AHHKYHDSXX_S12_L001_R1_001.fastq.gz",
+       {"--read-names", "slash"}, "144", "536"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     TempDir folder("tavlo-lanes-real");
     for (const auto& entry : fs::directory_iterator(fs::path(TAVLO_REALDATA_DIR) / "fastq" / c.folder))
       fs::create_symlink(entry.path(), folder / entry.path().filename().string());
-    auto laneOne = cli({"analyze", "--report", "-", (folder / c.read1).string()});
+    std::vector<std::string> laneOneArgs = {"analyze", "--report", "-"};
+    laneOneArgs.insert(laneOneArgs.end(), c.readNames.begin(), c.readNames.end());
+    laneOneArgs.push_back((folder / c.read1).string());
+    auto laneOne = cli(laneOneArgs);
     ASSERT_EQ(laneOne.exitCode, 0) << laneOne.standardError;
-    EXPECT_TRUE(holds(laneOne.standardOutput, std::string("TotalNumberOfReads\t") + c.pairsPerLane + "\n"));
-    auto everyLane = cli({"analyze", "--all", "--lanes", "all", "--report", "-", folder.path().string()});
+    EXPECT_TRUE(holds(laneOne.standardOutput, std::string("TotalNumberOfReads\t") + c.pairsOfLaneOne + "\n"));
+
+    std::vector<std::string> everyLaneArgs = {"analyze", "--lanes", "all", "--report", "-"};
+    everyLaneArgs.insert(everyLaneArgs.end(), c.readNames.begin(), c.readNames.end());
+    everyLaneArgs.push_back((folder / c.read1).string());
+    auto everyLane = cli(everyLaneArgs);
     ASSERT_EQ(everyLane.exitCode, 0) << everyLane.standardError;
-    EXPECT_TRUE(holds(everyLane.standardOutput, std::string("TotalNumberOfReads\t") + c.pairsInAll + "\n"))
+    EXPECT_TRUE(holds(everyLane.standardOutput, std::string("TotalNumberOfReads\t") + c.pairsOfEveryLane + "\n"))
         << everyLane.standardOutput;
     EXPECT_EQ(everyLane.standardError, "");
   }
