@@ -144,8 +144,8 @@ bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vecto
 }
 
 bool prepareFilesInFolder(const std::string& copyDir, const std::string& dir, const std::vector<std::string>& files,
-                          std::vector<std::string>& copyPaths, std::string& message,
-                          const platform::StopRequest& stop, platform::InflateEngine engine) {
+                          std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop,
+                          platform::InflateEngine engine) {
   if (files.size() != 2) {
     copyPaths.clear();
     message = "Two input files are needed, read 1 and read 2.\n";
@@ -154,9 +154,10 @@ bool prepareFilesInFolder(const std::string& copyDir, const std::string& dir, co
   return prepareLanesInFolder(copyDir, dir, {files[0]}, {files[1]}, copyPaths, message, stop, engine);
 }
 
-bool prepareLanesInFolder(const std::string& copyDir, const std::string& dir, const std::vector<std::string>& read1Files,
-                          const std::vector<std::string>& read2Files, std::vector<std::string>& copyPaths,
-                          std::string& message, const platform::StopRequest& stop, platform::InflateEngine engine) {
+bool prepareLanesInFolder(const std::string& copyDir, const std::string& dir,
+                          const std::vector<std::string>& read1Files, const std::vector<std::string>& read2Files,
+                          std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop,
+                          platform::InflateEngine engine) {
   copyPaths.clear();
   message.clear();
   if (read1Files.empty() || read1Files.size() != read2Files.size()) {

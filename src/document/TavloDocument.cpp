@@ -347,7 +347,8 @@ bool TavloDocument::analyzeAll() {
   disableControles();
   m_cancelOperationFlag.store(false);
 
-  std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(listDirectoryNames(m_fastqFileDir), m_analysedLanes);
+  std::vector<RunDirectoryPatient> patients =
+      patientsOfRunDirectory(listDirectoryNames(m_fastqFileDir), m_analysedLanes);
   if (m_onlySampleNo != 0) {
     std::erase_if(patients, [this](const RunDirectoryPatient& patient) { return patient.sampleNo != m_onlySampleNo; });
   }
@@ -425,7 +426,8 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
     const std::vector<LaneFiles> laneFiles =
         everyLane ? patient.lanes : std::vector<LaneFiles>{{"", patient.read1Name, patient.read2Name}};
     showProgress(PatientProgress::Phase::copying, file1, inputBytes(m_fastqFileDir, laneFiles));
-    const bool prepared = prepareLaneCopies(copyFolder(), m_fastqFileDir, laneFiles, copyPaths, preparationMessage, stop);
+    const bool prepared =
+        prepareLaneCopies(copyFolder(), m_fastqFileDir, laneFiles, copyPaths, preparationMessage, stop);
     run.expandedTemporaryFilesFullPathAr = copyPaths;
     run.stopRequest = stop;
     if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported

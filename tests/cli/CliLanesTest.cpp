@@ -94,8 +94,9 @@ TEST_F(Lanes, LanesThatDoNotPairUpFailThePatientWithTheLaneNamed) {
     std::string problem;
   };
   const std::string fastq = fastqPairTexts(2, 0).first;
-  for (const Case& c : std::vector<Case>{{"read 2 missing", {"P_S1_L003_R1_001.fastq"}, "lane L003 has no read-2 file"},
-                                         {"read 1 missing", {"P_S1_L004_R2_001.fastq"}, "lane L004 has no read-1 file"}}) {
+  const std::vector<Case> cases = {{"read 2 missing", {"P_S1_L003_R1_001.fastq"}, "lane L003 has no read-2 file"},
+                                   {"read 1 missing", {"P_S1_L004_R2_001.fastq"}, "lane L004 has no read-1 file"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir folder("tavlo-lanes");
     writeLane(folder, 1, "001", 3, 0, true);
