@@ -124,7 +124,7 @@ TEST_F(Workflow, GivesTheDirectoryJobsReportSummaryAndRecords) {
     const auto records = recordsOf(work / (tag + ".tavlo"));
     ASSERT_EQ(records.size(), 5u);
     tavlo::test::expectSameRecords(records, recordsOf(out / "results.tavlo"));
-    EXPECT_EQ(readFile(out / "results.tavlo"), readFile(work / (tag + ".tavlo")));
+    // The documents themselves differ in their provenance (command line, times), not in a record.
     EXPECT_EQ(namesIn(out / "patients"),
               (std::vector<std::string>{"S1.tavlo", "S10.tavlo", "S2.tavlo", "S4.tavlo", "S7.tavlo"}));
     // The working copies were made in the scratch folder, and are gone; the run is as it was.
