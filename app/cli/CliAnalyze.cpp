@@ -9,6 +9,7 @@
 #include "CliWorkingFolder.h"
 #include "calling/RunProvenance.h"
 #include "catalogue/CatalogueReader.h"
+#include "document/RunDirectoryScan.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
 #include "platform/NumberFormat.h"
@@ -26,7 +27,8 @@ namespace {
 constexpr std::int64_t kMostThreads = 1024;
 
 constexpr std::string_view kAnalyzeHelp =
-    "Usage: tavlo-cli analyze [--all] [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
+    "Usage: tavlo-cli analyze [--all [--sample N | --list-patients]] [--lanes all]\n"
+    "                         [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
     "                         [--summary FILE] [--json FILE] [--table FILE] [--multiqc FILE]\n"
     "                         [--set KEY=VALUE]... [--threads N] [--work-dir DIR]\n"
     "                         [--read-names exact|slash] INPUT\n"
@@ -36,6 +38,11 @@ constexpr std::string_view kAnalyzeHelp =
     "other (INPUT may then be the directory itself).\n"
     "\n"
     "  --all             analyse every patient of the run directory\n"
+    "  --sample N        with --all: analyse sample number N alone, as among the others\n"
+    "  --list-patients   with --all: print the patients (sample number, read-1 and read-2\n"
+    "                    file, tab-separated) in the order they are analysed, and stop\n"
+    "  --lanes all       read a sample's every lane (_L001_, _L002_, ...) as one patient\n"
+    "                    (default: lane 1 only)\n"
     "  --catalogue FILE  the mutation catalogue (default: the bundled one)\n"
     "  --save FILE       save the results as a result document\n"
     "  --report FILE     write the tab-separated report of every patient\n"
@@ -64,16 +71,51 @@ constexpr std::string_view kAnalyzeHelp =
     "Exit status: 0 every patient analysed, 1 a patient failed or a pair was left out (another\n"
     "pair has its sample number), 2 usage error, unusable catalogue or input.\n";
 
+constexpr std::string_view kLaneOne = "1";
+constexpr std::string_view kEveryLane = "all";
+
+bool parseSampleNo(const std::string& text, std::int64_t& sampleNo) {
+  if (text.empty() || text.size() > 4 || text[0] == '0') return false;
+  sampleNo = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    sampleNo = sampleNo * 10 + (c - '0');
+  }
+  return sampleNo >= kFirstSampleNo && sampleNo <= kLastSampleNo;
+}
+
+// The patients a directory job of `dir` takes, one line each, in its order; refused as the job
+// refuses them.
+int listRunDirectoryPatients(const std::string& dir, AnalysedLanes lanes) {
+  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(listDirectoryNames(dir), lanes);
+  std::string lines;
+  for (const RunDirectoryPatient& patient : patients) {
+    if (patient.read1Name.empty() || patient.read2Name.empty()) {
+      std::cerr << unpairedPatientAlert(patient.sampleNo) << '\n';
+      return kExitUsage;
+    }
+    lines += formatLong(patient.sampleNo) + "\t" + patient.read1Name + "\t" + patient.read2Name + "\n";
+  }
+  if (patients.empty()) {
+    std::cerr << "No patient found in " << dir << ".\n";
+    return kExitUsage;
+  }
+  std::string message;
+  if (writeOutput("-", lines, message)) return kExitSuccess;
+  std::cerr << message << '\n';
+  return kExitAnalysisFailed;
+}
+
 }  // namespace
 
 int runAnalyze(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
-  std::set<std::string> valueOptions = {"--catalogue", "--save",    "--report",    "--summary",
-                                        "--work-dir",  "--threads", "--read-names"};
+  std::set<std::string> valueOptions = {"--catalogue", "--save",  "--report",     "--summary", "--work-dir",
+                                        "--threads",   "--lanes", "--read-names", "--sample"};
   valueOptions.merge(machineReadableOptionNames());
   MachineReadableTargets machineReadable;
-  if (!parseOptions(args, {"--all", "--help"}, valueOptions, {"--set"}, options, problem) ||
+  if (!parseOptions(args, {"--all", "--list-patients", "--help"}, valueOptions, {"--set"}, options, problem) ||
       (!options.has("--help") && !readMachineReadableTargets(options, machineReadable, problem)))
     return usageError("analyze", problem);
   if (options.has("--help")) {
@@ -103,9 +145,19 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   // Keys the file holds nothing under before this run stores the defaults: their values are defaults.
   const auto defaultedAtStart = absentPreferenceKeys(file);
+  const std::string lanes = options.value("--lanes").value_or(std::string(kLaneOne));
+  if (lanes != kLaneOne && lanes != kEveryLane)
+    return usageError("analyze", "--lanes takes 'all' or '1', not '" + lanes + "'.");
+  const bool all = options.has("--all");
+  const bool listPatients = options.has("--list-patients");
+  std::int64_t sampleNo = 0;
+  if (auto sample = options.value("--sample"); sample && !parseSampleNo(*sample, sampleNo))
+    return usageError("analyze", "--sample takes a sample number from 1 to 1000, not '" + *sample + "'.");
+  if ((listPatients || sampleNo != 0) && !all)
+    return usageError("analyze", std::string(listPatients ? "--list-patients" : "--sample") + " needs --all.");
+  if (listPatients && sampleNo != 0) return usageError("analyze", "--list-patients and --sample exclude each other.");
   storeApplicationStartDefaults();
   const std::filesystem::path input = options.positional.front();
-  const bool all = options.has("--all");
   const auto cataloguePath = options.value("--catalogue").value_or(defaultCataloguePath(executableDirectory()));
 
   platform::MainLoop loop;
@@ -127,12 +179,16 @@ int runAnalyze(const std::vector<std::string>& args) {
   std::vector<std::string> commandLine = {"tavlo-cli", "analyze"};
   commandLine.insert(commandLine.end(), args.begin(), args.end());
   document->setProvenanceOrigin("tavlo-cli", TAVLO_VERSION, std::move(commandLine), defaultedAtStart);
+  const AnalysedLanes analysedLanes = lanes == kEveryLane ? AnalysedLanes::all : AnalysedLanes::first;
+  document->setAnalysedLanes(analysedLanes);
+  document->setOnlySampleNo(sampleNo);
   std::error_code ec;
   if (all && std::filesystem::is_directory(input, ec)) {
     document->openRunDirectory(input);
   } else if (!document->readFromURL(input, kFastqTypeName, view)) {
     return kExitUsage;
   }
+  if (listPatients) return listRunDirectoryPatients(document->fastqFileDir(), analysedLanes);
   if (const auto workDir = options.value("--work-dir")) {
     workingFolder = RunWorkingFolder::make(*workDir, preferences, problem);
     if (!workingFolder) return usageError("analyze", problem);

@@ -61,6 +61,7 @@ int usageError(std::string_view command, std::string_view problem);
 
 int runAnalyze(const std::vector<std::string>& args);
 int runShow(const std::vector<std::string>& args);
+int runMerge(const std::vector<std::string>& args);
 int runDefaults(const std::vector<std::string>& args);
 
 }  // namespace tavlo::cli

@@ -15,6 +15,7 @@ constexpr std::string_view kHelp =
     "Commands:\n"
     "  analyze   analyse a patient's FASTQ pair, or every patient of its run directory\n"
     "  show      print the report or summary table of a saved result document\n"
+    "  merge     join the patients of several result documents into one\n"
     "  defaults  read and change the preferences\n"
     "\n"
     "Options:\n"
@@ -33,7 +34,7 @@ constexpr std::string_view kVersion =
 int main(int argc, char** argv) {
   using namespace tavlo::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usageError("", "missing command (analyze, show or defaults).");
+  if (args.empty()) return usageError("", "missing command (analyze, show, merge or defaults).");
   const std::string command = args.front();
   args.erase(args.begin());
   if (isHelp(command) || command == "help") {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "analyze") return runAnalyze(args);
     if (command == "show") return runShow(args);
+    if (command == "merge") return runMerge(args);
     if (command == "defaults") return runDefaults(args);
   } catch (const std::bad_alloc&) {
     std::cerr << "tavlo-cli: out of memory.\n";
@@ -56,5 +58,5 @@ int main(int argc, char** argv) {
     std::cerr << "tavlo-cli: the analysis stopped: " << error.what() << ".\n";
     return kExitAnalysisFailed;
   }
-  return usageError("", "unknown command '" + command + "' (use analyze, show or defaults).");
+  return usageError("", "unknown command '" + command + "' (use analyze, show, merge or defaults).");
 }

@@ -81,30 +81,46 @@ bool decompressMembers(int in, int out, const platform::StopRequest& stop, platf
 
 enum class Copied { made, notRegularFile, failed };
 
-// Writes the copy of `sourcePath` at `copyPath` by way of a temporary file beside it, which
-// replaces the copy path only once it is complete. Only a regular file is read: a FIFO or a
-// device would block the copy, or never end.
-Copied writeCopy(const std::string& sourcePath, const std::string& copyPath, bool decompress,
-                 const platform::StopRequest& stop, platform::InflateEngine engine) {
+// How the copy of one read went, and on which of its sources it failed.
+struct ReadCopy {
+  Copied copied = Copied::failed;
+  std::size_t failedSource = 0;
+};
+
+// Appends the content of `sourcePath` to `out`, decompressed or unchanged. Only a regular file
+// is read: a FIFO or a device would block the copy, or never end.
+Copied appendSource(const std::string& sourcePath, bool decompress, int out, const platform::StopRequest& stop,
+                    platform::InflateEngine engine) {
   const platform::RegularFileOpening opening = platform::openRegularFileForReading(sourcePath);
   if (opening.notRegular) return Copied::notRegularFile;
   FileDescriptor in(opening.fd);
   if (in.get() < 0) return Copied::failed;
-  // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
-  platform::AtomicFileWriter out(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
-  if (!out.open()) return Copied::failed;
-  const bool written =
-      decompress ? decompressMembers(in.get(), out.fd(), stop, engine) : copyBytes(in.get(), out.fd(), stop);
-  return written && out.commit() ? Copied::made : Copied::failed;
+  const bool written = decompress ? decompressMembers(in.get(), out, stop, engine) : copyBytes(in.get(), out, stop);
+  return written ? Copied::made : Copied::failed;
 }
 
-// Makes the copy of one input.
-Copied prepareOne(const std::string& copyDir, const std::string& dir, const std::string& name,
-                  const platform::StopRequest& stop, platform::InflateEngine engine) noexcept {
+// Writes the copy of one read at `copyPath`, its sources in `dir` (one per lane) one after the
+// other, by way of a temporary file beside it, which replaces the copy path only once it is
+// complete.
+ReadCopy writeCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
+                   const platform::StopRequest& stop, platform::InflateEngine engine) {
+  // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
+  platform::AtomicFileWriter out(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
+  if (!out.open()) return {};
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const Copied copied = appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out.fd(), stop, engine);
+    if (copied != Copied::made) return {copied, i};
+  }
+  return {out.commit() ? Copied::made : Copied::failed, 0};
+}
+
+// Makes the copy of one read, named after its first source.
+ReadCopy prepareOne(const std::string& copyDir, const std::string& dir, const std::vector<std::string>& sources,
+                    const platform::StopRequest& stop, platform::InflateEngine engine) noexcept {
   try {
-    return writeCopy(dir + "/" + name, copyPathForInput(copyDir, name), isCompressedName(name), stop, engine);
+    return writeCopy(dir, sources, copyPathForInput(copyDir, sources.front()), stop, engine);
   } catch (...) {  // out of memory for a path or an inflater: this input is not prepared
-    return Copied::failed;
+    return {};
   }
 }
 
@@ -128,35 +144,49 @@ bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vecto
 }
 
 bool prepareFilesInFolder(const std::string& copyDir, const std::string& dir, const std::vector<std::string>& files,
-                          std::vector<std::string>& copyPaths, std::string& message,
-                          const platform::StopRequest& stop, platform::InflateEngine engine) {
+                          std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop,
+                          platform::InflateEngine engine) {
+  if (files.size() != 2) {
+    copyPaths.clear();
+    message = "Two input files are needed, read 1 and read 2.\n";
+    return false;
+  }
+  return prepareLanesInFolder(copyDir, dir, {files[0]}, {files[1]}, copyPaths, message, stop, engine);
+}
+
+bool prepareLanesInFolder(const std::string& copyDir, const std::string& dir,
+                          const std::vector<std::string>& read1Files, const std::vector<std::string>& read2Files,
+                          std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop,
+                          platform::InflateEngine engine) {
   copyPaths.clear();
   message.clear();
-  if (files.size() != 2) {
-    message = "Two input files are needed, read 1 and read 2.\n";
+  if (read1Files.empty() || read1Files.size() != read2Files.size()) {
+    message = "Read 1 and read 2 are needed for every lane.\n";
     return false;
   }
   // Both copies at once: for compressed inputs the time is in inflating, which one core does
   // per file.
-  Copied read2 = Copied::failed;
+  ReadCopy read2;
   std::thread read2Thread;
   try {
-    read2Thread = std::thread([&] { read2 = prepareOne(copyDir, dir, files[1], stop, engine); });
+    read2Thread = std::thread([&] { read2 = prepareOne(copyDir, dir, read2Files, stop, engine); });
   } catch (const std::system_error&) {
-    read2 = prepareOne(copyDir, dir, files[1], stop, engine);  // no thread to be had: one after the other
+    read2 = prepareOne(copyDir, dir, read2Files, stop, engine);  // no thread to be had: one after the other
   }
-  const Copied read1 = prepareOne(copyDir, dir, files[0], stop, engine);
+  const ReadCopy read1 = prepareOne(copyDir, dir, read1Files, stop, engine);
   if (read2Thread.joinable()) read2Thread.join();
 
-  copyPaths = {copyPathForInput(copyDir, files[0]), copyPathForInput(copyDir, files[1])};
-  if (read1 == Copied::made && read2 == Copied::made && !stop.stopRequested()) return true;
+  copyPaths = {copyPathForInput(copyDir, read1Files.front()), copyPathForInput(copyDir, read2Files.front())};
+  const bool read1Made = read1.copied == Copied::made;
+  const bool read2Made = read2.copied == Copied::made;
+  if (read1Made && read2Made && !stop.stopRequested()) return true;
   if (!stop.stopRequested()) {
-    if (read1 != Copied::made) message += failureMessage(dir, files[0], read1);
-    if (read2 != Copied::made) message += failureMessage(dir, files[1], read2);
+    if (!read1Made) message += failureMessage(dir, read1Files[read1.failedSource], read1.copied);
+    if (!read2Made) message += failureMessage(dir, read2Files[read2.failedSource], read2.copied);
   }
   // A pair with one good copy is no input either: leave nothing that looks prepared.
-  if (read1 == Copied::made) ::unlink(copyPaths[0].c_str());
-  if (read2 == Copied::made) ::unlink(copyPaths[1].c_str());
+  if (read1Made) ::unlink(copyPaths[0].c_str());
+  if (read2Made) ::unlink(copyPaths[1].c_str());
   return false;
 }
 

@@ -34,4 +34,15 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
                                         std::string& message, const platform::StopRequest& stop = {},
                                         platform::InflateEngine engine = platform::preferredInflateEngine());
 
+// The same for a patient read on several lanes: each copy holds its read's files (`read1Files`,
+// `read2Files`, one per lane, in lane order) one after the other, each decompressed or copied by
+// its own name, at the copy path of the first. A failure names the file it met first in each
+// read. False with a message, and no copy made, unless both lists hold the same number (one or
+// more) of files.
+[[nodiscard]] bool prepareLanesInFolder(const std::string& copyDir, const std::string& dir,
+                                        const std::vector<std::string>& read1Files,
+                                        const std::vector<std::string>& read2Files, std::vector<std::string>& copyPaths,
+                                        std::string& message, const platform::StopRequest& stop = {},
+                                        platform::InflateEngine engine = platform::preferredInflateEngine());
+
 }  // namespace tavlo

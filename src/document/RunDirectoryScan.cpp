@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "document/FastqNames.h"
 #include "platform/NumberFormat.h"
@@ -18,12 +21,23 @@ constexpr std::string_view kRead1Suffix = "_R1_001.fastq";
 constexpr std::string_view kRead2Suffix = "_R2_001.fastq";
 constexpr std::string_view kAnalysedLane = "001";
 
-// A name of the form ..._S<sample>_L<lane>_R<1|2>_001.fastq[.gz].
+// A name of the form <stem>_L<lane>_R<1|2>_001.fastq[.gz]; a run directory's stem ends in
+// "_S<sample>".
+struct LaneName {
+  std::string_view stem;
+  std::string_view lane;
+  bool isRead1 = false;
+};
+
 struct SampleLaneName {
   std::int64_t sampleNo = 0;
   std::string_view lane;
   bool isRead1 = false;
 };
+
+// Lanes in lane order: by number, then by how the number is written.
+using LaneKey = std::pair<std::uint64_t, std::string_view>;
+using LaneTable = std::map<LaneKey, LaneFiles>;
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -39,9 +53,9 @@ std::optional<std::string_view> cutNumberedPart(std::string_view& rest, std::str
   return digits;
 }
 
-std::optional<SampleLaneName> parseSampleLaneName(std::string_view name) {
+std::optional<LaneName> parseLaneName(std::string_view name) {
   if (name.ends_with(kGzipSuffix)) name.remove_suffix(kGzipSuffix.size());
-  SampleLaneName parsed;
+  LaneName parsed;
   if (name.ends_with(kRead1Suffix)) {
     parsed.isRead1 = true;
     name.remove_suffix(kRead1Suffix.size());
@@ -52,15 +66,22 @@ std::optional<SampleLaneName> parseSampleLaneName(std::string_view name) {
   }
   std::optional<std::string_view> lane = cutNumberedPart(name, "_L");
   if (!lane) return std::nullopt;
-  std::optional<std::string_view> sample = cutNumberedPart(name, "_S");
+  parsed.stem = name;
+  parsed.lane = *lane;
+  return parsed;
+}
+
+std::optional<SampleLaneName> parseSampleLaneName(std::string_view name) {
+  std::optional<LaneName> laneName = parseLaneName(name);
+  if (!laneName) return std::nullopt;
+  std::string_view stem = laneName->stem;
+  std::optional<std::string_view> sample = cutNumberedPart(stem, "_S");
   // The sample number as "%ld" writes it: no leading zero, and within the table.
   if (!sample || (*sample)[0] == '0' || sample->size() > 4) return std::nullopt;
   std::int64_t sampleNo = 0;
   for (char digit : *sample) sampleNo = sampleNo * 10 + (digit - '0');
   if (sampleNo < kFirstSampleNo || sampleNo > kLastSampleNo) return std::nullopt;
-  parsed.sampleNo = sampleNo;
-  parsed.lane = *lane;
-  return parsed;
+  return SampleLaneName{sampleNo, laneName->lane, laneName->isRead1};
 }
 
 // The name without its read and compression suffix: the two files of a pair share it.
@@ -82,6 +103,30 @@ std::vector<std::string> onePerPair(const std::vector<std::string>& replacedRead
   return names;
 }
 
+LaneKey laneKey(std::string_view lane) {
+  // More digits than a 64-bit number holds sort after every other lane.
+  if (lane.size() > 18) return {UINT64_MAX, lane};
+  std::uint64_t number = 0;
+  for (char digit : lane) number = number * 10 + static_cast<std::uint64_t>(digit - '0');
+  return {number, lane};
+}
+
+// Enters `name` as its lane's file of its read; the name it replaces, if any, or an empty one.
+std::string enterLaneFile(LaneTable& lanes, std::string_view lane, bool isRead1, const std::string& name) {
+  LaneFiles& files = lanes[laneKey(lane)];
+  files.lane = std::string(lane);
+  return std::exchange(isRead1 ? files.read1Name : files.read2Name, name);
+}
+
+std::vector<LaneFiles> inLaneOrder(const LaneTable& lanes) {
+  std::vector<LaneFiles> ordered;
+  for (const auto& [key, files] : lanes) ordered.push_back(files);
+  return ordered;
+}
+
+// Leftover input copies ("_...") and hidden files are no input.
+bool isInputName(const std::string& name) { return !name.empty() && name[0] != '_' && name[0] != '.'; }
+
 }  // namespace
 
 std::string sameSampleNumberNote(std::int64_t sampleNo, const std::string& name) {
@@ -89,26 +134,37 @@ std::string sameSampleNumberNote(std::int64_t sampleNo, const std::string& name)
          " is not analysed: another pair of files has the same sample number.";
 }
 
-std::vector<RunDirectoryPatient> patientsOfRunDirectory(std::vector<std::string> names) {
+std::vector<RunDirectoryPatient> patientsOfRunDirectory(std::vector<std::string> names, AnalysedLanes lanes) {
   // Sorted, so that which of several matching names wins does not depend on the file system.
   std::sort(names.begin(), names.end());
   std::array<RunDirectoryPatient, kLastSampleNo + 1> slots{};
   std::array<std::vector<std::string>, kLastSampleNo + 1> replacedRead1;
   std::array<std::vector<std::string>, kLastSampleNo + 1> replacedRead2;
+  std::map<std::int64_t, LaneTable> lanesOfSample;
   for (const std::string& name : names) {
-    // Leftover input copies ("_...") and hidden files are no input.
-    if (name.empty() || name[0] == '_' || name[0] == '.') continue;
+    if (!isInputName(name)) continue;
     std::optional<SampleLaneName> parsed = parseSampleLaneName(name);
     if (!parsed) continue;
     const auto index = static_cast<std::size_t>(parsed->sampleNo);
     RunDirectoryPatient& slot = slots[index];
-    if (parsed->lane != kAnalysedLane) {
+    std::string replaced;
+    if (lanes == AnalysedLanes::all) {
+      replaced = enterLaneFile(lanesOfSample[parsed->sampleNo], parsed->lane, parsed->isRead1, name);
+    } else if (parsed->lane != kAnalysedLane) {
       slot.hasFilesOfOtherLanes = true;
       continue;
+    } else {
+      replaced = std::exchange(parsed->isRead1 ? slot.read1Name : slot.read2Name, name);
     }
-    std::string& kept = parsed->isRead1 ? slot.read1Name : slot.read2Name;
-    if (!kept.empty()) (parsed->isRead1 ? replacedRead1 : replacedRead2)[index].push_back(kept);
-    kept = name;
+    if (!replaced.empty()) (parsed->isRead1 ? replacedRead1 : replacedRead2)[index].push_back(replaced);
+  }
+  for (auto& [sampleNo, table] : lanesOfSample) {
+    RunDirectoryPatient& slot = slots[static_cast<std::size_t>(sampleNo)];
+    slot.lanes = inLaneOrder(table);
+    for (const LaneFiles& lane : slot.lanes) {
+      if (slot.read1Name.empty()) slot.read1Name = lane.read1Name;
+      if (slot.read2Name.empty()) slot.read2Name = lane.read2Name;
+    }
   }
   std::vector<RunDirectoryPatient> patients;
   for (std::int64_t sampleNo = kFirstSampleNo; sampleNo <= kLastSampleNo; ++sampleNo) {
@@ -120,6 +176,34 @@ std::vector<RunDirectoryPatient> patientsOfRunDirectory(std::vector<std::string>
     patients.push_back(std::move(slot));
   }
   return patients;
+}
+
+std::vector<LaneFiles> lanesOfPair(std::vector<std::string> names, const std::string& read1Name,
+                                   const std::string& read2Name) {
+  std::optional<LaneName> own = parseLaneName(read1Name);
+  if (!own || !own->isRead1) return {LaneFiles{"", read1Name, read2Name}};
+  std::sort(names.begin(), names.end());
+  LaneTable lanes;
+  for (const std::string& name : names) {
+    if (!isInputName(name)) continue;
+    std::optional<LaneName> parsed = parseLaneName(name);
+    if (parsed && parsed->stem == own->stem && parsed->lane != own->lane)
+      enterLaneFile(lanes, parsed->lane, parsed->isRead1, name);
+  }
+  lanes[laneKey(own->lane)] = LaneFiles{std::string(own->lane), read1Name, read2Name};
+  return inLaneOrder(lanes);
+}
+
+std::string unpairedLaneProblem(const std::vector<LaneFiles>& lanes) {
+  for (const LaneFiles& lane : lanes) {
+    if (lane.read1Name.empty()) return "lane L" + lane.lane + " has no read-1 file";
+    if (lane.read2Name.empty()) return "lane L" + lane.lane + " has no read-2 file";
+  }
+  return {};
+}
+
+std::string unpairedPatientAlert(std::int64_t sampleNo) {
+  return "Patient " + formatLong(sampleNo) + " has unpaired fastq file.";
 }
 
 std::vector<std::string> listDirectoryNames(const std::string& dir) {

@@ -34,23 +34,50 @@ std::string stoppedReason(const std::exception& error) {
   return std::string("The analysis stopped: ") + error.what() + ".";
 }
 
-std::string unpairedPatientAlert(std::int64_t sampleNo) {
-  return "Patient " + formatLong(sampleNo) + " has unpaired fastq file.";
-}
-
 std::string otherLanesNote(std::int64_t sampleNo) {
   return "Patient " + formatLong(sampleNo) + ": files of other lanes are not analysed.\n";
 }
 
-// The size of a patient's two inputs together, as far as they can be seen.
-std::int64_t inputBytes(const std::string& dir, const std::string& read1Name, const std::string& read2Name) {
+// The size of a patient's inputs together (every lane's), as far as they can be seen.
+std::int64_t inputBytes(const std::string& dir, const std::vector<LaneFiles>& lanes) {
   std::int64_t total = 0;
-  for (const std::string& name : {read1Name, read2Name}) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(dir) / name, ec);
-    if (!ec) total += static_cast<std::int64_t>(size);
+  for (const LaneFiles& lane : lanes) {
+    for (const std::string& name : {lane.read1Name, lane.read2Name}) {
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(dir) / name, ec);
+      if (!ec) total += static_cast<std::int64_t>(size);
+    }
   }
   return total;
+}
+
+// The paths of a patient's input files, lane by lane, read 1 before read 2; missing ones left out.
+std::vector<std::string> laneInputs(const std::string& dir, const std::vector<LaneFiles>& lanes) {
+  std::vector<std::string> paths;
+  for (const LaneFiles& lane : lanes) {
+    for (const std::string& name : {lane.read1Name, lane.read2Name}) {
+      if (!name.empty()) paths.push_back(inputPath(dir, name));
+    }
+  }
+  return paths;
+}
+
+// Why a sample read on every lane is no patient; empty when its lanes pair up.
+std::string unpairedLanesReason(const std::string& patientNo, const std::vector<LaneFiles>& lanes) {
+  const std::string problem = unpairedLaneProblem(lanes);
+  return problem.empty() ? problem : "Patient " + patientNo + ": the lanes do not pair up: " + problem + ".";
+}
+
+// The working copies of a patient from its lanes, each read's lanes one after the other.
+bool prepareLaneCopies(const std::string& copyDir, const std::string& dir, const std::vector<LaneFiles>& lanes,
+                       std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop) {
+  std::vector<std::string> read1Files;
+  std::vector<std::string> read2Files;
+  for (const LaneFiles& lane : lanes) {
+    read1Files.push_back(lane.read1Name);
+    read2Files.push_back(lane.read2Name);
+  }
+  return prepareLanesInFolder(copyDir, dir, read1Files, read2Files, copyPaths, message, stop);
 }
 
 // A relative path (from the command line) made whole, so that a partner is looked for beside
@@ -261,15 +288,27 @@ bool TavloDocument::analyze() {
   run.selectedPatientRowNo = -1;
   m_windowController->updateWindowFromSummaryForEachPatient(*record);
   disableControles();
-  m_dispatchSerialQueueForAnalyze->async([this, record, copyDir = copyFolder(), stop = stopRequestForJob()] {
+  m_dispatchSerialQueueForAnalyze->async([this, record, copyDir = copyFolder(), lanes = m_analysedLanes,
+                                          stop = stopRequestForJob()] {
     // The copies are made here, off the main thread, which stays free for the window.
     MainRoutine& run = *m_mainRoutine;
+    std::vector<LaneFiles> laneFiles = {LaneFiles{"", record->file1, record->file2}};
+    if (lanes == AnalysedLanes::all) {
+      laneFiles = lanesOfPair(listDirectoryNames(record->fastqFileDir), record->file1, record->file2);
+      if (std::string reason = unpairedLanesReason(record->patientNo, laneFiles); !reason.empty()) {
+        PatientFailure failure{record->patientNo, reason, laneInputs(record->fastqFileDir, laneFiles), {reason}};
+        onMainThread([failure = std::move(failure)](TavloDocument& document, DocumentWindow&) {
+          document.reportPatientFailure(failure);
+          document.finishJob();
+        });
+        return;
+      }
+    }
     std::vector<std::string> copyPaths;
     std::string preparationMessage;
-    showProgress(PatientProgress::Phase::copying, record->file1,
-                 inputBytes(record->fastqFileDir, record->file1, record->file2));
-    const bool prepared = prepareFilesInFolder(copyDir, record->fastqFileDir, {record->file1, record->file2},
-                                               copyPaths, preparationMessage, stop);
+    showProgress(PatientProgress::Phase::copying, record->file1, inputBytes(record->fastqFileDir, laneFiles));
+    const bool prepared =
+        prepareLaneCopies(copyDir, record->fastqFileDir, laneFiles, copyPaths, preparationMessage, stop);
     run.expandedTemporaryFilesFullPathAr = copyPaths;
     run.stopRequest = stop;
     if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported
@@ -310,7 +349,11 @@ bool TavloDocument::analyzeAll() {
   disableControles();
   m_cancelOperationFlag.store(false);
 
-  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(listDirectoryNames(m_fastqFileDir));
+  std::vector<RunDirectoryPatient> patients =
+      patientsOfRunDirectory(listDirectoryNames(m_fastqFileDir), m_analysedLanes);
+  if (m_onlySampleNo != 0) {
+    std::erase_if(patients, [this](const RunDirectoryPatient& patient) { return patient.sampleNo != m_onlySampleNo; });
+  }
   for (const RunDirectoryPatient& patient : patients) {
     if (patient.read1Name.empty() || patient.read2Name.empty()) {
       m_windowController->runAlert(unpairedPatientAlert(patient.sampleNo), "");
@@ -366,6 +409,16 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
       window.notifyPatientFailed(leftOut);
     });
   }
+  const bool everyLane = m_analysedLanes == AnalysedLanes::all;
+  const std::string patientNo = patientNoFromRead1Name(lastPathComponent(patient.read1Name));
+  if (std::string reason = everyLane ? unpairedLanesReason(patientNo, patient.lanes) : ""; !reason.empty()) {
+    PatientFailure failure{patientNo, reason, laneInputs(m_fastqFileDir, patient.lanes), {reason}};
+    onMainThread([failure = std::move(failure), isLast](TavloDocument& document, DocumentWindow&) {
+      document.reportPatientFailure(failure);
+      if (isLast) document.finishJob();
+    });
+    return;
+  }
 
   MainRoutine& run = *m_mainRoutine;
   std::vector<std::string> copyPaths = {copyPathForInput(copyFolder(), patient.read1Name),
@@ -375,10 +428,11 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   const std::string file1 = lastPathComponent(patient.read1Name);
   try {
     std::string preparationMessage;
-    showProgress(PatientProgress::Phase::copying, file1,
-                 inputBytes(m_fastqFileDir, patient.read1Name, patient.read2Name));
-    const bool prepared = prepareFilesInFolder(copyFolder(), m_fastqFileDir, {patient.read1Name, patient.read2Name},
-                                               copyPaths, preparationMessage, stop);
+    const std::vector<LaneFiles> laneFiles =
+        everyLane ? patient.lanes : std::vector<LaneFiles>{{"", patient.read1Name, patient.read2Name}};
+    showProgress(PatientProgress::Phase::copying, file1, inputBytes(m_fastqFileDir, laneFiles));
+    const bool prepared =
+        prepareLaneCopies(copyFolder(), m_fastqFileDir, laneFiles, copyPaths, preparationMessage, stop);
     run.expandedTemporaryFilesFullPathAr = copyPaths;
     run.stopRequest = stop;
     if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported
@@ -407,9 +461,8 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
 
   // The completion works from this patient's record and copy paths: by the time it runs, the
   // next patient's task may already be replacing those of the run.
-  const std::string patientNo = patientNoFromRead1Name(file1);
-  std::vector<std::string> inputs = {inputPath(m_fastqFileDir, patient.read1Name),
-                                     inputPath(m_fastqFileDir, patient.read2Name)};
+  const std::vector<std::string> inputs = laneInputs(
+      m_fastqFileDir, everyLane ? patient.lanes : std::vector<LaneFiles>{{"", patient.read1Name, patient.read2Name}});
   onMainThread([succeeded, record, copyPaths, inputs, isLast, patientNo](TavloDocument& document,
                                                                          DocumentWindow& window) {
     MainRoutine& run = *document.m_mainRoutine;

@@ -15,6 +15,7 @@
 
 #include "calling/RunProvenance.h"
 #include "document/DocumentWindow.h"
+#include "document/RunDirectoryScan.h"
 #include "platform/MainThread.h"
 #include "platform/PlainValue.h"
 #include "platform/Preferences.h"
@@ -27,7 +28,6 @@
 namespace tavlo {
 
 class MainRoutine;
-struct RunDirectoryPatient;
 
 // The type name under which result documents are opened; every other type name is FASTQ input.
 inline constexpr std::string_view kResultDocumentTypeName = "TAVLOFile";
@@ -140,6 +140,15 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // Opens the result detail popover for row `row` (-1 for none) of a result table.
   void doubleClickAction(TableId table, std::int64_t row);
 
+  // Which lanes of a sample both jobs analyse: lane L001 alone (the default; the directory job
+  // notes files of other lanes), or every lane as one patient, a sample whose lanes do not pair
+  // up then failing. Set it while no job runs.
+  void setAnalysedLanes(AnalysedLanes lanes) { m_analysedLanes = lanes; }
+  AnalysedLanes analysedLanes() const { return m_analysedLanes; }
+  // With a sample number, the directory job takes that sample of the folder alone, as it would
+  // take it among all the others (0, the default: every sample). Set it while no job runs.
+  void setOnlySampleNo(std::int64_t sampleNo) { m_onlySampleNo = sampleNo; }
+
   const std::string& file1() const { return m_file1; }
   const std::string& file2() const { return m_file2; }
   const std::string& fastqFileDir() const { return m_fastqFileDir; }
@@ -197,6 +206,8 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::string m_workingDirectory;
   std::string m_fileType;
   bool m_canMakeSummaryTable = false;
+  AnalysedLanes m_analysedLanes = AnalysedLanes::first;
+  std::int64_t m_onlySampleNo = 0;
   std::atomic<bool> m_cancelOperationFlag{false};
   std::function<void(std::int64_t)> m_patientTaskObserver;
   platform::StopRequest::Observer m_checkpointObserver;

@@ -51,6 +51,10 @@ class InputPreparationTest : public ::testing::TestWithParam<platform::InflateEn
     return prepareFilesForMainRoutineUsingDir(m_dir.path().string(), {read1, read2}, m_copies, m_message, {},
                                               GetParam());
   }
+  bool prepareLanes(const std::vector<std::string>& read1, const std::vector<std::string>& read2) {
+    const std::string dir = m_dir.path().string();
+    return prepareLanesInFolder(dir, dir, read1, read2, m_copies, m_message, {}, GetParam());
+  }
   std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
   test::TempDir m_dir{"tavlo-prepare"};
@@ -251,6 +255,35 @@ TEST_P(InputPreparationTest, AFolderThatCannotBeWrittenFailsThePatientAndChanges
   fs::permissions(dir, fs::perms::owner_all);  // so that the folder can be removed
 }
 
+TEST_P(InputPreparationTest, LanesAreWrittenOneAfterTheOtherIntoTheCopyOfTheirRead) {
+  writeFile(m_dir / "P_S1_L001_R1_001.fastq.gz", gzipMember("lane 1 read 1\n"));
+  writeFile(m_dir / "P_S1_L002_R1_001.fastq", "lane 2 read 1\n");
+  writeFile(m_dir / "P_S1_L003_R1_001.fastq.gz", gzipMember("lane 3 ") + gzipMember("read 1\n"));
+  writeFile(m_dir / "P_S1_L001_R2_001.fastq", "lane 1 read 2\n");
+  writeFile(m_dir / "P_S1_L002_R2_001.fastq.gz", gzipMember("lane 2 read 2\n"));
+  writeFile(m_dir / "P_S1_L003_R2_001.fastq", "lane 3 read 2\n");
+  const std::set<std::string> inputs = namesIn(m_dir.path());
+  const std::vector<std::string> read1 = {"P_S1_L001_R1_001.fastq.gz", "P_S1_L002_R1_001.fastq",
+                                          "P_S1_L003_R1_001.fastq.gz"};
+  const std::vector<std::string> read2 = {"P_S1_L001_R2_001.fastq", "P_S1_L002_R2_001.fastq.gz",
+                                          "P_S1_L003_R2_001.fastq"};
+  ASSERT_TRUE(prepareLanes(read1, read2)) << m_message;
+  EXPECT_EQ(m_copies, (std::vector<std::string>{path("_P_S1_L001_R1_001.fastq"), path("_P_S1_L001_R2_001.fastq")}));
+  EXPECT_EQ(readFile(m_copies[0]), "lane 1 read 1\nlane 2 read 1\nlane 3 read 1\n");
+  EXPECT_EQ(readFile(m_copies[1]), "lane 1 read 2\nlane 2 read 2\nlane 3 read 2\n");
+
+  // A damaged lane is named, and neither copy is left.
+  std::filesystem::remove(m_copies[0]);
+  std::filesystem::remove(m_copies[1]);
+  writeFile(m_dir / "P_S1_L002_R2_001.fastq.gz", "no gzip data");
+  EXPECT_FALSE(prepareLanes(read1, read2));
+  EXPECT_EQ(m_message, "Cannot decompress " + path("P_S1_L002_R2_001.fastq.gz") + ".\n");
+  EXPECT_EQ(namesIn(m_dir.path()), inputs);
+
+  EXPECT_FALSE(prepareLanes(read1, {read2[0]}));
+  EXPECT_EQ(m_message, "Read 1 and read 2 are needed for every lane.\n");
+  EXPECT_EQ(namesIn(m_dir.path()), inputs);
+}
 INSTANTIATE_TEST_SUITE_P(Inflaters, InputPreparationTest,
                          ::testing::ValuesIn(platform::availableInflateEngines()),
                          [](const auto& info) {

@@ -96,6 +96,56 @@ TEST(RunDirectoryScan, AnUnpairedSampleIsListedWithOneNameEmpty) {
   EXPECT_TRUE(patients[0].read2Name.empty());
 }
 
+// The lanes' "lane:read1:read2" in the order given.
+std::vector<std::string> laneTexts(const std::vector<LaneFiles>& lanes) {
+  std::vector<std::string> texts;
+  for (const LaneFiles& lane : lanes) texts.push_back(lane.lane + ":" + lane.read1Name + ":" + lane.read2Name);
+  return texts;
+}
+
+TEST(RunDirectoryScan, WithEveryLaneASampleHoldsItsLanesInNumberOrder) {
+  const std::vector<std::string> names = {
+      "P_S3_L10_R1_001.fastq", "P_S3_L10_R2_001.fastq", "P_S3_L9_R2_001.fastq.gz", "P_S3_L9_R1_001.fastq.gz",
+      "Q_S3_L002_R1_001.fastq", "Q_S3_L002_R2_001.fastq",      // another name, the same sample number
+      "P_S4_L002_R1_001.fastq", "P_S4_L002_R2_001.fastq",      // no lane 1 at all
+      "P_S5_L001_R1_001.fastq", "P_S5_L001_R2_001.fastq", "P_S5_L002_R1_001.fastq",
+      "_P_S3_L001_R1_001.fastq", "P_S3_L001_I1_001.fastq"};
+  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(names, AnalysedLanes::all);
+  ASSERT_EQ(patients.size(), 3u);
+  EXPECT_EQ(laneTexts(patients[0].lanes),
+            (std::vector<std::string>{"002:Q_S3_L002_R1_001.fastq:Q_S3_L002_R2_001.fastq",
+                                      "9:P_S3_L9_R1_001.fastq.gz:P_S3_L9_R2_001.fastq.gz",
+                                      "10:P_S3_L10_R1_001.fastq:P_S3_L10_R2_001.fastq"}));
+  EXPECT_EQ(patients[0].read1Name, "Q_S3_L002_R1_001.fastq");
+  EXPECT_EQ(patients[0].read2Name, "Q_S3_L002_R2_001.fastq");
+  EXPECT_FALSE(patients[0].hasFilesOfOtherLanes);
+  EXPECT_EQ(patients[1].sampleNo, 4);
+  EXPECT_EQ(patients[1].read1Name, "P_S4_L002_R1_001.fastq");
+  EXPECT_EQ(unpairedLaneProblem(patients[1].lanes), "");
+  EXPECT_EQ(unpairedLaneProblem(patients[2].lanes), "lane L002 has no read-2 file");
+  // By default the same names give lane 1 only, and only where there is one.
+  const std::vector<RunDirectoryPatient> laneOne = patientsOfRunDirectory(names);
+  ASSERT_EQ(laneOne.size(), 1u);
+  EXPECT_EQ(laneOne[0].sampleNo, 5);
+  EXPECT_TRUE(laneOne[0].lanes.empty());
+}
+
+TEST(RunDirectoryScan, TheLanesOfAnOpenedPairAreThoseOfItsOwnName) {
+  const std::vector<std::string> names = {
+      "P_S1_L001_R1_001.fastq.gz", "P_S1_L001_R2_001.fastq.gz", "P_S1_L001_R2_001.fastq",
+      "P_S1_L002_R1_001.fastq", "P_S1_L002_R2_001.fastq", "P_S1_L003_R2_001.fastq.gz",
+      "Q_S1_L002_R1_001.fastq", "Q_S1_L002_R2_001.fastq", "_P_S1_L004_R1_001.fastq"};
+  // The opened pair stands for its lane as it was found (the plain partner here).
+  EXPECT_EQ(laneTexts(lanesOfPair(names, "P_S1_L001_R1_001.fastq.gz", "P_S1_L001_R2_001.fastq")),
+            (std::vector<std::string>{"001:P_S1_L001_R1_001.fastq.gz:P_S1_L001_R2_001.fastq",
+                                      "002:P_S1_L002_R1_001.fastq:P_S1_L002_R2_001.fastq",
+                                      "003::P_S1_L003_R2_001.fastq.gz"}));
+  EXPECT_EQ(laneTexts(lanesOfPair(names, "sample_R1_001.fastq", "sample_R2_001.fastq")),
+            (std::vector<std::string>{":sample_R1_001.fastq:sample_R2_001.fastq"}));
+  EXPECT_EQ(unpairedLaneProblem(lanesOfPair(names, "P_S1_L001_R1_001.fastq.gz", "P_S1_L001_R2_001.fastq")),
+            "lane L003 has no read-1 file");
+}
+
 TEST(RunDirectoryScan, ListsEveryEntryOrNoneForAFolderThatCannotBeListed) {
   test::TempDir dir("tavlo-list");
   test::writeFile(dir / "a b;c", "");

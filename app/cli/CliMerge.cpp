@@ -1,0 +1,82 @@
+#include <iostream>
+
+#include "CliCommon.h"
+#include "CliOptions.h"
+#include "CliWindowView.h"
+#include "catalogue/CatalogueReader.h"
+#include "document/TavloDocument.h"
+#include "platform/MainLoop.h"
+#include "platform/PreferencesStore.h"
+#include "scan/MainRoutine.h"
+
+namespace tavlo::cli {
+
+namespace {
+
+constexpr std::string_view kMergeHelp =
+    "Usage: tavlo-cli merge [--save FILE.tavlo] [--report FILE] [--summary FILE] DOC.tavlo...\n"
+    "\n"
+    "Joins the patients of several saved result documents, in the order given, into one: as\n"
+    "if they had been analysed one after the other in one document (each patient keeps its own\n"
+    "copy of the catalogue; the last patient is the selected one). Every document is read\n"
+    "before anything is written.\n"
+    "\n"
+    "  --save FILE     save the joined results as a result document\n"
+    "  --report FILE   write the tab-separated report of every patient\n"
+    "  --summary FILE  write the summary table (one line per patient)\n"
+    "  -h, --help      show this help\n"
+    "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
+    "to standard output.\n"
+    "\n"
+    "Exit status: 0 merged, 1 an output could not be written, 2 usage error or unreadable document.\n";
+
+}  // namespace
+
+int runMerge(const std::vector<std::string>& args) {
+  ParsedOptions options;
+  std::string problem;
+  if (!parseOptions(args, {"--help"}, {"--save", "--report", "--summary"}, options, problem))
+    return usageError("merge", problem);
+  if (options.has("--help")) {
+    std::cout << kMergeHelp;
+    return kExitSuccess;
+  }
+  if (options.positional.empty()) return usageError("merge", "missing DOC.tavlo.");
+  storeApplicationStartDefaults();
+
+  platform::MainLoop loop;
+  CliWindowView view(loop);
+  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
+  std::string message;
+  auto document = TavloDocument::create(loop, preferences, defaultCataloguePath(executableDirectory()), message);
+  if (!document) {
+    std::cerr << message << '\n';
+    return kExitUsage;
+  }
+  // Each document is opened as the show command opens it; the records read so far are kept
+  // aside, since opening the next one replaces the patient list.
+  std::vector<SummaryForEachPatientPtr> patients;
+  for (const std::string& path : options.positional) {
+    if (!document->readFromURL(path, kResultDocumentTypeName, view)) return kExitUsage;
+    const auto& records = document->mainRoutine().summaryForEachPatientMutAr;
+    patients.insert(patients.end(), records.begin(), records.end());
+  }
+  MainRoutine& run = document->mainRoutine();
+  run.summaryForEachPatientMutAr = patients;
+  run.selectedPatientRowNo = static_cast<std::int64_t>(patients.size()) - 1;
+  document->setCanMakeSummaryTable(!patients.empty());
+
+  const auto report = options.value("--report");
+  auto summary = options.value("--summary");
+  const auto save = options.value("--save");
+  if (!report && !summary && !save) summary = "-";
+  bool written = true;
+  if (save && !document->saveTAVLOFile(*save, message)) {
+    std::cerr << message << '\n';
+    written = false;
+  }
+  written = writeReportAndSummary(patients, report, summary) && written;
+  return written ? kExitSuccess : kExitAnalysisFailed;
+}
+
+}  // namespace tavlo::cli
