@@ -67,6 +67,9 @@ constexpr std::string_view kAnalyzeHelp =
     "FILE '-' is standard output. Without any of the output options the summary table goes to\n"
     "standard output. A saved result document and the JSON record the run's provenance: program,\n"
     "command line, times, catalogue and its SHA-256, the preferences read, failed patients.\n"
+    "When a patient failed, a FILE that exists already is left as it was: the results of the\n"
+    "patients analysed go to FILE.incomplete beside it instead (res.tavlo: res.incomplete.tavlo).\n"
+    "When every patient failed, nothing is written.\n"
     "\n"
     "Exit status: 0 every patient analysed, 1 a patient failed or a pair was left out (another\n"
     "pair has its sample number), 2 usage error, unusable catalogue or input.\n";
@@ -100,10 +103,8 @@ int listRunDirectoryPatients(const std::string& dir, AnalysedLanes lanes) {
     std::cerr << "No patient found in " << dir << ".\n";
     return kExitUsage;
   }
-  std::string message;
-  if (writeOutput("-", lines, message)) return kExitSuccess;
-  std::cerr << message << '\n';
-  return kExitAnalysisFailed;
+  OutputWriter output(RunOutcome::complete);
+  return output.writeText("-", lines) ? kExitSuccess : kExitAnalysisFailed;
 }
 
 }  // namespace
@@ -209,14 +210,18 @@ int runAnalyze(const std::vector<std::string>& args) {
   auto summary = options.value("--summary");
   const auto save = options.value("--save");
   if (!report && !summary && !save && !machineReadable.any()) summary = "-";
-  bool written = true;
-  if (save && !document->saveTAVLOFile(*save, message)) {
-    std::cerr << message << '\n';
-    written = false;
+  const RunOutcome outcome = view.failedPatients() == 0 ? RunOutcome::complete
+                             : patients.empty()         ? RunOutcome::nothingAnalysed
+                                                        : RunOutcome::incomplete;
+  OutputWriter output(outcome);
+  if (save) {
+    output.writeFile(*save, [&](const std::filesystem::path& path, std::string& problem) {
+      return document->saveTAVLOFile(path, problem);
+    });
   }
-  written = writeReportAndSummary(patients, report, summary) && written;
-  written = writeMachineReadableOutputs(patients, document->runProvenance(), machineReadable) && written;
-  if (view.failedPatients() > 0 || !written) return kExitAnalysisFailed;
+  writeReportAndSummary(output, patients, report, summary);
+  writeMachineReadableOutputs(output, patients, document->runProvenance(), machineReadable);
+  if (outcome != RunOutcome::complete || !output.allWritten()) return kExitAnalysisFailed;
   return kExitSuccess;
 }
 

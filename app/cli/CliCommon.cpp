@@ -1,9 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -13,37 +7,9 @@
 #include "calling/MachineReadableOutputs.h"
 #include "calling/PreferenceTable.h"
 #include "calling/SummaryTable.h"
-#include "platform/AtomicFileWriter.h"
 #include "platform/PreferencesStore.h"
 
 namespace tavlo::cli {
-
-bool writeOutput(const std::string& target, std::string_view text, std::string& message) {
-  if (target == "-") {
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-    if (!std::cout) {
-      message = "Cannot write to standard output.";
-      return false;
-    }
-    return true;
-  }
-  const std::filesystem::path path(target);
-  std::error_code ec;
-  // Devices and pipes (e.g. /dev/null, /dev/stdout) are written in place.
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && platform::writeAll(fd, text.data(), text.size());
-    int savedErrno = errno;
-    if (fd >= 0) ::close(fd);
-    if (!ok) message = "Cannot write " + target + ": " + std::strerror(savedErrno) + ".";
-    return ok;
-  }
-  std::string reason;
-  if (platform::writeFileAtomically(path, text, reason)) return true;
-  message = "Cannot write " + target + ": " + reason + ".";
-  return false;
-}
 
 std::filesystem::path executableDirectory() {
   std::error_code ec;
@@ -51,23 +17,14 @@ std::filesystem::path executableDirectory() {
   return ec ? std::filesystem::current_path(ec) : self.parent_path();
 }
 
-bool writeReportAndSummary(const std::vector<SummaryForEachPatientPtr>& patients,
+void writeReportAndSummary(OutputWriter& output, const std::vector<SummaryForEachPatientPtr>& patients,
                            const std::optional<std::string>& report, const std::optional<std::string>& summary) {
-  bool written = true;
-  std::string message;
   if (report) {
     std::set<std::size_t> everyPatient;
     for (std::size_t row = 0; row < patients.size(); ++row) everyPatient.insert(everyPatient.end(), row);
-    if (!writeOutput(*report, makeClipboardReport(patients, everyPatient), message)) {
-      std::cerr << message << '\n';
-      written = false;
-    }
+    output.writeText(*report, makeClipboardReport(patients, everyPatient));
   }
-  if (summary && !writeOutput(*summary, makeSummaryTable(patients), message)) {
-    std::cerr << message << '\n';
-    written = false;
-  }
-  return written;
+  if (summary) output.writeText(*summary, makeSummaryTable(patients));
 }
 
 std::set<std::string> machineReadableOptionNames() { return {"--json", "--table", "--multiqc"}; }
@@ -81,22 +38,14 @@ bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTar
   return true;
 }
 
-bool writeMachineReadableOutputs(const std::vector<SummaryForEachPatientPtr>& patients,
+void writeMachineReadableOutputs(OutputWriter& output, const std::vector<SummaryForEachPatientPtr>& patients,
                                  const platform::PlainValue* provenance, const MachineReadableTargets& targets) {
-  bool written = true;
-  std::string message;
-  const auto write = [&](const std::optional<std::string>& target, const auto& makeText) {
-    if (target && !writeOutput(*target, makeText(), message)) {
-      std::cerr << message << '\n';
-      written = false;
-    }
-  };
-  write(targets.json, [&] { return makeRunJson(patients, provenance); });
-  write(targets.table, [&] { return makeLongTable(patients); });
-  write(targets.multiqc, [&] {
-    return makeMultiqcTable(patients, targets.multiqc->ends_with("_mqc.json") ? MultiqcFormat::json : MultiqcFormat::tsv);
-  });
-  return written;
+  if (targets.json) output.writeText(*targets.json, makeRunJson(patients, provenance));
+  if (targets.table) output.writeText(*targets.table, makeLongTable(patients));
+  if (targets.multiqc) {
+    const MultiqcFormat format = targets.multiqc->ends_with("_mqc.json") ? MultiqcFormat::json : MultiqcFormat::tsv;
+    output.writeText(*targets.multiqc, makeMultiqcTable(patients, format));
+  }
 }
 
 void storeApplicationStartDefaults() {

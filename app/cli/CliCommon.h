@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliOptions.h"
+#include "CliOutput.h"
 #include "calling/SummaryForEachPatient.h"
 #include "platform/PlainValue.h"
 
@@ -19,18 +20,12 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitAnalysisFailed = 1;  // also: a preference is not set or cannot be stored
 inline constexpr int kExitUsage = 2;           // usage errors, unusable inputs or documents
 
-// Writes `text` to the file named `target` ("-" is standard output). A file is written through
-// a temporary file beside it and renamed into place, so a good older file is never left half
-// overwritten. False with a message when it cannot be written.
-[[nodiscard]] bool writeOutput(const std::string& target, std::string_view text, std::string& message);
-
 // The folder of the running program, where its bundled catalogue is looked for.
 std::filesystem::path executableDirectory();
 // Writes the report of every patient to `report` and the summary table to `summary`, those
-// that are given; messages go to standard error. False when one could not be written.
-[[nodiscard]] bool writeReportAndSummary(const std::vector<SummaryForEachPatientPtr>& patients,
-                                         const std::optional<std::string>& report,
-                                         const std::optional<std::string>& summary);
+// that are given, through `output`.
+void writeReportAndSummary(OutputWriter& output, const std::vector<SummaryForEachPatientPtr>& patients,
+                           const std::optional<std::string>& report, const std::optional<std::string>& summary);
 
 // The machine-readable outputs a command was asked for: --json, --table and --multiqc.
 struct MachineReadableTargets {
@@ -47,10 +42,9 @@ std::set<std::string> machineReadableOptionNames();
 [[nodiscard]] bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTargets& targets,
                                               std::string& problem);
 // Writes each output that is asked for from the records and the run's provenance (none for a
-// document saved without one); messages go to standard error. False when one could not be written.
-[[nodiscard]] bool writeMachineReadableOutputs(const std::vector<SummaryForEachPatientPtr>& patients,
-                                               const platform::PlainValue* provenance,
-                                               const MachineReadableTargets& targets);
+// document saved without one), through `output`.
+void writeMachineReadableOutputs(OutputWriter& output, const std::vector<SummaryForEachPatientPtr>& patients,
+                                 const platform::PlainValue* provenance, const MachineReadableTargets& targets);
 
 // Like the desktop application at its start: stores the missing preference defaults. A command
 // calls it once its arguments are known to be good, so help and usage errors change nothing.

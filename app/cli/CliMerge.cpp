@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <iostream>
 
 #include "CliCommon.h"
@@ -70,13 +71,15 @@ int runMerge(const std::vector<std::string>& args) {
   auto summary = options.value("--summary");
   const auto save = options.value("--save");
   if (!report && !summary && !save) summary = "-";
-  bool written = true;
-  if (save && !document->saveTAVLOFile(*save, message)) {
-    std::cerr << message << '\n';
-    written = false;
+  // The joined documents hold analysed patients only: the outputs are those of a complete run.
+  OutputWriter output(RunOutcome::complete);
+  if (save) {
+    output.writeFile(*save, [&](const std::filesystem::path& path, std::string& problem) {
+      return document->saveTAVLOFile(path, problem);
+    });
   }
-  written = writeReportAndSummary(patients, report, summary) && written;
-  return written ? kExitSuccess : kExitAnalysisFailed;
+  writeReportAndSummary(output, patients, report, summary);
+  return output.allWritten() ? kExitSuccess : kExitAnalysisFailed;
 }
 
 }  // namespace tavlo::cli

@@ -73,9 +73,10 @@ int runShow(const std::vector<std::string>& args) {
   const auto report = options.value("--report");
   auto summary = options.value("--summary");
   if (!report && !summary && !info && !machineReadable.any()) summary = "-";
-  bool written = writeReportAndSummary(patients, report, summary);
-  written = writeMachineReadableOutputs(patients, provenanceTree, machineReadable) && written;
-  return written ? kExitSuccess : kExitAnalysisFailed;
+  OutputWriter output(RunOutcome::complete);
+  writeReportAndSummary(output, patients, report, summary);
+  writeMachineReadableOutputs(output, patients, provenanceTree, machineReadable);
+  return output.allWritten() ? kExitSuccess : kExitAnalysisFailed;
 }
 
 }  // namespace tavlo::cli

@@ -108,7 +108,8 @@ TEST_F(Lanes, LanesThatDoNotPairUpFailThePatientWithTheLaneNamed) {
     auto single =
         cli({"analyze", "--lanes", "all", "--summary", "-", (folder / "P_S1_L001_R1_001.fastq.gz").string()});
     EXPECT_EQ(single.exitCode, 1);
-    EXPECT_EQ(single.standardError, "Patient 1: the lanes do not pair up: " + c.problem + ".\n");
+    EXPECT_EQ(single.standardError, "Patient 1: the lanes do not pair up: " + c.problem +
+                                        ".\nNo patient was analysed: no result was written.\n");
 
     // In a directory job the other patients are analysed all the same.
     auto directory = cli({"analyze", "--all", "--lanes", "all", "--summary", "-", folder.path().string()});

@@ -241,3 +241,15 @@ TEST_F(Merge, RefusesAnUnreadableDocumentBeforeWritingAnything) {
   EXPECT_EQ(none.exitCode, 2);
   EXPECT_NE(none.standardError.find("missing DOC.tavlo"), std::string::npos);
 }
+
+TEST_F(Merge, AnOutputThatCannotBeWrittenIsNamedWithItsReasonAndTheOthersAreWritten) {
+  const std::vector<std::string> documents = savePatientsOneByOne();
+  const fs::path missingFolder = work / "no-folder" / "s.txt";
+  auto merged = cli({"merge", "--report", "/dev/full", "--summary", missingFolder.string(), "--save",
+                     (work / "merged.tavlo").string(), documents[0], documents[1]});
+  EXPECT_EQ(merged.exitCode, 1);
+  EXPECT_EQ(merged.standardError, "Cannot write /dev/full: No space left on device.\nCannot write " +
+                                      missingFolder.string() + ": No such file or directory.\n");
+  EXPECT_EQ(readSaved(work / "merged.tavlo").records.size(), 2u);
+  EXPECT_FALSE(fs::exists(work / "no-folder"));
+}

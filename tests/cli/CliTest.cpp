@@ -3,7 +3,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -213,7 +215,8 @@ TEST_F(Cli, APatientWhoseInputsCannotBeAnalysedFailsWithItsReason) {
     auto result = cli({"analyze", "--summary", "-", (folder / c.read1Name).string()});
     const std::string copy1 = (folder / "_P1_S1_L001_R1_001.fastq").string();
     const std::string copy2 = (folder / "_P1_S1_L001_R2_001.fastq").string();
-    std::string expected = c.message + "Error occurred for files " + copy1 + " and " + copy2 + "\n";
+    std::string expected = c.message + "Error occurred for files " + copy1 + " and " + copy2 + "\n" +
+                           "No patient was analysed: no result was written.\n";
     for (const auto& [mark, path] : {std::pair{"<R1>", (folder / c.read1Name).string()},
                                      std::pair{"<R2>", (folder / c.read2Name).string()}, std::pair{"<C1>", copy1},
                                      std::pair{"<C2>", copy2}})
@@ -531,6 +534,115 @@ TEST_F(Cli, AFailedSaveIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.standardError.find("The results could not be saved to " + (run / "missing-folder" / "r.tavlo").string() +
                                       ": No such file or directory"),
+            std::string::npos)
+      << result.standardError;
+}
+
+TEST_F(Cli, AnIncompleteRunNeverReplacesAnExistingResultFile) {
+  // Patient 1 analyses; patient 2's read-2 file is cut short inside a record.
+  const std::map<std::string, std::string> inputs = {
+      {"P1_S1_L001_R1_001.fastq", fastqRecords(20, 1)},
+      {"P1_S1_L001_R2_001.fastq", fastqRecords(20, 2)},
+      {"P2_S2_L001_R1_001.fastq", fastqRecords(20, 1)},
+      {"P2_S2_L001_R2_001.fastq", fastqRecords(19, 2) + "@r19 2:N:0:1\nACGT\n"},
+  };
+  for (const auto& [name, bytes] : inputs) writeFile(run / name, bytes);
+  const std::map<std::string, std::string> oldResults = {
+      {"res.tavlo", "an older result document\n"}, {"report.txt", "an older report\n"}, {"summary", "an older summary\n"}};
+  const std::map<std::string, std::string> instead = {
+      {"res.tavlo", "res.incomplete.tavlo"}, {"report.txt", "report.incomplete.txt"}, {"summary", "summary.incomplete"}};
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> input;  // after the output options
+    bool resultsExist;
+    int exitCode;
+    std::vector<std::string> written;  // output folder afterwards
+    bool allFailed;
+  };
+  const std::vector<Case> cases = {
+      {"some failed, results exist", {"--all", run.path().string()}, true, 1,
+       {"report.incomplete.txt", "report.txt", "res.incomplete.tavlo", "res.tavlo", "summary", "summary.incomplete"},
+       false},
+      {"some failed, no results yet", {"--all", run.path().string()}, false, 1, {"report.txt", "res.tavlo", "summary"},
+       false},
+      {"every patient failed", {(run / "P2_S2_L001_R1_001.fastq").string()}, true, 1,
+       {"report.txt", "res.tavlo", "summary"}, true},
+      {"every patient failed, no results yet", {(run / "P2_S2_L001_R1_001.fastq").string()}, false, 1, {}, true},
+      {"none failed", {(run / "P1_S1_L001_R1_001.fastq").string()}, true, 0, {"report.txt", "res.tavlo", "summary"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir out("tavlo-cli-out");
+    if (c.resultsExist) {
+      for (const auto& [name, bytes] : oldResults) writeFile(out / name, bytes);
+    }
+    std::vector<std::string> args = {"analyze", "--save", (out / "res.tavlo").string(), "--report",
+                                     (out / "report.txt").string(), "--summary", (out / "summary").string()};
+    args.insert(args.end(), c.input.begin(), c.input.end());
+    auto result = cli(args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    EXPECT_TRUE(result.standardOutput.empty());
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out.path())) written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, c.written);
+
+    const bool redirected = c.exitCode != 0 && c.resultsExist && !c.allFailed;
+    for (const auto& [name, bytes] : oldResults) {
+      const std::string line = "Not every patient was analysed: the results went to " + (out / instead.at(name)).string() +
+                               "; " + (out / name).string() + " was left as it was.\n";
+      EXPECT_EQ(result.standardError.find(line) != std::string::npos, redirected) << result.standardError;
+      if (c.resultsExist && c.exitCode != 0) {
+        EXPECT_EQ(readFile(out / name), bytes) << name;
+      }
+    }
+    const std::string nothing = "No patient was analysed: no result was written.\n";
+    EXPECT_EQ(result.standardError.find(nothing) != std::string::npos, c.allFailed) << result.standardError;
+    if (c.allFailed) {
+      EXPECT_EQ(result.standardError.find(nothing), result.standardError.rfind(nothing));
+    }
+    if (!c.allFailed) {
+      // The patient analysed is in the results, wherever they went.
+      const fs::path report = out / (redirected ? "report.incomplete.txt" : "report.txt");
+      EXPECT_NE(readFile(report).find("P1_S1_L001_R1_001.fastq"), std::string::npos);
+      EXPECT_EQ(readFile(report).find("P2_S2_L001_R1_001.fastq"), std::string::npos);
+      const fs::path document = out / (redirected ? "res.incomplete.tavlo" : "res.tavlo");
+      auto shown = cli({"show", "--summary", "-", document.string()});
+      EXPECT_EQ(shown.exitCode, 0) << shown.standardError;
+      EXPECT_EQ(shown.standardOutput, readFile(out / (redirected ? "summary.incomplete" : "summary")));
+    }
+    for (const auto& [name, bytes] : inputs) EXPECT_EQ(readFile(run / name), bytes) << name;
+  }
+}
+
+TEST_F(Cli, AnIncompleteRunWritesStandardOutputAndDevicesInPlace) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(20, 1));
+  writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(20, 2));
+  writeFile(run / "P2_S2_L001_R1_001.fastq", fastqRecords(20, 1));
+  writeFile(run / "P2_S2_L001_R2_001.fastq", "@r0 2:N:0:1\nACGT\n");
+  auto result = cli({"analyze", "--all", "--report", "-", "--summary", "/dev/null", run.path().string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.standardOutput.find("P1_S1_L001_R1_001.fastq"), std::string::npos);
+  EXPECT_EQ(result.standardError.find("Not every patient"), std::string::npos) << result.standardError;
+  EXPECT_FALSE(fs::exists("/dev/null.incomplete"));
+}
+
+TEST_F(Cli, TheMachineReadableOutputsFollowTheIncompleteRunRule) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(20, 1));
+  writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(20, 2));
+  writeFile(run / "P2_S2_L001_R1_001.fastq", fastqRecords(20, 1));
+  writeFile(run / "P2_S2_L001_R2_001.fastq", "@r0 2:N:0:1\nACGT\n");
+  TempDir out("tavlo-cli-out");
+  writeFile(out / "run.json", "an older record\n");
+  auto result = cli({"analyze", "--all", "--json", (out / "run.json").string(), "--table",
+                     (out / "table.tsv").string(), run.path().string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(readFile(out / "run.json"), "an older record\n");
+  EXPECT_NE(readFile(out / "run.incomplete.json").find("P1_S1_L001_R1_001.fastq"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out / "table.tsv"));  // did not exist: written as given
+  EXPECT_NE(result.standardError.find("the results went to " + (out / "run.incomplete.json").string()),
             std::string::npos)
       << result.standardError;
 }
