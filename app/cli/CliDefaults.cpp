@@ -27,7 +27,7 @@ constexpr std::string_view kDefaultsHelp =
     "  calculateFalsePositiveRate           give a positive somatic call its false-positive rate\n"
     "  copyNumberOfInternalControl          copy number of the internal control (detection limit)\n"
     "  leaveFileForFailedToBeAssignedReads  keep the unassigned-reads file (only -bool true)\n"
-    "  leaveIntermediateFiles               keep the working folder of an analyze --work-dir run\n"
+    "  leaveIntermediateFiles               keep a run's working copies (and --work-dir folder)\n"
     "  windowSizeMidi                       the desktop window's smaller layout\n";
 
 int readDefaults(const std::vector<std::string>& args) {

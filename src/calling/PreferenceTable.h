@@ -35,7 +35,8 @@ struct Entry {
 
 // One entry a line, read as a table.
 // clang-format off
-// Whether the command-line tool keeps a run's own working folder (its --work-dir) when it ends.
+// Whether a patient's two working copies stay after its run, whether it succeeded or failed,
+// and the command-line tool keeps a run's own working folder (its --work-dir) when it ends.
 inline constexpr Entry kLeaveIntermediateFiles{
     "leaveIntermediateFiles", Kind::boolean, "false", DefaultWritten::atApplicationStart, Conversion::boolean};
 // Whether a positive somatic DNA call carries its false-positive rate.

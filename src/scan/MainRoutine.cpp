@@ -23,8 +23,15 @@ bool MainRoutine::execute() {
   const SummaryForEachPatient& record = *summaryForEachPatient;
   mainDocument->showField(WindowField::file1, record.file1);
   mainDocument->showField(WindowField::file2, record.file2);
-  if (!prepareSeqR1andR2andCallPickupMatches()) {
-    if (stopRequest.stopRequested()) removeWorkingFiles(expandedTemporaryFilesFullPathAr);
+  bool scanned = false;
+  try {
+    scanned = prepareSeqR1andR2andCallPickupMatches();
+  } catch (...) {
+    removeFilesOfFailedRun();
+    throw;
+  }
+  if (!scanned) {
+    removeFilesOfFailedRun();
     return false;
   }
   mainDocument->showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
@@ -41,10 +48,27 @@ void MainRoutine::summarizeResult() {
   resultCalc.summarizeResultForPatient(record.patientNo, record.mutDomains, record);
 }
 
+bool MainRoutine::keepsCopies() const {
+  return preference::readBoolean(*preferences, preference::kLeaveIntermediateFiles);
+}
+
+void MainRoutine::removeFilesOfFailedRun() {
+  // A stopped run leaves nothing it made; a failed one keeps its copies only when asked to.
+  if (!stopRequest.stopRequested() && keepsCopies()) {
+    std::error_code ignored;
+    if (!expandedTemporaryFilesFullPathAr.empty())
+      std::filesystem::remove(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]), ignored);
+    return;
+  }
+  removeWorkingFiles(expandedTemporaryFilesFullPathAr);
+}
+
 void MainRoutine::cleanupFiles() {
-  std::vector<std::string> files = expandedTemporaryFilesFullPathAr;
+  std::vector<std::string> files;
+  if (!keepsCopies()) files = expandedTemporaryFilesFullPathAr;
   const bool keep = preference::readBoolean(*preferences, preference::kLeaveFileForFailedToBeAssignedReads);
-  if (!keep && !files.empty()) files.push_back(unassignedReadsPathFor(files[0]));
+  if (!keep && !expandedTemporaryFilesFullPathAr.empty())
+    files.push_back(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]));
   removals.async([files = std::move(files)] {
     std::error_code ignored;
     for (const std::string& file : files) std::filesystem::remove(file, ignored);

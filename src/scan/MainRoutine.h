@@ -31,12 +31,14 @@ class MainRoutine {
 
   // Scans the current input copies into the record in progress, calls and summarises it
   // and removes the temporary files. False when the scan failed (it reported why) or was
-  // stopped through `stopRequest`: a stopped run removes its copies and its unassigned-reads
-  // file and reports nothing.
+  // stopped through `stopRequest`. Either way its unassigned-reads file goes; a failed run's
+  // copies stay only where "leaveIntermediateFiles" asks for it, and a stopped run removes
+  // them and reports nothing.
   bool execute();
   void summarizeResult();
-  // Removes the copies (and the unassigned-reads file unless it is to be kept) on the removals
-  // queue: unlinking large copies waits for the disk, and a job's next patient need not.
+  // Removes the copies (unless "leaveIntermediateFiles" keeps them) and the unassigned-reads
+  // file (unless "leaveFileForFailedToBeAssignedReads" keeps it) on the removals queue:
+  // unlinking large copies waits for the disk, and a job's next patient need not.
   void cleanupFiles();
   // Waits until the files given to cleanupFiles() so far are gone: a job ends with this.
   void waitForRemovals();
@@ -58,6 +60,10 @@ class MainRoutine {
   ReadNameRule readNameRule = ReadNameRule::exact;
   // Last, so that it has removed what it holds before the rest of the run goes.
   platform::SerialQueue removals{"tavlo.removals"};
+
+ private:
+  bool keepsCopies() const;
+  void removeFilesOfFailedRun();
 };
 
 // Removes a patient's two input copies (read 1 first) and its unassigned-reads file.

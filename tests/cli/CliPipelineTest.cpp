@@ -248,7 +248,8 @@ TEST_F(CliPipeline, AReadOnlyInputFolderWorksWithAWorkingFolder) {
 }
 
 TEST_F(CliPipeline, TheKeptFilesPreferencesKeepTheRunsFolder) {
-  // One good patient and one whose read names disagree, so that its copies are left over.
+  // One good patient and one whose read names disagree. A failed patient's partial
+  // unassigned-reads file is always removed; "leaveIntermediateFiles" keeps every copy.
   TempDir inputs{"tavlo-inputs"};
   writeFile(inputs / "Good_S1_L001_R1_001.fastq", fastqText(30, "g", " 1:N:0:1"));
   writeFile(inputs / "Good_S1_L001_R2_001.fastq", fastqText(30, "g", " 2:N:0:1"));
@@ -261,11 +262,11 @@ TEST_F(CliPipeline, TheKeptFilesPreferencesKeepTheRunsFolder) {
   };
   const std::vector<Case> cases = {
       {{}, {}},
-      {{"leaveFileForFailedToBeAssignedReads=true"},
-       {"_Good_S1_L001.failedToBeAssignedReads", "_Bad_S2_L001.failedToBeAssignedReads"}},
+      {{"leaveFileForFailedToBeAssignedReads=true"}, {"_Good_S1_L001.failedToBeAssignedReads"}},
       {{"leaveFileForFailedToBeAssignedReads=int:1"}, {}},  // only the boolean true keeps them
       {{"leaveIntermediateFiles=true"},
-       {"_Bad_S2_L001_R1_001.fastq", "_Bad_S2_L001_R2_001.fastq", "_Bad_S2_L001.failedToBeAssignedReads"}},
+       {"_Bad_S2_L001_R1_001.fastq", "_Bad_S2_L001_R2_001.fastq", "_Good_S1_L001_R1_001.fastq",
+        "_Good_S1_L001_R2_001.fastq"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.empty() ? "no setting" : c.settings.front());

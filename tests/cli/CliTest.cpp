@@ -547,6 +547,7 @@ TEST_F(Cli, AnIncompleteRunNeverReplacesAnExistingResultFile) {
       {"P2_S2_L001_R2_001.fastq", fastqRecords(19, 2) + "@r19 2:N:0:1\nACGT\n"},
   };
   for (const auto& [name, bytes] : inputs) writeFile(run / name, bytes);
+  const std::vector<std::string> inputNames = runFiles();
   const std::map<std::string, std::string> oldResults = {
       {"res.tavlo", "an older result document\n"}, {"report.txt", "an older report\n"}, {"summary", "an older summary\n"}};
   const std::map<std::string, std::string> instead = {
@@ -613,6 +614,7 @@ TEST_F(Cli, AnIncompleteRunNeverReplacesAnExistingResultFile) {
       EXPECT_EQ(shown.exitCode, 0) << shown.standardError;
       EXPECT_EQ(shown.standardOutput, readFile(out / (redirected ? "summary.incomplete" : "summary")));
     }
+    EXPECT_EQ(runFiles(), inputNames);  // no copy, unassigned-reads file or temporary left
     for (const auto& [name, bytes] : inputs) EXPECT_EQ(readFile(run / name), bytes) << name;
   }
 }

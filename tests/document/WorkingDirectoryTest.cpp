@@ -75,8 +75,8 @@ TEST_F(WorkingDirectoryTest, MessagesNameTheCopiesInTheWorkingDirectory) {
   const std::string copy2 = (m_work / "_P1_S3_L001_R2_001.fastq").string();
   EXPECT_TRUE(m_window->errorLogText().ends_with("Error occurred for files " + copy1 + " and " + copy2 + "\n"))
       << m_window->errorLogText();
-  // A failed run leaves its copies, there and not beside the inputs.
-  EXPECT_EQ(readFile(copy1), read1);
+  // A failed run removes its copies from there, and made none beside the inputs.
+  EXPECT_TRUE(namesIn(m_work.path()).empty());
   EXPECT_EQ(namesIn(m_run.path()), (std::set<std::string>{"P1_S3_L001_R1_001.fastq", "P1_S3_L001_R2_001.fastq"}));
 }
 

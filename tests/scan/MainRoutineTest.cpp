@@ -118,19 +118,43 @@ TEST(MainRoutine, OnlyTheBooleanTrueKeepsTheUnassignedReadsFile) {
   storeKeepPreference(std::nullopt);
 }
 
-TEST(MainRoutine, FailedScanLeavesTheFilesAndCallsNothing) {
+TEST(MainRoutine, OnlyLeaveIntermediateFilesKeepsTheCopiesOfASucceededOrFailedRun) {
   storeKeepPreference(std::nullopt);
-  ScanFixture scan(catalogue());
-  startPatient(scan);
-  scan.writeInputs("@a/1\n" + kCore + "\n+\n" + std::string(kCore.size(), 'I') + "\n",
-                   "@a/2\n" + asRead2(kCore) + "\n+\n" + std::string(kCore.size(), 'I') + "\n");
-  EXPECT_FALSE(scan.routine.execute());
-  EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Two fastq files do not match at @a/1.\n"});
-  EXPECT_TRUE(std::filesystem::exists(scan.read1Path()));
-  EXPECT_TRUE(std::filesystem::exists(scan.read2Path()));
-  EXPECT_TRUE(std::filesystem::exists(scan.unassignedPath()));
-  EXPECT_TRUE(scan.record().mutDomains[0]->mutationMutAr[1]->posNegDetectedOrAlleleType.empty());
-  EXPECT_TRUE(scan.record().somaticDNAResultMutAr.empty());
+  const std::string mismatched = "@a/1\n" + kCore + "\n+\n" + std::string(kCore.size(), 'I') + "\n";
+  const std::string mismatchedRead2 = "@a/2\n" + asRead2(kCore) + "\n+\n" + std::string(kCore.size(), 'I') + "\n";
+  struct Case {
+    std::string label;
+    std::optional<platform::PreferenceValue> leaveIntermediateFiles;
+    bool scanFails;
+    bool copiesKept;
+  };
+  const std::vector<Case> cases = {
+      {"failed, preference absent", std::nullopt, true, false},
+      {"failed, false", platform::PreferenceValue(false), true, false},
+      {"failed, true", platform::PreferenceValue(true), true, true},
+      {"succeeded, false", platform::PreferenceValue(false), false, false},
+      {"succeeded, true", platform::PreferenceValue(true), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScanFixture scan(catalogue());
+    if (c.leaveIntermediateFiles) scan.preferences.setValue(preference::kLeaveIntermediateFiles.key, *c.leaveIntermediateFiles);
+    else scan.preferences.removeValueForKey(preference::kLeaveIntermediateFiles.key);
+    startPatient(scan);
+    if (c.scanFails) scan.writeInputs(mismatched, mismatchedRead2);
+    else writeTenPairs(scan);
+    EXPECT_EQ(scan.routine.execute(), !c.scanFails);
+    scan.routine.waitForRemovals();
+    if (c.scanFails) {
+      EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Two fastq files do not match at @a/1.\n"});
+      EXPECT_TRUE(scan.record().mutDomains[0]->mutationMutAr[1]->posNegDetectedOrAlleleType.empty());
+      EXPECT_TRUE(scan.record().somaticDNAResultMutAr.empty());
+    }
+    EXPECT_EQ(std::filesystem::exists(scan.read1Path()), c.copiesKept);
+    EXPECT_EQ(std::filesystem::exists(scan.read2Path()), c.copiesKept);
+    EXPECT_FALSE(std::filesystem::exists(scan.unassignedPath()));  // partial after a failure
+  }
+  platform::PreferencesStore::standardUserDefaults().removeValueForKey(preference::kLeaveIntermediateFiles.key);
 }
 
 TEST(MainRoutine, EmptyCatalogueSummarisesNoDomain) {
