@@ -1,8 +1,10 @@
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <set>
 
 #include "CliCommon.h"
+#include "CliInterrupt.h"
 #include "CliOptions.h"
 #include "CliPreferenceValues.h"
 #include "CliWindowView.h"
@@ -72,7 +74,8 @@ constexpr std::string_view kAnalyzeHelp =
     "When every patient failed, nothing is written.\n"
     "\n"
     "Exit status: 0 every patient analysed, 1 a patient failed or a pair was left out (another\n"
-    "pair has its sample number), 2 usage error, unusable catalogue or input.\n";
+    "pair has its sample number), 2 usage error, unusable catalogue or input, 130 or 143\n"
+    "interrupted by SIGINT or SIGTERM: the run's working files are removed, nothing is saved.\n";
 
 constexpr std::string_view kLaneOne = "1";
 constexpr std::string_view kEveryLane = "all";
@@ -157,6 +160,8 @@ int runAnalyze(const std::vector<std::string>& args) {
   if ((listPatients || sampleNo != 0) && !all)
     return usageError("analyze", std::string(listPatients ? "--list-patients" : "--sample") + " needs --all.");
   if (listPatients && sampleNo != 0) return usageError("analyze", "--list-patients and --sample exclude each other.");
+  // Before any thread starts, so that every thread leaves the two signals to the watcher.
+  InterruptWatcher interrupts;
   storeApplicationStartDefaults();
   const std::filesystem::path input = options.positional.front();
   const auto cataloguePath = options.value("--catalogue").value_or(defaultCataloguePath(executableDirectory()));
@@ -183,6 +188,16 @@ int runAnalyze(const std::vector<std::string>& args) {
   const AnalysedLanes analysedLanes = lanes == kEveryLane ? AnalysedLanes::all : AnalysedLanes::first;
   document->setAnalysedLanes(analysedLanes);
   document->setOnlySampleNo(sampleNo);
+  // A signal closes the document: the job stops at its next batch or copy block and removes
+  // what it made, and the loop ends once it has.
+  interrupts.onInterrupt([&loop, &document] {
+    loop.post([&loop, &document] { document->close([&loop] { loop.quit(); }); });
+  });
+  struct ForgetHandler {
+    InterruptWatcher& watcher;
+    ~ForgetHandler() { watcher.onInterrupt({}); }
+  } forgetHandler{interrupts};  // before the loop and the document go
+  if (const char* hold = std::getenv("TAVLO_TEST_HOLD_AT")) holdAtCheckpointForTests(*document, hold, interrupts);
   std::error_code ec;
   if (all && std::filesystem::is_directory(input, ec)) {
     document->openRunDirectory(input);
@@ -198,6 +213,10 @@ int runAnalyze(const std::vector<std::string>& args) {
   WindowController& window = makeWindowControllers(*document, view);
   window.windowDidLoad();
   if (all ? document->analyzeAll() : document->analyze()) loop.run();
+  if (const int signal = interrupts.signalReceived()) {
+    view.finishProgressLine();
+    return reportInterrupted(signal);
+  }
 
   const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
   if (view.alertShown()) return kExitUsage;
@@ -221,6 +240,8 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   writeReportAndSummary(output, patients, report, summary);
   writeMachineReadableOutputs(output, patients, document->runProvenance(), machineReadable);
+  // A signal while the results were written: they are whole, and the status tells of the signal.
+  if (const int signal = interrupts.signalReceived()) return 128 + signal;
   if (outcome != RunOutcome::complete || !output.allWritten()) return kExitAnalysisFailed;
   return kExitSuccess;
 }

@@ -73,6 +73,15 @@ bool AtomicFileWriter::fail(int error) {
 bool AtomicFileWriter::open() {
   if (!followLinks(m_target)) return fail(ELOOP);
   const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
+  // Unnamed where the file system allows, so that a process killed before the commit leaves
+  // nothing behind; a named hidden file elsewhere.
+  m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, m_mode);
+  if (m_fd >= 0) return true;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
+  return openNamed(folder);
+}
+
+bool AtomicFileWriter::openNamed(const std::filesystem::path& folder) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::filesystem::path candidate = folder / ("." + m_target.filename().string() + ".tmp-" + randomSuffix());
     // O_EXCL with a fresh name: never follows or reuses what someone else put there.
@@ -86,6 +95,24 @@ bool AtomicFileWriter::open() {
   return fail(EEXIST);
 }
 
+bool AtomicFileWriter::nameUnnamedFile() {
+  const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
+  const std::string openFile = "/proc/self/fd/" + std::to_string(m_fd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::filesystem::path candidate = folder / ("." + m_target.filename().string() + ".tmp-" + randomSuffix());
+    int linked = ::linkat(AT_FDCWD, openFile.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, the open file itself (this needs a privilege that root has).
+    if (linked != 0 && errno == ENOENT) linked = ::linkat(m_fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+    if (linked == 0) {
+      m_temporary = std::move(candidate);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
 bool AtomicFileWriter::write(const void* bytes, std::size_t size) {
   if (m_fd < 0) return fail(EBADF);
   return writeAll(m_fd, bytes, size) || fail(errno);
@@ -94,6 +121,7 @@ bool AtomicFileWriter::write(const void* bytes, std::size_t size) {
 bool AtomicFileWriter::commit() {
   if (m_fd < 0) return fail(EBADF);
   if (m_durability == Durability::flushedToDisk && ::fsync(m_fd) != 0) return fail(errno);
+  if (m_temporary.empty() && !nameUnnamedFile()) return fail(errno);
   const int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0) return fail(errno);

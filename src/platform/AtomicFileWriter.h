@@ -9,10 +9,12 @@
 
 namespace tavlo::platform {
 
-// A file written whole or not at all. The bytes go to a hidden temporary file in the target's
-// folder (".<name>.tmp-XXXXXX", which no directory analysis takes as input); commit() renames
-// it over the target, so the target is at every moment the old file or the complete new one.
-// Destroyed without a commit, the temporary file is removed and the target left untouched.
+// A file written whole or not at all. The bytes go to a temporary file in the target's folder,
+// unnamed where the file system allows it (so that even a killed process leaves nothing), else
+// a hidden ".<name>.tmp-XXXXXX", which no directory analysis takes as input. commit() gives an
+// unnamed one that hidden name and renames it over the target, so the target is at every
+// moment the old file or the complete new one. Destroyed without a commit, the temporary file
+// is removed and the target left untouched.
 // A target that is a symbolic link stays one: the file it leads to is replaced, by way of a
 // temporary file in that file's own folder.
 class AtomicFileWriter {
@@ -38,6 +40,9 @@ class AtomicFileWriter {
 
  private:
   bool fail(int error);
+  bool openNamed(const std::filesystem::path& folder);
+  // Links the unnamed file under a fresh hidden name beside the target; false with errno.
+  bool nameUnnamedFile();
 
   std::filesystem::path m_target;
   std::filesystem::path m_temporary;

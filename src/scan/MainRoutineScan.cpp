@@ -2,6 +2,8 @@
 // the workers, totals at the end.
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/NumberFormat.h"
 #include "platform/TaskGroup.h"
@@ -70,6 +72,7 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
   RunFeedback& feedback = *mainDocument;
   const std::string read1Path = expandedTemporaryFilesFullPathAr.size() > 0 ? expandedTemporaryFilesFullPathAr[0] : "";
   const std::string read2Path = expandedTemporaryFilesFullPathAr.size() > 1 ? expandedTemporaryFilesFullPathAr[1] : "";
+  std::error_code ignored;
   try {
     record.readsFailedToBeMapped = record.readsMapped = record.totalNumberOfReads = 0;
     feedback.showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
@@ -95,6 +98,12 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     if (!read2Opened) {
       feedback.displayError(scan_messages::cannotOpenRead2(read2Path));
       return false;
+    }
+    // Open, the copies are read to the end without their names: a run killed from here on
+    // leaves no copy behind.
+    if (!keepsCopies()) {
+      std::filesystem::remove(read1Path, ignored);
+      std::filesystem::remove(read2Path, ignored);
     }
 
     // Declared in this order so that, on every way out, the workers finish first, then the

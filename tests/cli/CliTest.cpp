@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -647,4 +649,66 @@ TEST_F(Cli, TheMachineReadableOutputsFollowTheIncompleteRunRule) {
   EXPECT_NE(result.standardError.find("the results went to " + (out / "run.incomplete.json").string()),
             std::string::npos)
       << result.standardError;
+}
+
+TEST_F(Cli, AnInterruptedRunRemovesWhatItMadeAndSavesNothing) {
+  const std::map<std::string, std::string> inputs = {
+      {"P1_S1_L001_R1_001.fastq.gz", gzipBytes(fastqRecords(3000, 1))},
+      {"P1_S1_L001_R2_001.fastq", fastqRecords(3000, 2)},
+      {"P2_S2_L001_R1_001.fastq", fastqRecords(3000, 1)},
+      {"P2_S2_L001_R2_001.fastq.gz", gzipBytes(fastqRecords(3000, 2))},
+  };
+  for (const auto& [name, bytes] : inputs) writeFile(run / name, bytes);
+  const std::vector<std::string> inputNames = runFiles();
+  const std::string oldResult = "an older result document\n";
+  struct Case {
+    const char* heldAt;
+    int signal;
+    bool all;
+    int exitCode;  // -1: killed
+  };
+  const std::vector<Case> cases = {
+      {"copyBlock", SIGINT, false, 130}, {"copyBlock", SIGTERM, true, 143}, {"scanBatch", SIGINT, true, 130},
+      {"scanBatch", SIGTERM, false, 143}, {"copyBlock", SIGKILL, false, -1}, {"scanBatch", SIGKILL, true, -1},
+  };
+  // A killed run leaves no temporary file only where the file system has unnamed files.
+  const int unnamed = ::open(run.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool unnamedFiles = unnamed >= 0;
+  if (unnamedFiles) ::close(unnamed);
+  for (const Case& c : cases) {
+    if (c.signal == SIGKILL && !unnamedFiles) continue;
+    SCOPED_TRACE(std::string(c.heldAt) + ", signal " + std::to_string(c.signal) + (c.all ? ", --all" : ""));
+    TempDir out("tavlo-cli-out");
+    writeFile(out / "res.tavlo", oldResult);
+    std::vector<std::string> args = {kCli, "analyze", "--save", (out / "res.tavlo").string(), "--report",
+                                     (out / "report.txt").string()};
+    if (c.all) args.push_back("--all");
+    args.push_back((run / "P1_S1_L001_R1_001.fastq.gz").string());
+    tavlo::test::RunningProcess process(
+        args, {"XDG_CONFIG_HOME=" + config.path().string(), std::string("TAVLO_TEST_HOLD_AT=") + c.heldAt});
+    ASSERT_TRUE(process.waitForStandardError(std::string("tavlo-cli: held at ") + c.heldAt + "\n"));
+    // Held in the scan, the run has made its unassigned-reads file: the clean-up has work to do.
+    if (std::string(c.heldAt) == "scanBatch") {
+      EXPECT_TRUE(fs::exists(run / "_P1_S1_L001.failedToBeAssignedReads"));
+    }
+    process.sendSignal(c.signal);
+    const ProcessResult result = process.finish();
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    if (c.signal != SIGKILL) {
+      EXPECT_EQ(result.standardError, std::string("tavlo-cli: held at ") + c.heldAt +
+                                          "\nThe analysis was interrupted; nothing was saved.\n");
+      EXPECT_TRUE(result.standardOutput.empty());
+      EXPECT_EQ(runFiles(), inputNames);
+    } else {
+      // Killed: no temporary file and no copy; only the unassigned-reads file of a scan is left.
+      std::vector<std::string> left = inputNames;
+      if (std::string(c.heldAt) == "scanBatch") left.push_back("_P1_S1_L001.failedToBeAssignedReads");
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(runFiles(), left);
+      fs::remove(run / "_P1_S1_L001.failedToBeAssignedReads");
+    }
+    EXPECT_EQ(readFile(out / "res.tavlo"), oldResult);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+    for (const auto& [name, bytes] : inputs) EXPECT_EQ(readFile(run / name), bytes) << name;
+  }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +21,13 @@ namespace {
 std::size_t entriesIn(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
+bool unnamedFilesSupported(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 TEST(AtomicFileWriter, CommitReplacesTheTargetWhole) {
@@ -65,11 +75,29 @@ TEST(AtomicFileWriter, WithoutCommitTheTargetStaysAndNothingIsLeft) {
     AtomicFileWriter writer(folder / "out.txt");
     ASSERT_TRUE(writer.open());
     ASSERT_TRUE(writer.write("partial", 7));
-    EXPECT_EQ(entriesIn(folder.path()), 2u);
+    // An unnamed temporary file shows in no folder listing.
+    EXPECT_EQ(entriesIn(folder.path()), unnamedFilesSupported(folder.path()) ? 1u : 2u);
     EXPECT_EQ(readFile(folder / "out.txt"), "old content");
   }
   EXPECT_EQ(readFile(folder / "out.txt"), "old content");
   EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+TEST(AtomicFileWriter, AProcessKilledBeforeTheCommitLeavesNoTemporaryFile) {
+  TempDir folder;
+  if (!unnamedFilesSupported(folder.path())) GTEST_SKIP() << "this file system has no unnamed files";
+  writeFile(folder / "out.txt", "old content");
+  const pid_t child = fork();
+  if (child == 0) {
+    AtomicFileWriter writer(folder / "out.txt");
+    const bool written = writer.open() && writer.write("partial", 7);
+    _exit(written ? 0 : 1);  // ends without the destructor's clean-up, as a killed process would
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(entriesIn(folder.path()), 1u);
+  EXPECT_EQ(readFile(folder / "out.txt"), "old content");
 }
 
 TEST(AtomicFileWriter, AMissingFolderGivesTheSystemsReason) {
