@@ -27,7 +27,8 @@ bool LineReader::open(const std::filesystem::path& path) {
   m_fd = opening.fd;
   if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
   m_pos = m_end = 0;
-  m_atEnd = m_readError = false;
+  m_atEnd = false;
+  m_readError = 0;
   return true;
 }
 
@@ -47,7 +48,7 @@ bool LineReader::refill() {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) m_readError = true;
+    if (got < 0) m_readError = errno;
     m_atEnd = true;
     return false;
   }

@@ -30,8 +30,10 @@ class LineReader {
   // True when anything but line ends is left to read (an empty line is no record).
   bool holdsFurtherNonEmptyLine();
 
-  // True when reading stopped because of an input error rather than the end of the file.
-  bool hadReadError() const { return m_readError; }
+  // True when reading stopped because of an input error rather than the end of the file;
+  // readError() is then the system's error number.
+  bool hadReadError() const { return m_readError != 0; }
+  int readError() const { return m_readError; }
 
  private:
   bool refill();
@@ -42,7 +44,7 @@ class LineReader {
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
   bool m_atEnd = false;
-  bool m_readError = false;
+  int m_readError = 0;
   bool m_notRegularFile = false;
 };
 

@@ -1,5 +1,6 @@
 #include "scan/BatchMerger.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "scan/ChunkLineReader.h"
@@ -42,7 +43,7 @@ bool BatchMerger::closeFile() {
   const bool closed = std::fclose(m_file.release()) == 0;
   if (!closed && !m_writeFailed) {
     m_writeFailed = true;
-    fail(scan_messages::cannotWrite(m_unassignedReadsPath));
+    fail(scan_messages::cannotWrite(m_unassignedReadsPath, errno));
   }
   return !m_writeFailed;
 }
@@ -118,7 +119,7 @@ void BatchMerger::write(const std::string& text) {
   if (m_writeFailed) return;
   if (std::fwrite(text.data(), 1, text.size(), m_file.get()) != text.size()) {
     m_writeFailed = true;
-    fail(scan_messages::cannotWrite(m_unassignedReadsPath));
+    fail(scan_messages::cannotWrite(m_unassignedReadsPath, errno));
   }
 }
 

@@ -12,9 +12,9 @@ namespace tavlo {
 // it is known to begin a new line.
 class ChunkLineReader {
  public:
-  // `endsFile`: nothing of the file follows the chunk; `readError`: the file's reading failed
-  // right after it (only with endsFile).
-  ChunkLineReader(std::string_view text, bool endsFile, bool readError)
+  // `endsFile`: nothing of the file follows the chunk; `readError`: the system's error number
+  // where the file's reading failed right after it (only with endsFile), else 0.
+  ChunkLineReader(std::string_view text, bool endsFile, int readError)
       : m_text(text), m_endsFile(endsFile), m_readErrorAtEnd(readError) {}
 
   // As LineReader::readLineWithLimit.
@@ -22,18 +22,20 @@ class ChunkLineReader {
   // True when anything but line ends is left in the chunk.
   bool holdsFurtherNonEmptyLine();
   // As LineReader::hadReadError: true once reading has come to a failed read.
-  bool hadReadError() const { return m_readError; }
+  // readError() is then the system's error number.
+  bool hadReadError() const { return m_readError != 0; }
+  int readError() const { return m_readError; }
   bool endsFile() const { return m_endsFile; }
 
  private:
   int peekChar();
-  void reachEnd() { m_readError = m_endsFile && m_readErrorAtEnd; }
+  void reachEnd() { m_readError = m_endsFile ? m_readErrorAtEnd : 0; }
 
   std::string_view m_text;
   std::size_t m_pos = 0;
   bool m_endsFile;
-  bool m_readErrorAtEnd;
-  bool m_readError = false;
+  int m_readErrorAtEnd;
+  int m_readError = 0;
 };
 
 }  // namespace tavlo

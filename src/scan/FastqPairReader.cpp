@@ -17,7 +17,7 @@ void cutAtFirstSpace(std::string& nameLine) {
 // A name line that the line reader gave as no line although the file did not end there:
 // a read error, or a line too long to be a name line.
 std::string nameLineMissing(const ChunkLineReader& file, const std::string& path) {
-  return file.hadReadError() ? scan_messages::cannotRead(path) : scan_messages::lineTooLong(path);
+  return file.hadReadError() ? scan_messages::cannotRead(path, file.readError()) : scan_messages::lineTooLong(path);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ FastqPairReader::Result FastqPairReader::readPair(ReadPairSlot& slot, std::strin
   for (const Line& line : lines) {
     if (line.file.readLineWithLimit(line.text, kLineLimit)) continue;
     if (line.file.hadReadError()) {
-      message = scan_messages::cannotRead(&line.file == &m_read1 ? m_read1Path : m_read2Path);
+      message = scan_messages::cannotRead(&line.file == &m_read1 ? m_read1Path : m_read2Path, line.file.readError());
     } else {
       message = scan_messages::truncated(m_read1Path, m_read2Path);  // also for a line that is too long
     }

@@ -10,7 +10,7 @@ void InputEndCheck::Rest::add(ChunkLineReader& rest) {
     holdsLine = true;
   } else if (rest.endsFile()) {
     ended = true;
-    readError = rest.hadReadError();
+    readError = rest.readError();
   }
 }
 
@@ -22,10 +22,10 @@ InputEndCheck::Verdict InputEndCheck::verdict(const std::string& read1Path, cons
   };
   if (m_read1GaveEmptyLine && m_read1.holdsLine) return failure(scan_messages::emptyLineBeforeEnd(read1Path));
   if (!m_read1.ended) return Verdict::pending;
-  if (m_read1.readError) return failure(scan_messages::cannotRead(read1Path));
+  if (m_read1.readError) return failure(scan_messages::cannotRead(read1Path, m_read1.readError));
   if (m_read2.holdsLine) return failure(scan_messages::differentNumbersOfReads(read1Path, read2Path));
   if (!m_read2.ended) return Verdict::pending;
-  if (m_read2.readError) return failure(scan_messages::cannotRead(read2Path));
+  if (m_read2.readError) return failure(scan_messages::cannotRead(read2Path, m_read2.readError));
   return Verdict::inputEnded;
 }
 

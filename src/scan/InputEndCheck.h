@@ -26,7 +26,7 @@ class InputEndCheck {
   struct Rest {
     bool holdsLine = false;  // something but line ends is left
     bool ended = false;      // only line ends were left, up to the end of the file
-    bool readError = false;  // and reading the file failed there
+    int readError = 0;       // and reading the file failed there with this error number
     void add(ChunkLineReader& rest);
   };
 

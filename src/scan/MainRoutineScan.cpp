@@ -1,6 +1,7 @@
 // The reading half of a patient's scan: the FASTQ copies cut into batches of whole records for
 // the workers, totals at the end.
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -83,20 +84,17 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
 
     RecordCutter read1;
     RecordCutter read2;
-    const bool read1Opened = read1.open(read1Path);
-    const bool read2Opened = read2.open(read2Path);
+    const int read1Error = read1.open(read1Path) ? 0 : errno;
+    const int read2Error = read2.open(read2Path) ? 0 : errno;
     const std::string unassignedPath = unassignedReadsPathFor(read1Path);
     FilePtr unassigned(std::fopen(unassignedPath.c_str(), "wb"));
     if (!unassigned) {
-      feedback.displayError(scan_messages::cannotCreateUnassignedReadsFile(unassignedPath));
+      feedback.displayError(scan_messages::cannotWrite(unassignedPath, errno));
       return false;
     }
-    if (!read1Opened) {
-      feedback.displayError(scan_messages::cannotOpenRead1(read1Path));
-      return false;
-    }
-    if (!read2Opened) {
-      feedback.displayError(scan_messages::cannotOpenRead2(read2Path));
+    if (read1Error != 0 || read2Error != 0) {
+      feedback.displayError(read1Error != 0 ? scan_messages::cannotRead(read1Path, read1Error)
+                                            : scan_messages::cannotRead(read2Path, read2Error));
       return false;
     }
     // Open, the copies are read to the end without their names: a run killed from here on

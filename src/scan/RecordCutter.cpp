@@ -26,7 +26,8 @@ bool RecordCutter::open(const std::filesystem::path& path) {
   m_fd = opening.fd;
   if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
   m_pos = m_end = m_nextCr = 0;
-  m_afterCr = m_atEnd = m_readError = false;
+  m_afterCr = m_atEnd = false;
+  m_readError = 0;
   return true;
 }
 
@@ -49,7 +50,7 @@ bool RecordCutter::refill(FastqChunk& chunk, std::size_t& from) {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) m_readError = true;
+    if (got < 0) m_readError = errno;
     m_atEnd = true;
     return false;
   }
@@ -101,7 +102,7 @@ void RecordCutter::cut(FastqChunk& chunk, std::size_t lines) {
   if (m_pos == m_end) refill(chunk, from);
   chunk.text.append(m_buffer.get() + from, m_pos - from);
   chunk.endsFile = ended();
-  chunk.readError = chunk.endsFile && m_readError;
+  chunk.readError = chunk.endsFile ? m_readError : 0;
 }
 
 }  // namespace tavlo

@@ -15,7 +15,7 @@ inline constexpr int kFastqLineLimit = 510;
 struct FastqChunk {
   std::string text;
   bool endsFile = false;   // nothing of the file follows
-  bool readError = false;  // the file's reading failed right after the text (with endsFile)
+  int readError = 0;  // the system's error number where reading failed right after the text (with endsFile)
 };
 
 // Cuts a FASTQ copy into chunks of whole lines without looking into them: the scan's reader
@@ -50,7 +50,7 @@ class RecordCutter {
   std::size_t m_nextCr = 0;  // the first CR at or after m_pos, or m_end
   bool m_afterCr = false;    // the last line end cut was a CR: an LF right after it belongs to it
   bool m_atEnd = false;
-  bool m_readError = false;
+  int m_readError = 0;  // errno of the failed read
 };
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #include "scan/ScanMessages.h"
 
+#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <new>
@@ -15,10 +16,6 @@ std::string join(std::initializer_list<std::string_view> parts) {
 }
 
 }  // namespace
-
-std::string cannotCreateUnassignedReadsFile(std::string_view path) { return join({"Cannot open1 ", path, ".\n"}); }
-std::string cannotOpenRead1(std::string_view path) { return join({"Cannot open3 ", path, ".\n"}); }
-std::string cannotOpenRead2(std::string_view path) { return join({"Cannot open4 ", path, ".\n"}); }
 
 std::string readNamesDiffer(std::string_view read1Name) {
   return join({"Two fastq files do not match at ", read1Name, ".\n"});
@@ -43,8 +40,12 @@ std::string holdNoReads(std::string_view read1Path, std::string_view read2Path) 
   return join({read1Path, " and ", read2Path, " hold no reads.\n"});
 }
 
-std::string cannotRead(std::string_view path) { return join({"Cannot read ", path, ".\n"}); }
-std::string cannotWrite(std::string_view path) { return join({"Cannot write ", path, ".\n"}); }
+std::string cannotRead(std::string_view path, int error) {
+  return join({"Cannot read ", path, ": ", std::strerror(error), ".\n"});
+}
+std::string cannotWrite(std::string_view path, int error) {
+  return join({"Cannot write ", path, ": ", std::strerror(error), ".\n"});
+}
 
 std::string notEnoughMemory(std::string_view read1Path, std::string_view read2Path) {
   return join({"Not enough memory to scan ", read1Path, " and ", read2Path, ".\n"});

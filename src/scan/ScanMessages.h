@@ -6,17 +6,16 @@
 // The error-log messages of a scan, each ending in a line feed.
 namespace tavlo::scan_messages {
 
-std::string cannotCreateUnassignedReadsFile(std::string_view path);  // "Cannot open1 %@.\n"
-std::string cannotOpenRead1(std::string_view path);                  // "Cannot open3 %@.\n"
-std::string cannotOpenRead2(std::string_view path);                  // "Cannot open4 %@.\n"
 std::string readNamesDiffer(std::string_view read1Name);             // "Two fastq files do not match at %s.\n"
 std::string truncated(std::string_view read1Path, std::string_view read2Path);  // "%@ or %@ are trimcated/\n"
 std::string lineTooLong(std::string_view path);                      // "Line too long in %@.\n"
 std::string differentNumbersOfReads(std::string_view read1Path, std::string_view read2Path);
 std::string emptyLineBeforeEnd(std::string_view path);
 std::string holdNoReads(std::string_view read1Path, std::string_view read2Path);  // "%@ and %@ hold no reads.\n"
-std::string cannotRead(std::string_view path);
-std::string cannotWrite(std::string_view path);
+// "Cannot read %@: %s.\n" and "Cannot write %@: %s.\n", %s the system's reason for `error`
+// (an errno value), e.g. "Permission denied", "No space left on device".
+std::string cannotRead(std::string_view path, int error);
+std::string cannotWrite(std::string_view path, int error);
 std::string notEnoughMemory(std::string_view read1Path, std::string_view read2Path);
 std::string scanFailed(std::string_view read1Path, std::string_view read2Path, std::string_view reason);
 // The message for the exception being handled (call inside a catch block): running out of

@@ -113,5 +113,5 @@ TEST(BatchMerger, AnUnassignedFileThatCannotBeWrittenFailsTheScan) {
   f.merger.queueMerge(f.batch(0, {0, 0, 0}, std::string(1 << 16, 'A')));
   f.merger.drain();
   EXPECT_FALSE(f.merger.closeFile());
-  EXPECT_EQ(f.merger.failureMessage(), "Cannot write /dev/full.\n");
+  EXPECT_EQ(f.merger.failureMessage(), "Cannot write /dev/full: No space left on device.\n");
 }

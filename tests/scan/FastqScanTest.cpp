@@ -275,7 +275,7 @@ TEST(FastqScan, ACopyThatCannotBeOpenedFailsAfterTheUnassignedFileIsCreated) {
     writeFile(scan.read2Path(), record("@a", "ACGT"));
     writeFile(scan.unassignedPath(), "left over from an earlier run\n");
     EXPECT_FALSE(scan.scan());
-    EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Cannot open3 " + scan.read1Path().string() + ".\n"});
+    EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Cannot read " + scan.read1Path().string() + ": No such file or directory.\n"});
     ASSERT_TRUE(std::filesystem::exists(scan.unassignedPath()));
     EXPECT_EQ(readFile(scan.unassignedPath()), "");
   }
@@ -283,7 +283,7 @@ TEST(FastqScan, ACopyThatCannotBeOpenedFailsAfterTheUnassignedFileIsCreated) {
     ScanFixture scan(oneEntryCatalogue());
     writeFile(scan.read1Path(), record("@a", "ACGT"));
     EXPECT_FALSE(scan.scan());
-    EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Cannot open4 " + scan.read2Path().string() + ".\n"});
+    EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Cannot read " + scan.read2Path().string() + ": No such file or directory.\n"});
     EXPECT_TRUE(std::filesystem::exists(scan.unassignedPath()));
   }
   {
@@ -292,7 +292,7 @@ TEST(FastqScan, ACopyThatCannotBeOpenedFailsAfterTheUnassignedFileIsCreated) {
     std::filesystem::create_directory(scan.unassignedPath());  // cannot be created as a file
     EXPECT_FALSE(scan.scan());
     EXPECT_EQ(scan.feedback.messages(),
-              std::vector<std::string>{"Cannot open1 " + scan.unassignedPath().string() + ".\n"});
+              std::vector<std::string>{"Cannot write " + scan.unassignedPath().string() + ": Is a directory.\n"});
   }
 }
 
@@ -302,7 +302,7 @@ TEST(FastqScan, AReadErrorFailsTheScan) {
   std::filesystem::create_symlink("/proc/self/mem", scan.read1Path());
   writeFile(scan.read2Path(), record("@a", "ACGT"));
   EXPECT_FALSE(scan.scan());
-  EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Cannot read " + scan.read1Path().string() + ".\n"});
+  EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Cannot read " + scan.read1Path().string() + ": Input/output error.\n"});
 }
 
 TEST(FastqScan, EmptyCatalogueLeavesEveryPairUnassigned) {

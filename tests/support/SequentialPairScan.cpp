@@ -18,7 +18,7 @@ void cutAtFirstSpace(std::string& nameLine) {
 // A name line that the line reader gave as no line although the file did not end there:
 // a read error, or a line too long to be a name line.
 std::string nameLineMissing(const LineReader& file, const std::string& path) {
-  return file.hadReadError() ? scan_messages::cannotRead(path) : scan_messages::lineTooLong(path);
+  return file.hadReadError() ? scan_messages::cannotRead(path, file.readError()) : scan_messages::lineTooLong(path);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ SequentialPairReader::Result SequentialPairReader::readPair(ReadPairSlot& slot, 
   for (const Line& line : lines) {
     if (line.file.readLineWithLimit(line.text, kFastqLineLimit)) continue;
     if (line.file.hadReadError()) {
-      message = scan_messages::cannotRead(&line.file == &m_read1 ? m_read1Path : m_read2Path);
+      message = scan_messages::cannotRead(&line.file == &m_read1 ? m_read1Path : m_read2Path, line.file.readError());
     } else {
       message = scan_messages::truncated(m_read1Path, m_read2Path);  // also for a line that is too long
     }
@@ -77,7 +77,7 @@ SequentialPairReader::Result SequentialPairReader::endOfInput(bool read1GaveEmpt
     return Result::failure;
   }
   if (m_read1.hadReadError()) {
-    message = scan_messages::cannotRead(m_read1Path);
+    message = scan_messages::cannotRead(m_read1Path, m_read1.readError());
     return Result::failure;
   }
   if (m_read2.holdsFurtherNonEmptyLine()) {
@@ -85,7 +85,7 @@ SequentialPairReader::Result SequentialPairReader::endOfInput(bool read1GaveEmpt
     return Result::failure;
   }
   if (m_read2.hadReadError()) {
-    message = scan_messages::cannotRead(m_read2Path);
+    message = scan_messages::cannotRead(m_read2Path, m_read2.readError());
     return Result::failure;
   }
   return Result::endOfInput;
