@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -51,39 +52,72 @@ ssize_t readSome(int fd, unsigned char* buffer, std::size_t size) {
   }
 }
 
+// How the copy of one input ended; a failure says which side failed.
+struct Copied {
+  enum class Kind {
+    made,
+    stopped,
+    notRegularFile,
+    readFailed,   // the source could not be opened or read
+    writeFailed,  // the copy could not be written
+    notGzipData,
+    cutShort,
+    damaged,
+  };
+  Kind kind;
+  std::string reason = {};  // the system's reason for a read or write failure
+};
+
+Copied readFailed(int error) { return {Copied::Kind::readFailed, std::strerror(error)}; }
+Copied writeFailed(int error) { return {Copied::Kind::writeFailed, std::strerror(error)}; }
+
 // Copies the whole source into `out`, unchanged.
-bool copyBytes(int in, int out, const platform::StopRequest& stop) {
+Copied copyBytes(int in, int out, const platform::StopRequest& stop) {
   std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kBufferSize]);
-  if (!buffer) return false;
+  if (!buffer) return writeFailed(ENOMEM);
   for (;;) {
-    if (stop.stopAt(platform::Checkpoint::copyBlock)) return false;
+    if (stop.stopAt(platform::Checkpoint::copyBlock)) return {Copied::Kind::stopped};
     ssize_t n = readSome(in, buffer.get(), kBufferSize);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!platform::writeAll(out, buffer.get(), static_cast<std::size_t>(n))) return false;
+    if (n < 0) return readFailed(errno);
+    if (n == 0) return {Copied::Kind::made};
+    if (!platform::writeAll(out, buffer.get(), static_cast<std::size_t>(n))) return writeFailed(errno);
   }
 }
 
-// Decompresses every gzip member of the source, in turn, into `out`. False for anything but
-// one or more whole members: no gzip data, a damaged or truncated member, trailing bytes, a
-// BGZF file without its end-of-file block.
-bool decompressMembers(int in, int out, const platform::StopRequest& stop, platform::InflateEngine engine) {
+// Decompresses every gzip member of the source, in turn, into `out`. Anything but one or more
+// whole members fails: no gzip data, a damaged or truncated member, trailing bytes, a BGZF file
+// without its end-of-file block.
+Copied decompressMembers(int in, int out, const platform::StopRequest& stop, platform::InflateEngine engine) {
   const std::unique_ptr<platform::Inflater> inflater = platform::makeInflater(engine);
+  // The inflate ends alike for a stop, a read failure and a write failure: the source and the
+  // sink keep which it was.
+  Copied ended{Copied::Kind::stopped};
   const platform::InflateOutcome outcome = platform::inflateGzipMembers(
       *inflater,
-      [in, &stop](std::span<unsigned char> buffer) -> std::ptrdiff_t {
+      [in, &stop, &ended](std::span<unsigned char> buffer) -> std::ptrdiff_t {
         if (stop.stopAt(platform::Checkpoint::copyBlock)) return -1;
-        return readSome(in, buffer.data(), buffer.size());
+        const ssize_t n = readSome(in, buffer.data(), buffer.size());
+        if (n < 0) ended = readFailed(errno);
+        return n;
       },
-      [out](std::span<const unsigned char> bytes) { return platform::writeAll(out, bytes.data(), bytes.size()); });
-  return outcome == platform::InflateOutcome::complete;
+      [out, &ended](std::span<const unsigned char> bytes) {
+        if (platform::writeAll(out, bytes.data(), bytes.size())) return true;
+        ended = writeFailed(errno);
+        return false;
+      });
+  switch (outcome) {
+    case platform::InflateOutcome::complete: return {Copied::Kind::made};
+    case platform::InflateOutcome::notGzipData: return {Copied::Kind::notGzipData};
+    case platform::InflateOutcome::cutShort: return {Copied::Kind::cutShort};
+    case platform::InflateOutcome::damaged: return {Copied::Kind::damaged};
+    case platform::InflateOutcome::stopped: break;
+  }
+  return ended;
 }
-
-enum class Copied { made, notRegularFile, failed };
 
 // How the copy of one read went, and on which of its sources it failed.
 struct ReadCopy {
-  Copied copied = Copied::failed;
+  Copied copied{Copied::Kind::stopped};
   std::size_t failedSource = 0;
 };
 
@@ -92,11 +126,10 @@ struct ReadCopy {
 Copied appendSource(const std::string& sourcePath, bool decompress, int out, const platform::StopRequest& stop,
                     platform::InflateEngine engine) {
   const platform::RegularFileOpening opening = platform::openRegularFileForReading(sourcePath);
-  if (opening.notRegular) return Copied::notRegularFile;
+  if (opening.notRegular) return {Copied::Kind::notRegularFile};
   FileDescriptor in(opening.fd);
-  if (in.get() < 0) return Copied::failed;
-  const bool written = decompress ? decompressMembers(in.get(), out, stop, engine) : copyBytes(in.get(), out, stop);
-  return written ? Copied::made : Copied::failed;
+  if (in.get() < 0) return readFailed(opening.error);
+  return decompress ? decompressMembers(in.get(), out, stop, engine) : copyBytes(in.get(), out, stop);
 }
 
 // Writes the copy of one read at `copyPath`, its sources in `dir` (one per lane) one after the
@@ -106,12 +139,13 @@ ReadCopy writeCopy(const std::string& dir, const std::vector<std::string>& sourc
                    const platform::StopRequest& stop, platform::InflateEngine engine) {
   // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
   platform::AtomicFileWriter out(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
-  if (!out.open()) return {};
+  if (!out.open()) return {{Copied::Kind::writeFailed, out.failure()}};
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    const Copied copied = appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out.fd(), stop, engine);
-    if (copied != Copied::made) return {copied, i};
+    Copied copied = appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out.fd(), stop, engine);
+    if (copied.kind != Copied::Kind::made) return {std::move(copied), i};
   }
-  return {out.commit() ? Copied::made : Copied::failed, 0};
+  if (!out.commit()) return {{Copied::Kind::writeFailed, out.failure()}};
+  return {{Copied::Kind::made}};
 }
 
 // Makes the copy of one read, named after its first source.
@@ -120,14 +154,23 @@ ReadCopy prepareOne(const std::string& copyDir, const std::string& dir, const st
   try {
     return writeCopy(dir, sources, copyPathForInput(copyDir, sources.front()), stop, engine);
   } catch (...) {  // out of memory for a path or an inflater: this input is not prepared
-    return {};
+    return {writeFailed(ENOMEM)};
   }
 }
 
-std::string failureMessage(const std::string& dir, const std::string& name, Copied copied) {
-  const std::string source = dir + "/" + name;
-  if (copied == Copied::notRegularFile) return "Cannot read " + source + ": not a regular file.\n";
-  return (isCompressedName(name) ? "Cannot decompress " : "Cannot copy ") + source + ".\n";
+// The line for a failed copy, naming the side that failed; empty for a copy made or stopped.
+std::string failureMessage(const std::string& source, const std::string& copyPath, const Copied& copied) {
+  switch (copied.kind) {
+    case Copied::Kind::made:
+    case Copied::Kind::stopped: return {};
+    case Copied::Kind::notRegularFile: return "Cannot read " + source + ": not a regular file.\n";
+    case Copied::Kind::readFailed: return "Cannot read " + source + ": " + copied.reason + ".\n";
+    case Copied::Kind::writeFailed: return "Cannot write " + copyPath + ": " + copied.reason + ".\n";
+    case Copied::Kind::notGzipData: return "Cannot decompress " + source + ": not gzip data.\n";
+    case Copied::Kind::cutShort: return "Cannot decompress " + source + ": cut short.\n";
+    case Copied::Kind::damaged: return "Cannot decompress " + source + ": damaged gzip data.\n";
+  }
+  return {};
 }
 
 }  // namespace
@@ -177,12 +220,12 @@ bool prepareLanesInFolder(const std::string& copyDir, const std::string& dir,
   if (read2Thread.joinable()) read2Thread.join();
 
   copyPaths = {copyPathForInput(copyDir, read1Files.front()), copyPathForInput(copyDir, read2Files.front())};
-  const bool read1Made = read1.copied == Copied::made;
-  const bool read2Made = read2.copied == Copied::made;
+  const bool read1Made = read1.copied.kind == Copied::Kind::made;
+  const bool read2Made = read2.copied.kind == Copied::Kind::made;
   if (read1Made && read2Made && !stop.stopRequested()) return true;
   if (!stop.stopRequested()) {
-    if (!read1Made) message += failureMessage(dir, read1Files[read1.failedSource], read1.copied);
-    if (!read2Made) message += failureMessage(dir, read2Files[read2.failedSource], read2.copied);
+    message = failureMessage(dir + "/" + read1Files[read1.failedSource], copyPaths[0], read1.copied) +
+              failureMessage(dir + "/" + read2Files[read2.failedSource], copyPaths[1], read2.copied);
   }
   // A pair with one good copy is no input either: leave nothing that looks prepared.
   if (read1Made) ::unlink(copyPaths[0].c_str());

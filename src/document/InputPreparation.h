@@ -18,7 +18,9 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
 // whole or left as it was. `copyPaths` always receives the two copy paths, read 1 first.
 // False when either copy cannot be made (an input that is missing, unreadable, damaged,
 // truncated or not gzip data, or a folder that cannot be written): `message` then holds a line
-// per failed input, read 1 first ("Cannot decompress <source>.\n" or "Cannot copy <source>.\n"),
+// per failed input, read 1 first, saying which side failed: "Cannot read <source>: <reason>.\n",
+// "Cannot write <copy>: <reason>.\n" (the system's reason) or "Cannot decompress <source>: not
+// gzip data.\n" ("cut short", "damaged gzip data"),
 // and neither copy of this call is left behind, so no run can read a stale or partial copy.
 // A stop asked for through `stop` (looked at before every block) ends both copies the same way,
 // with no message.

@@ -192,8 +192,8 @@ InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& sourc
       // that nothing is missing.
       return seen.bgzf && !seen.lastMemberEmpty ? InflateOutcome::cutShort : InflateOutcome::complete;
     }
-    if (std::memcmp(head.data(), kGzipMagic, head.size()) != 0)
-      return first ? InflateOutcome::notGzipData : InflateOutcome::damaged;
+    // No member begins here: no gzip data at all, or bytes after the last member that are none.
+    if (std::memcmp(head.data(), kGzipMagic, head.size()) != 0) return InflateOutcome::notGzipData;
     const InflateOutcome member = inflateMember(inflater, input, output, sink, first, seen);
     if (member != InflateOutcome::complete) return member;
   }

@@ -40,9 +40,10 @@ std::unique_ptr<Inflater> makeInflater(InflateEngine engine);
 
 enum class InflateOutcome {
   complete,     // one or more whole members and nothing after the last
-  notGzipData,  // the data is empty or does not begin as a gzip member
+  notGzipData,  // the data is empty or does not begin as a gzip member, or bytes after a
+                // member do not begin another
   cutShort,     // the data ends inside a member, or a BGZF file lacks its end-of-file block
-  damaged,      // a member is damaged, or bytes after a member do not begin another
+  damaged,      // a member is damaged: its header, its deflate data, its CRC or its length
   stopped,      // the source could not be read or the sink took no more
 };
 

@@ -239,8 +239,11 @@ TEST_F(CliPipeline, AReadOnlyInputFolderWorksWithAWorkingFolder) {
   chmod(demo().c_str(), 0755);
   if (inWorkDir.exitCode == 127) GTEST_SKIP() << "the unprivileged user cannot run the tool here";
   EXPECT_EQ(besideTheInputs.exitCode, 1) << "without a working folder the copies cannot be made";
-  EXPECT_NE(besideTheInputs.standardError.find("Cannot decompress "), std::string::npos)
+  EXPECT_NE(besideTheInputs.standardError.find(": Permission denied.\n"), std::string::npos)
       << besideTheInputs.standardError;
+  EXPECT_EQ(besideTheInputs.standardError.find("Cannot write " + demo().string() + "/_"),
+            besideTheInputs.standardError.find("Cannot write "))
+      << "the copy beside the inputs is what cannot be written";
   EXPECT_EQ(inWorkDir.exitCode, 0) << inWorkDir.standardError;
   EXPECT_EQ(inWorkDir.standardOutput, asRoot.report);
   EXPECT_EQ(folderState(demo()), inputsBefore);

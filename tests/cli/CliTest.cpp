@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,28 +124,93 @@ TEST_F(Cli, DirectoryWithoutPatientIsReported) {
   EXPECT_NE(result.standardError.find("No patient found in"), std::string::npos);
 }
 
-TEST_F(Cli, DamagedCompressedInputFailsItsPatientAndLeavesNoCopy) {
-  const std::string good = gzipBytes(fastqRecords(50, 2));
+// Each failure names the side that failed: the damaged data, the input that cannot be read, or
+// the file that cannot be written.
+TEST_F(Cli, AFailedInputOrOutputIsNamedWithItsReason) {
+  const std::string whole = gzipBytes(fastqRecords(50, 1));
+  std::string damaged = whole;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
   struct Case {
     const char* what;
-    std::string read1Bytes;
+    std::string read1;                  // written as P1_S1_L001_R1_001.fastq.gz
+    std::string read2Link;              // when given, read 2 is a symbolic link to it
+    std::string unassignedLink;         // when given, the unassigned-reads file is a link to it
+    std::string message;                // "<R1>", "<R2>", "<U>": the read-1 input, read-2 input, unassigned file
   };
-  const std::string whole = gzipBytes(fastqRecords(50, 1));
-  for (const Case& damaged : {Case{"truncated", whole.substr(0, whole.size() / 2)},
-                              Case{"not gzip", fastqRecords(50, 1)}}) {
-    SCOPED_TRACE(damaged.what);
+  const std::vector<Case> cases = {
+      {"cut short", whole.substr(0, whole.size() / 2), "", "", "Cannot decompress <R1>: cut short.\n"},
+      {"not gzip data", fastqRecords(50, 1), "", "", "Cannot decompress <R1>: not gzip data.\n"},
+      {"bytes after the last member", whole + "trailing text", "", "", "Cannot decompress <R1>: not gzip data.\n"},
+      {"damaged", damaged, "", "", "Cannot decompress <R1>: damaged gzip data.\n"},
+      // A regular file whose reading fails: the process's own memory, read from address 0.
+      {"read 2 cannot be read", whole, "/proc/self/mem", "", "Cannot read <R2>: Input/output error.\n"},
+      {"the unassigned-reads file on a full disk", whole, "", "/dev/full",
+       "Cannot write <U>: No space left on device.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir folder;
-    writeFile(folder / "P1_S1_L001_R1_001.fastq.gz", damaged.read1Bytes);
-    writeFile(folder / "P1_S1_L001_R2_001.fastq.gz", good);
-    auto result = cli({"analyze", (folder / "P1_S1_L001_R1_001.fastq.gz").string()});
+    TempDir out("tavlo-cli-out");
+    writeFile(out / "res.tavlo", "an older result document\n");
+    const fs::path read1 = folder / "P1_S1_L001_R1_001.fastq.gz";
+    const fs::path read2 = folder / "P1_S1_L001_R2_001.fastq";
+    const fs::path unassigned = folder / "_P1_S1_L001.failedToBeAssignedReads";
+    writeFile(read1, c.read1);
+    if (c.read2Link.empty()) {
+      writeFile(read2, fastqRecords(50, 2));
+    } else {
+      fs::create_symlink(c.read2Link, read2);
+    }
+    if (!c.unassignedLink.empty()) fs::create_symlink(c.unassignedLink, unassigned);
+    auto result = cli({"analyze", "--save", (out / "res.tavlo").string(), read1.string()});
+    std::string expected = c.message + "Error occurred for files " + (folder / "_P1_S1_L001_R1_001.fastq").string() +
+                           " and " + (folder / "_P1_S1_L001_R2_001.fastq").string() +
+                           "\nNo patient was analysed: no result was written.\n";
+    for (const auto& [mark, path] : {std::pair{std::string("<R1>"), read1.string()},
+                                     std::pair{std::string("<R2>"), read2.string()},
+                                     std::pair{std::string("<U>"), unassigned.string()}})
+      if (const auto at = expected.find(mark); at != std::string::npos) expected.replace(at, mark.size(), path);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.standardError.find("Cannot decompress " + (folder / "P1_S1_L001_R1_001.fastq.gz").string() + ".\n"),
-              std::string::npos)
-        << result.standardError;
-    EXPECT_NE(result.standardError.find("Error occurred for files "), std::string::npos);
-    EXPECT_FALSE(fs::exists(folder / "_P1_S1_L001_R1_001.fastq"));
-    EXPECT_EQ(readFile(folder / "P1_S1_L001_R1_001.fastq.gz"), damaged.read1Bytes);
+    EXPECT_EQ(result.standardError, expected);
+    EXPECT_EQ(readFile(read1), c.read1);
+    if (c.read2Link.empty()) {
+      EXPECT_EQ(readFile(read2), fastqRecords(50, 2));
+    }
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.path())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"P1_S1_L001_R1_001.fastq.gz", "P1_S1_L001_R2_001.fastq"}));
+    EXPECT_EQ(readFile(out / "res.tavlo"), "an older result document\n");
   }
+}
+
+// A full disk under the copies: the copy names itself, not the input, as what failed. The disk
+// is a small memory file system mounted over the run folder in a mount namespace of the tool's own.
+// Read 2 is no gzip data, so that its line does not depend on which copy meets the full disk.
+TEST_F(Cli, ACopyOnAFullDiskNamesTheCopy) {
+  if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "unshare is needed for a private mount";
+  TempDir source("tavlo-cli-source");
+  TempDir folder("tavlo-cli-full");
+  const std::string read1 = gzipBytes(fastqRecords(20000, 1));  // 1.2 MB inflated
+  const std::string read2 = "no gzip data";
+  writeFile(source / "P1_S1_L001_R1_001.fastq.gz", read1);
+  writeFile(source / "P1_S1_L001_R2_001.fastq.gz", read2);
+  const std::string script = "mount -t tmpfs -o size=512k tmpfs \"$1\" || exit 77; cp \"$2\"/* \"$1\"/ || exit 77; "
+                             "\"$3\" analyze \"$1\"/P1_S1_L001_R1_001.fastq.gz; status=$?; ls -A \"$1\"; "
+                             "cmp -s \"$1\"/P1_S1_L001_R1_001.fastq.gz \"$2\"/P1_S1_L001_R1_001.fastq.gz || exit 78; "
+                             "exit $status";
+  auto result = runProcess({"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script, "sh", folder.path().string(),
+                            source.path().string(), kCli},
+                           {"XDG_CONFIG_HOME=" + config.path().string()});
+  if (result.exitCode == 77) GTEST_SKIP() << "no private memory file system can be mounted here";
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
+  const std::string copy1 = (folder / "_P1_S1_L001_R1_001.fastq").string();
+  EXPECT_EQ(result.standardError, "Cannot write " + copy1 + ": No space left on device.\nCannot decompress " +
+                                      (folder / "P1_S1_L001_R2_001.fastq.gz").string() +
+                                      ": not gzip data.\nError occurred for files " + copy1 + " and " +
+                                      (folder / "_P1_S1_L001_R2_001.fastq").string() +
+                                      "\nNo patient was analysed: no result was written.\n");
+  // What was left on the full disk: the two inputs only.
+  EXPECT_EQ(result.standardOutput, "P1_S1_L001_R1_001.fastq.gz\nP1_S1_L001_R2_001.fastq.gz\n");
 }
 
 TEST_F(Cli, MalformedPairsFailWithTheirMessages) {
@@ -203,7 +269,7 @@ TEST_F(Cli, APatientWhoseInputsCannotBeAnalysedFailsWithItsReason) {
        "<C1> and <C2> hold no reads.\n"},
       {"BGZF without its end-of-file block", "P1_S1_L001_R1_001.fastq.gz",
        bgzfBlock(fastqRecords(10, 1)) + bgzfBlock(fastqRecords(20, 1).substr(fastqRecords(10, 1).size())),
-       "P1_S1_L001_R2_001.fastq", records, false, "Cannot decompress <R1>.\n"},
+       "P1_S1_L001_R2_001.fastq", records, false, "Cannot decompress <R1>: cut short.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -711,4 +777,15 @@ TEST_F(Cli, AnInterruptedRunRemovesWhatItMadeAndSavesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
     for (const auto& [name, bytes] : inputs) EXPECT_EQ(readFile(run / name), bytes) << name;
   }
+}
+
+TEST_F(Cli, AnOutputThatCannotBeWrittenIsNamedWithItsReason) {
+  writeFile(run / "P1_S1_L001_R1_001.fastq", fastqRecords(20, 1));
+  writeFile(run / "P1_S1_L001_R2_001.fastq", fastqRecords(20, 2));
+  auto result = cli({"analyze", "--report", "/dev/full", "--summary", (run / "no-folder" / "s.txt").string(),
+                     (run / "P1_S1_L001_R1_001.fastq").string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.standardError, "Cannot write /dev/full: No space left on device.\nCannot write " +
+                                      (run / "no-folder" / "s.txt").string() + ": No such file or directory.\n");
+  EXPECT_EQ(runFiles(), (std::vector<std::string>{"P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq"}));
 }

@@ -125,23 +125,30 @@ TEST_P(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
   std::string damagedMember = member;
   damagedMember[damagedMember.size() / 2] = static_cast<char>(damagedMember[damagedMember.size() / 2] ^ 0x55);
   const std::string block = gzipMember(sampleText(20000, 6), true);
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"BGZF without its end-of-file block", block + block},
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string kind;  // what the message says of the data
+  };
+  const std::vector<Case> cases = {
+      {"BGZF without its end-of-file block", block + block, "cut short"},
       // Two BGZF files joined, the second cut at a block boundary: the first one's end block
       // lies inside.
-      {"BGZF cut after a block of a second file", block + gzipMember("", true) + block},
-      {"a damaged first member of three", damagedMember + member + member},
-      {"a damaged middle member of three", member + damagedMember + member},
-      {"a damaged last member of three", member + member + damagedMember},
-      {"cut inside the data", member.substr(0, member.size() / 2)},
-      {"cut inside the trailer", member.substr(0, member.size() - 3)},
-      {"not gzip data", "@r1\nACGT\n+\nIIII\n"},
-      {"empty", ""},
-      {"trailing garbage", member + "garbage"},
-      {"trailing zero bytes", member + std::string(8, '\0')},
-      {"damaged data", damagedMember},
+      {"BGZF cut after a block of a second file", block + gzipMember("", true) + block, "cut short"},
+      {"a damaged first member of three", damagedMember + member + member, "damaged gzip data"},
+      {"a damaged middle member of three", member + damagedMember + member, "damaged gzip data"},
+      {"a damaged last member of three", member + member + damagedMember, "damaged gzip data"},
+      {"cut inside the data", member.substr(0, member.size() / 2), "cut short"},
+      {"cut inside the trailer", member.substr(0, member.size() - 3), "cut short"},
+      {"not gzip data", "@r1\nACGT\n+\nIIII\n", "not gzip data"},
+      {"empty", "", "not gzip data"},
+      {"trailing garbage", member + "garbage", "not gzip data"},
+      {"trailing zero bytes", member + std::string(8, '\0'), "not gzip data"},
+      {"damaged data", damagedMember, "damaged gzip data"},
+      {"a wrong CRC", member.substr(0, member.size() - 8) + std::string(4, '\0') + member.substr(member.size() - 4),
+       "damaged gzip data"},
   };
-  for (const auto& [what, bytes] : cases) {
+  for (const auto& [what, bytes, kind] : cases) {
     test::TempDir dir("tavlo-prepare-bad");
     writeFile(dir / "b_R1_001.fastq", "@r1\nACGT\n+\nIIII\n");
     writeFile(dir / "b_R2_001.fastq.gz", bytes);
@@ -151,7 +158,7 @@ TEST_P(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
     EXPECT_FALSE(prepareFilesForMainRoutineUsingDir(dir.path().string(), {"b_R1_001.fastq", "b_R2_001.fastq.gz"},
                                                     copies, message, {}, GetParam()))
         << what;
-    EXPECT_EQ(message, "Cannot decompress " + (dir / "b_R2_001.fastq.gz").string() + ".\n") << what;
+    EXPECT_EQ(message, "Cannot decompress " + (dir / "b_R2_001.fastq.gz").string() + ": " + kind + ".\n") << what;
     EXPECT_EQ(copies, (std::vector<std::string>{(dir / "_b_R1_001.fastq").string(), (dir / "_b_R2_001.fastq").string()}));
     // No partial copy; the good copy of read 1 is not left either; an older copy is untouched.
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"b_R1_001.fastq", "b_R2_001.fastq.gz", "_b_R2_001.fastq"}))
@@ -163,14 +170,14 @@ TEST_P(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
 TEST_P(InputPreparationTest, ReportsEveryInputThatCannotBeReadInInputOrder) {
   std::filesystem::create_directory(m_dir / "d_R2_001.fastq");  // a folder is no readable file
   EXPECT_FALSE(prepare("missing_R1_001.fastq.gz", "d_R2_001.fastq"));
-  EXPECT_EQ(m_message, "Cannot decompress " + path("missing_R1_001.fastq.gz") + ".\nCannot read " +
+  EXPECT_EQ(m_message, "Cannot read " + path("missing_R1_001.fastq.gz") + ": No such file or directory.\nCannot read " +
                            path("d_R2_001.fastq") + ": not a regular file.\n");
   EXPECT_EQ(m_copies, (std::vector<std::string>{path("_missing_R1_001.fastq"), path("_d_R2_001.fastq")}));
   EXPECT_EQ(namesIn(m_dir.path()), (std::set<std::string>{"d_R2_001.fastq"}));
 
   writeFile(m_dir / "ok_R1_001.fastq", "x");
   EXPECT_FALSE(prepare("ok_R1_001.fastq", "missing_R2_001.fastq"));
-  EXPECT_EQ(m_message, "Cannot copy " + path("missing_R2_001.fastq") + ".\n");
+  EXPECT_EQ(m_message, "Cannot read " + path("missing_R2_001.fastq") + ": No such file or directory.\n");
   EXPECT_FALSE(std::filesystem::exists(m_dir / "_ok_R1_001.fastq"));
 }
 
@@ -218,8 +225,8 @@ TEST_P(InputPreparationTest, AFolderThatCannotBeWrittenFailsThePatientAndChanges
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
 
-  const std::string expected = "Cannot decompress " + (dir / "r_R1_001.fastq.gz").string() + ".\nCannot copy " +
-                               (dir / "r_R2_001.fastq").string() + ".\n";
+  const std::string expected = "Cannot write " + (dir / "_r_R1_001.fastq").string() + ": Permission denied.\nCannot write " +
+                               (dir / "_r_R2_001.fastq").string() + ": Permission denied.\n";
   auto attempt = [&] {
     std::vector<std::string> copies;
     std::string message;
@@ -277,7 +284,7 @@ TEST_P(InputPreparationTest, LanesAreWrittenOneAfterTheOtherIntoTheCopyOfTheirRe
   std::filesystem::remove(m_copies[1]);
   writeFile(m_dir / "P_S1_L002_R2_001.fastq.gz", "no gzip data");
   EXPECT_FALSE(prepareLanes(read1, read2));
-  EXPECT_EQ(m_message, "Cannot decompress " + path("P_S1_L002_R2_001.fastq.gz") + ".\n");
+  EXPECT_EQ(m_message, "Cannot decompress " + path("P_S1_L002_R2_001.fastq.gz") + ": not gzip data.\n");
   EXPECT_EQ(namesIn(m_dir.path()), inputs);
 
   EXPECT_FALSE(prepareLanes(read1, {read2[0]}));

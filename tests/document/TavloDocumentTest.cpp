@@ -167,7 +167,7 @@ TEST_F(DocumentTest, AnInputThatCannotBeDecompressedFailsBeforeTheScan) {
   runUntilJobFinished();
 
   EXPECT_EQ(m_window->errorLogText(), "Cannot decompress " + (m_run / "P1_S3_L001_R1_001.fastq.gz").string() +
-                                          ".\nError occurred for files " + (m_run / "_P1_S3_L001_R1_001.fastq").string() +
+                                          ": cut short.\nError occurred for files " + (m_run / "_P1_S3_L001_R1_001.fastq").string() +
                                           " and " + (m_run / "_P1_S3_L001_R2_001.fastq").string() + "\n");
   EXPECT_TRUE(leftovers(m_run.path()).empty()) << "no copy and no unassigned-reads file: the scan did not start";
   EXPECT_TRUE(run().summaryForEachPatientMutAr.empty());

@@ -116,8 +116,8 @@ TEST_P(InflaterTest, EveryWholeMemberIsInflatedAndEveryOtherInputSaysWhyNot) {
       {"a wrong length", withByteFlipped(member, member.size() - 4, 0x01), InflateOutcome::damaged, ""},
       {"a reserved header flag", withByteFlipped(member, 3, 0x20), InflateOutcome::damaged, ""},
       {"a method other than deflate", withByteFlipped(member, 2, 0x01), InflateOutcome::damaged, ""},
-      {"trailing garbage", member + "garbage", InflateOutcome::damaged, ""},
-      {"trailing zero bytes", member + std::string(8, '\0'), InflateOutcome::damaged, ""},
+      {"trailing garbage", member + "garbage", InflateOutcome::notGzipData, ""},
+      {"trailing zero bytes", member + std::string(8, '\0'), InflateOutcome::notGzipData, ""},
   };
   // Pieces of one byte cut every header, block and trailer; a whole buffer keeps them together.
   for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{1} << 20}) {
