@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "CliCommon.h"
 #include "CliOptions.h"
@@ -15,7 +16,8 @@ namespace tavlo::cli {
 namespace {
 
 constexpr std::string_view kMergeHelp =
-    "Usage: tavlo-cli merge [--save FILE.tavlo] [--report FILE] [--summary FILE] DOC.tavlo...\n"
+    "Usage: tavlo-cli merge [--save FILE.tavlo] [--report FILE] [--summary FILE] [--json FILE]\n"
+    "                       [--table FILE] [--multiqc FILE] DOC.tavlo...\n"
     "\n"
     "Joins the patients of several saved result documents, in the order given, into one: as\n"
     "if they had been analysed one after the other in one document (each patient keeps its own\n"
@@ -25,9 +27,12 @@ constexpr std::string_view kMergeHelp =
     "  --save FILE     save the joined results as a result document\n"
     "  --report FILE   write the tab-separated report of every patient\n"
     "  --summary FILE  write the summary table (one line per patient)\n"
+    "  --json FILE     write the joined results as one JSON document\n"
+    "  --table FILE    write the long table: one row per patient and catalogue entry\n"
+    "  --multiqc FILE  write a MultiQC custom-content table (FILE ends in _mqc.json or _mqc.tsv)\n"
     "  -h, --help      show this help\n"
-    "FILE '-' is standard output. Without --report, --summary and --save the summary table goes\n"
-    "to standard output.\n"
+    "FILE '-' is standard output. Without any output named, the summary table goes to standard\n"
+    "output.\n"
     "\n"
     "Exit status: 0 merged, 1 an output could not be written, 2 usage error or unreadable document.\n";
 
@@ -36,7 +41,11 @@ constexpr std::string_view kMergeHelp =
 int runMerge(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
-  if (!parseOptions(args, {"--help"}, {"--save", "--report", "--summary"}, options, problem))
+  std::set<std::string> valueOptions = {"--save", "--report", "--summary"};
+  valueOptions.merge(machineReadableOptionNames());
+  MachineReadableTargets machineReadable;
+  if (!parseOptions(args, {"--help"}, valueOptions, options, problem) ||
+      (!options.has("--help") && !readMachineReadableTargets(options, machineReadable, problem)))
     return usageError("merge", problem);
   if (options.has("--help")) {
     std::cout << kMergeHelp;
@@ -70,7 +79,7 @@ int runMerge(const std::vector<std::string>& args) {
   const auto report = options.value("--report");
   auto summary = options.value("--summary");
   const auto save = options.value("--save");
-  if (!report && !summary && !save) summary = "-";
+  if (!report && !summary && !save && !machineReadable.any()) summary = "-";
   // The joined documents hold analysed patients only: the outputs are those of a complete run.
   OutputWriter output(RunOutcome::complete);
   if (save) {
@@ -79,6 +88,8 @@ int runMerge(const std::vector<std::string>& args) {
     });
   }
   writeReportAndSummary(output, patients, report, summary);
+  // A merge is no analysis run: the joined results carry no provenance of their own.
+  writeMachineReadableOutputs(output, patients, document->runProvenance(), machineReadable);
   return output.allWritten() ? kExitSuccess : kExitAnalysisFailed;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ struct SavedResults {
   std::vector<tavlo::SummaryForEachPatientPtr> records;
   std::int64_t selectedRow = -2;
 };
+
+// The patients of a JSON result, without the provenance and the input sizes it gives: a merge
+// is no analysis run and records neither, so its sizes are null.
+std::string patientsOfJson(const std::string& json) {
+  const std::size_t patients = json.find("\n  \"patients\": [");
+  if (patients == std::string::npos) return "no patients in: " + json;
+  static const std::regex size("\"size\": [0-9]+");
+  return std::regex_replace(json.substr(patients), size, "\"size\": null");
+}
 
 SavedResults readSaved(const fs::path& path) {
   tavlo::platform::MainLoop loop;
@@ -94,7 +104,8 @@ class Merge : public ::testing::Test {
 
 TEST_F(Merge, PatientDocumentsJoinedInSampleOrderAreTheDirectoryJob) {
   auto all = cli({"analyze", "--all", "--save", (work / "all.tavlo").string(), "--report",
-                  (work / "all-report.txt").string(), "--summary", (work / "all-summary.txt").string(), demo.string()});
+                  (work / "all-report.txt").string(), "--summary", (work / "all-summary.txt").string(), "--json", (work / "all.json").string(),
+                  demo.string()});
   ASSERT_EQ(all.exitCode, 0) << all.standardError;
   const SavedResults expected = readSaved(work / "all.tavlo");
   ASSERT_EQ(expected.records.size(), 5u);
@@ -125,13 +136,15 @@ TEST_F(Merge, PatientDocumentsJoinedInSampleOrderAreTheDirectoryJob) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"merge", "--save", (work / "merged.tavlo").string(), "--report",
                                      (work / "merged-report.txt").string(), "--summary",
-                                     (work / "merged-summary.txt").string()};
+                                     (work / "merged-summary.txt").string(), "--json",
+                                     (work / "merged.json").string()};
     args.insert(args.end(), c.documents.begin(), c.documents.end());
     auto merged = cli(args);
     ASSERT_EQ(merged.exitCode, 0) << merged.standardError;
     EXPECT_EQ(merged.standardOutput, "");
     EXPECT_EQ(readFile(work / "merged-report.txt"), readFile(work / "all-report.txt"));
     EXPECT_EQ(readFile(work / "merged-summary.txt"), readFile(work / "all-summary.txt"));
+    EXPECT_EQ(patientsOfJson(readFile(work / "merged.json")), patientsOfJson(readFile(work / "all.json")));
     const SavedResults actual = readSaved(work / "merged.tavlo");
     tavlo::test::expectSameRecords(expected.records, actual.records);
     EXPECT_EQ(actual.selectedRow, 4);
