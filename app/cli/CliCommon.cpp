@@ -7,6 +7,7 @@
 #include "calling/MachineReadableOutputs.h"
 #include "calling/PreferenceTable.h"
 #include "calling/SummaryTable.h"
+#include "catalogue/CatalogueReader.h"
 #include "platform/PreferencesStore.h"
 
 namespace tavlo::cli {
@@ -51,6 +52,13 @@ void writeMachineReadableOutputs(OutputWriter& output, const std::vector<Summary
 void storeApplicationStartDefaults() {
   auto store = platform::PreferencesStore::standardUserDefaults();
   writeApplicationStartDefaults(store);
+}
+
+bool ResultDocumentSession::makeDocument() {
+  std::string message;
+  document = TavloDocument::create(loop, preferences, defaultCataloguePath(executableDirectory()), message);
+  if (!document) std::cerr << message << '\n';
+  return document != nullptr;
 }
 
 int usageError(std::string_view command, std::string_view problem) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,8 +11,12 @@
 
 #include "CliOptions.h"
 #include "CliOutput.h"
+#include "CliWindowView.h"
 #include "calling/SummaryForEachPatient.h"
+#include "document/TavloDocument.h"
+#include "platform/MainLoop.h"
 #include "platform/PlainValue.h"
+#include "platform/PreferencesStore.h"
 
 namespace tavlo::cli {
 
@@ -49,6 +54,20 @@ void writeMachineReadableOutputs(OutputWriter& output, const std::vector<Summary
 // Like the desktop application at its start: stores the missing preference defaults. A command
 // calls it once its arguments are known to be good, so help and usage errors change nothing.
 void storeApplicationStartDefaults();
+
+// What a command that reads saved result documents works with: the main loop, the window, the
+// user's preference store and a document on the bundled catalogue. Each member outlives the
+// ones declared after it: the document reads the store and runs on the loop.
+struct ResultDocumentSession {
+  platform::MainLoop loop;
+  CliWindowView view{loop};
+  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
+  std::shared_ptr<TavloDocument> document;
+
+  // Makes `document`. False, with the reason printed on standard error, when the bundled
+  // catalogue is unusable.
+  [[nodiscard]] bool makeDocument();
+};
 
 // Prints "tavlo-cli <command>: <problem>" and a pointer to --help on standard error.
 int usageError(std::string_view command, std::string_view problem);

@@ -4,11 +4,7 @@
 
 #include "CliCommon.h"
 #include "CliOptions.h"
-#include "CliWindowView.h"
-#include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
-#include "platform/MainLoop.h"
-#include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 
 namespace tavlo::cli {
@@ -54,20 +50,14 @@ int runMerge(const std::vector<std::string>& args) {
   if (options.positional.empty()) return usageError("merge", "missing DOC.tavlo.");
   storeApplicationStartDefaults();
 
-  platform::MainLoop loop;
-  CliWindowView view(loop);
-  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
-  std::string message;
-  auto document = TavloDocument::create(loop, preferences, defaultCataloguePath(executableDirectory()), message);
-  if (!document) {
-    std::cerr << message << '\n';
-    return kExitUsage;
-  }
+  ResultDocumentSession session;
+  if (!session.makeDocument()) return kExitUsage;
+  const auto& document = session.document;
   // Each document is opened as the show command opens it; the records read so far are kept
   // aside, since opening the next one replaces the patient list.
   std::vector<SummaryForEachPatientPtr> patients;
   for (const std::string& path : options.positional) {
-    if (!document->readFromURL(path, kResultDocumentTypeName, view)) return kExitUsage;
+    if (!document->readFromURL(path, kResultDocumentTypeName, session.view)) return kExitUsage;
     const auto& records = document->mainRoutine().summaryForEachPatientMutAr;
     patients.insert(patients.end(), records.begin(), records.end());
   }

@@ -4,12 +4,8 @@
 
 #include "CliCommon.h"
 #include "CliOptions.h"
-#include "CliWindowView.h"
 #include "calling/RunProvenance.h"
-#include "catalogue/CatalogueReader.h"
 #include "document/TavloDocument.h"
-#include "platform/MainLoop.h"
-#include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
 #include "ui/WindowController.h"
 
@@ -53,17 +49,11 @@ int runShow(const std::vector<std::string>& args) {
     return usageError("show", options.positional.empty() ? "missing FILE.tavlo." : "more than one document given.");
   storeApplicationStartDefaults();
 
-  platform::MainLoop loop;
-  CliWindowView view(loop);
-  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
-  std::string message;
-  auto document = TavloDocument::create(loop, preferences, defaultCataloguePath(executableDirectory()), message);
-  if (!document) {
-    std::cerr << message << '\n';
-    return kExitUsage;
-  }
-  if (!document->readFromURL(options.positional.front(), kResultDocumentTypeName, view)) return kExitUsage;
-  makeWindowControllers(*document, view).windowDidLoad();
+  ResultDocumentSession session;
+  if (!session.makeDocument()) return kExitUsage;
+  const auto& document = session.document;
+  if (!document->readFromURL(options.positional.front(), kResultDocumentTypeName, session.view)) return kExitUsage;
+  makeWindowControllers(*document, session.view).windowDidLoad();
 
   const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
   const auto& provenance = document->mainRoutine().mainMutDictionary.provenance;

@@ -5,22 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliTestNames.h"
 #include "document/DocumentFixture.h"
 #include "support/RealData.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
-namespace fs = std::filesystem;
 using tavlo::test::fastqPairTexts;
 using tavlo::test::gzipMember;
-using tavlo::test::ProcessResult;
-using tavlo::test::runProcess;
-using tavlo::test::TempDir;
-using tavlo::test::writeFile;
 
 namespace {
-
-const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -7,22 +7,14 @@
 #include <vector>
 
 #include "catalogue/CatalogueReader.h"
+#include "cli/CliTestNames.h"
 #include "platform/Sha256.h"
 #include "support/DamagedResultDocuments.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
-namespace fs = std::filesystem;
-using tavlo::test::ProcessResult;
-using tavlo::test::readFile;
-using tavlo::test::runProcess;
-using tavlo::test::TempDir;
-using tavlo::test::writeFile;
-
 namespace {
 
-const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
-const std::string kGenerator = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-make-demo-run";
 const fs::path kSourceDir = fs::path(__FILE__).parent_path().parent_path().parent_path();
 const fs::path kSchema = kSourceDir / "docs" / "tavlo-run.schema.json";
 const fs::path kLayoutScript = kSourceDir / "tests" / "support" / "check_result_document_layout.py";

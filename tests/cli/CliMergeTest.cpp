@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliTestNames.h"
 #include "document/DocumentFixture.h"
 #include "platform/MainLoop.h"
 #include "platform/PreferencesStore.h"
@@ -13,17 +14,8 @@
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
-namespace fs = std::filesystem;
-using tavlo::test::ProcessResult;
-using tavlo::test::readFile;
-using tavlo::test::runProcess;
-using tavlo::test::TempDir;
-using tavlo::test::writeFile;
-
 namespace {
 
-const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
-const std::string kGenerator = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-make-demo-run";
 const fs::path kCatalogue = fs::path(TAVLO_SOURCE_RESOURCE_DIR) / "ReferenceNucleotideSequence.txt";
 
 // The read-1 files of the demonstration run, in the order of their sample numbers.

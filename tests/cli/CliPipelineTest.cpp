@@ -15,21 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliTestNames.h"
 #include "support/RealData.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
-namespace fs = std::filesystem;
-using tavlo::test::ProcessResult;
-using tavlo::test::readFile;
-using tavlo::test::runProcess;
-using tavlo::test::TempDir;
-using tavlo::test::writeFile;
-
 namespace {
-
-const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
-const std::string kGenerator = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-make-demo-run";
 
 // FASTQ records named <prefix><i><mateSuffix>, each carrying `sequence`.
 std::string fastqText(int count, const std::string& prefix, const std::string& mateSuffix,

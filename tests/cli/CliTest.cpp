@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,20 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliTestNames.h"
+#include "support/GzipData.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
-namespace fs = std::filesystem;
-using tavlo::test::ProcessResult;
-using tavlo::test::readFile;
-using tavlo::test::runProcess;
-using tavlo::test::TempDir;
-using tavlo::test::writeFile;
+using tavlo::test::gzipMember;
 
 namespace {
-
-const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
-const std::string kGenerator = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-make-demo-run";
 
 // A FASTQ text of `count` records named r0, r1, … with the given sequence.
 std::string fastqRecords(int count, int mate, const std::string& sequence = "ACGTACGTACGTACGTACGT") {
@@ -35,40 +28,6 @@ std::string fastqRecords(int count, int mate, const std::string& sequence = "ACG
             std::string(sequence.size(), 'F') + "\n";
   }
   return text;
-}
-
-std::string gzipBytes(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
-// One BGZF block: a gzip member with the "BC" extra field (its size value is not checked).
-std::string bgzfBlock(const std::string& text) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  unsigned char extra[] = {'B', 'C', 2, 0, 0, 0};
-  gz_header header{};
-  header.extra = extra;
-  header.extra_len = sizeof extra;
-  deflateSetHeader(&stream, &header);
-  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 class Cli : public ::testing::Test {
@@ -127,7 +86,7 @@ TEST_F(Cli, DirectoryWithoutPatientIsReported) {
 // Each failure names the side that failed: the damaged data, the input that cannot be read, or
 // the file that cannot be written.
 TEST_F(Cli, AFailedInputOrOutputIsNamedWithItsReason) {
-  const std::string whole = gzipBytes(fastqRecords(50, 1));
+  const std::string whole = gzipMember(fastqRecords(50, 1));
   std::string damaged = whole;
   damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
   struct Case {
@@ -190,7 +149,7 @@ TEST_F(Cli, ACopyOnAFullDiskNamesTheCopy) {
   if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "unshare is needed for a private mount";
   TempDir source("tavlo-cli-source");
   TempDir folder("tavlo-cli-full");
-  const std::string read1 = gzipBytes(fastqRecords(20000, 1));  // 1.2 MB inflated
+  const std::string read1 = gzipMember(fastqRecords(20000, 1));  // 1.2 MB inflated
   const std::string read2 = "no gzip data";
   writeFile(source / "P1_S1_L001_R1_001.fastq.gz", read1);
   writeFile(source / "P1_S1_L001_R2_001.fastq.gz", read2);
@@ -268,7 +227,7 @@ TEST_F(Cli, APatientWhoseInputsCannotBeAnalysedFailsWithItsReason) {
       {"no read in either file", "P1_S1_L001_R1_001.fastq", "", "P1_S1_L001_R2_001.fastq", "\n", false,
        "<C1> and <C2> hold no reads.\n"},
       {"BGZF without its end-of-file block", "P1_S1_L001_R1_001.fastq.gz",
-       bgzfBlock(fastqRecords(10, 1)) + bgzfBlock(fastqRecords(20, 1).substr(fastqRecords(10, 1).size())),
+       gzipMember(fastqRecords(10, 1), true) + gzipMember(fastqRecords(20, 1).substr(fastqRecords(10, 1).size()), true),
        "P1_S1_L001_R2_001.fastq", records, false, "Cannot decompress <R1>: cut short.\n"},
   };
   for (const Case& c : cases) {
@@ -334,7 +293,7 @@ TEST_F(Cli, EmptyReadTwoSequenceIsReadButNotCounted) {
 }
 
 TEST_F(Cli, ReadOnlyInputDirectoryFailsThePatientAndChangesNothing) {
-  const std::string read1 = gzipBytes(fastqRecords(20, 1));
+  const std::string read1 = gzipMember(fastqRecords(20, 1));
   const std::string read2 = fastqRecords(20, 2);
   writeFile(run / "P1_S1_L001_R1_001.fastq.gz", read1);
   writeFile(run / "P1_S1_L001_R2_001.fastq", read2);
@@ -719,10 +678,10 @@ TEST_F(Cli, TheMachineReadableOutputsFollowTheIncompleteRunRule) {
 
 TEST_F(Cli, AnInterruptedRunRemovesWhatItMadeAndSavesNothing) {
   const std::map<std::string, std::string> inputs = {
-      {"P1_S1_L001_R1_001.fastq.gz", gzipBytes(fastqRecords(3000, 1))},
+      {"P1_S1_L001_R1_001.fastq.gz", gzipMember(fastqRecords(3000, 1))},
       {"P1_S1_L001_R2_001.fastq", fastqRecords(3000, 2)},
       {"P2_S2_L001_R1_001.fastq", fastqRecords(3000, 1)},
-      {"P2_S2_L001_R2_001.fastq.gz", gzipBytes(fastqRecords(3000, 2))},
+      {"P2_S2_L001_R2_001.fastq.gz", gzipMember(fastqRecords(3000, 2))},
   };
   for (const auto& [name, bytes] : inputs) writeFile(run / name, bytes);
   const std::vector<std::string> inputNames = runFiles();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliTestNames.h"
 #include "document/DocumentFixture.h"
 #include "platform/MainLoop.h"
 #include "platform/PreferencesStore.h"
@@ -18,17 +19,8 @@
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
-namespace fs = std::filesystem;
-using tavlo::test::ProcessResult;
-using tavlo::test::readFile;
-using tavlo::test::runProcess;
-using tavlo::test::TempDir;
-using tavlo::test::writeFile;
-
 namespace {
 
-const std::string kCli = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-cli";
-const std::string kGenerator = std::string(TAVLO_TEST_BIN_DIR) + "/tavlo-make-demo-run";
 const fs::path kSnakefile = fs::path(TAVLO_WORKFLOW_DIR) / "Snakefile";
 const fs::path kCatalogue = fs::path(TAVLO_SOURCE_RESOURCE_DIR) / "ReferenceNucleotideSequence.txt";
 
