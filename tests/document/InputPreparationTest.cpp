@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "document/DocumentFixture.h"
+#include "support/GzipData.h"
 #include "support/TempDir.h"
 
 namespace tavlo {
 namespace {
 
 using test::gzipMember;
+using test::sampleText;
 using test::readFile;
 using test::writeFile;
 
@@ -29,20 +31,6 @@ std::set<std::string> namesIn(const std::filesystem::path& dir) {
   return names;
 }
 
-// FASTQ-like text of about `size` bytes, varied enough not to compress to nothing.
-std::string sampleText(std::size_t size, unsigned seed) {
-  std::string text;
-  unsigned state = seed;
-  while (text.size() < size) {
-    text += "@read" + std::to_string(text.size()) + "\n";
-    for (int i = 0; i < 100; ++i) {
-      state = state * 1103515245u + 12345u;
-      text += "ACGT"[(state >> 16) & 3u];
-    }
-    text += "\n+\n" + std::string(100, 'I') + "\n";
-  }
-  return text;
-}
 
 // Every case runs through each inflater this build has.
 class InputPreparationTest : public ::testing::TestWithParam<platform::InflateEngine> {

@@ -21,21 +21,8 @@ void PrintTo(InflateOutcome outcome, std::ostream* out) {
 namespace {
 
 using test::gzipMember;
+using test::sampleText;
 
-// Text varied enough that its deflate data has several blocks.
-std::string sampleText(std::size_t size, unsigned seed) {
-  std::string text;
-  unsigned state = seed;
-  while (text.size() < size) {
-    text += "@read" + std::to_string(text.size()) + "\n";
-    for (int i = 0; i < 100; ++i) {
-      state = state * 1103515245u + 12345u;
-      text += "ACGT"[(state >> 16) & 3u];
-    }
-    text += "\n+\n" + std::string(100, 'I') + "\n";
-  }
-  return text;
-}
 
 // A zlib-written member (10-byte header) with a file name, a comment and a header CRC added.
 std::string withNameCommentAndHeaderCrc(const std::string& member) {

@@ -26,4 +26,18 @@ std::string gzipMember(const std::string& bytes, bool bgzfExtra) {
   return out;
 }
 
+std::string sampleText(std::size_t size, unsigned seed) {
+  std::string text;
+  unsigned state = seed;
+  while (text.size() < size) {
+    text += "@read" + std::to_string(text.size()) + "\n";
+    for (int i = 0; i < 100; ++i) {
+      state = state * 1103515245u + 12345u;
+      text += "ACGT"[(state >> 16) & 3u];
+    }
+    text += "\n+\n" + std::string(100, 'I') + "\n";
+  }
+  return text;
+}
+
 }  // namespace tavlo::test
