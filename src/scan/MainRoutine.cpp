@@ -6,6 +6,7 @@
 #include "calling/PreferenceTable.h"
 #include "platform/NumberFormat.h"
 #include "scan/ReadNames.h"
+#include "scan/ScanMessages.h"
 
 namespace tavlo {
 
@@ -30,6 +31,8 @@ bool MainRoutine::execute() {
     removeFilesOfFailedRun();
     throw;
   }
+  // A file the run is to keep and cannot name fails the patient, as one it cannot write does.
+  if (scanned && keepsUnassignedReads()) scanned = nameUnassignedReads();
   if (!scanned) {
     removeFilesOfFailedRun();
     return false;
@@ -42,6 +45,12 @@ bool MainRoutine::execute() {
   return true;
 }
 
+bool MainRoutine::nameUnassignedReads() {
+  if (!m_unassignedReads || m_unassignedReads->keep()) return true;
+  mainDocument->displayError(scan_messages::cannotWrite(m_unassignedReads->path(), m_unassignedReads->failure()));
+  return false;
+}
+
 void MainRoutine::summarizeResult() {
   SummaryForEachPatient& record = *summaryForEachPatient;
   for (const MutDomainPtr& domain : record.mutDomains) resultCalc.calculateResult(*domain);
@@ -52,8 +61,13 @@ bool MainRoutine::keepsCopies() const {
   return preference::readBoolean(*preferences, preference::kLeaveIntermediateFiles);
 }
 
+bool MainRoutine::keepsUnassignedReads() const {
+  return preference::readBoolean(*preferences, preference::kLeaveFileForFailedToBeAssignedReads);
+}
+
 void MainRoutine::removeFilesOfFailedRun() {
   // A stopped run leaves nothing it made; a failed one keeps its copies only when asked to.
+  m_unassignedReads.reset();
   if (!stopRequest.stopRequested() && keepsCopies()) {
     std::error_code ignored;
     if (!expandedTemporaryFilesFullPathAr.empty())
@@ -64,10 +78,12 @@ void MainRoutine::removeFilesOfFailedRun() {
 }
 
 void MainRoutine::cleanupFiles() {
+  // Named by now where it is kept; else it goes, and an older file of that name with it.
+  const bool unassignedReadsKept = m_unassignedReads && m_unassignedReads->kept();
+  m_unassignedReads.reset();
   std::vector<std::string> files;
   if (!keepsCopies()) files = expandedTemporaryFilesFullPathAr;
-  const bool keep = preference::readBoolean(*preferences, preference::kLeaveFileForFailedToBeAssignedReads);
-  if (!keep && !expandedTemporaryFilesFullPathAr.empty())
+  if (!unassignedReadsKept && !expandedTemporaryFilesFullPathAr.empty())
     files.push_back(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]));
   removals.async([files = std::move(files)] {
     std::error_code ignored;

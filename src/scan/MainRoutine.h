@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/WorkerPool.h"
 #include "scan/ReadNames.h"
 #include "scan/RunFeedback.h"
+#include "scan/UnassignedReadsFile.h"
 
 namespace tavlo {
 
@@ -35,6 +37,11 @@ class MainRoutine {
   // copies stay only where "leaveIntermediateFiles" asks for it, and a stopped run removes
   // them and reports nothing.
   bool execute();
+  // Gives the unassigned-reads file of the last scan its name, replacing an older file there;
+  // false, with the reason reported, when it cannot. Until then the file has none, so that a
+  // killed run leaves no partial one: execute() names it for a run that succeeded when
+  // "leaveFileForFailedToBeAssignedReads" keeps it.
+  bool nameUnassignedReads();
   void summarizeResult();
   // Removes the copies (unless "leaveIntermediateFiles" keeps them) and the unassigned-reads
   // file (unless "leaveFileForFailedToBeAssignedReads" keeps it) on the removals queue:
@@ -63,7 +70,10 @@ class MainRoutine {
 
  private:
   bool keepsCopies() const;
+  bool keepsUnassignedReads() const;
   void removeFilesOfFailedRun();
+
+  std::optional<UnassignedReadsFile> m_unassignedReads;  // the last scan's, until it is named or goes
 };
 
 // Removes a patient's two input copies (read 1 first) and its unassigned-reads file.

@@ -87,9 +87,10 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     const int read1Error = read1.open(read1Path) ? 0 : errno;
     const int read2Error = read2.open(read2Path) ? 0 : errno;
     const std::string unassignedPath = unassignedReadsPathFor(read1Path);
-    FilePtr unassigned(std::fopen(unassignedPath.c_str(), "wb"));
+    UnassignedReadsFile& unassignedFile = m_unassignedReads.emplace(unassignedPath);
+    FilePtr unassigned = unassignedFile.open();
     if (!unassigned) {
-      feedback.displayError(scan_messages::cannotWrite(unassignedPath, errno));
+      feedback.displayError(scan_messages::cannotWrite(unassignedPath, unassignedFile.failure()));
       return false;
     }
     if (read1Error != 0 || read2Error != 0) {

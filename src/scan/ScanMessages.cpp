@@ -43,8 +43,9 @@ std::string holdNoReads(std::string_view read1Path, std::string_view read2Path) 
 std::string cannotRead(std::string_view path, int error) {
   return join({"Cannot read ", path, ": ", std::strerror(error), ".\n"});
 }
-std::string cannotWrite(std::string_view path, int error) {
-  return join({"Cannot write ", path, ": ", std::strerror(error), ".\n"});
+std::string cannotWrite(std::string_view path, int error) { return cannotWrite(path, std::strerror(error)); }
+std::string cannotWrite(std::string_view path, std::string_view reason) {
+  return join({"Cannot write ", path, ": ", reason, ".\n"});
 }
 
 std::string notEnoughMemory(std::string_view read1Path, std::string_view read2Path) {

@@ -16,6 +16,7 @@ std::string holdNoReads(std::string_view read1Path, std::string_view read2Path);
 // (an errno value), e.g. "Permission denied", "No space left on device".
 std::string cannotRead(std::string_view path, int error);
 std::string cannotWrite(std::string_view path, int error);
+std::string cannotWrite(std::string_view path, std::string_view reason);  // the reason in words
 std::string notEnoughMemory(std::string_view read1Path, std::string_view read2Path);
 std::string scanFailed(std::string_view read1Path, std::string_view read2Path, std::string_view reason);
 // The message for the exception being handled (call inside a catch block): running out of

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -28,6 +29,22 @@ std::string fastqRecords(int count, int mate, const std::string& sequence = "ACG
             std::string(sequence.size(), 'F') + "\n";
   }
   return text;
+}
+
+// Whether process `pid` holds a file in `folder` open for writing that has no name there: how a
+// run writes what a kill must not leave behind.
+bool writesAnUnnamedFileIn(pid_t pid, const fs::path& folder) {
+  const fs::path process = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(process / "fd", error)) {
+    const std::string file = fs::read_symlink(entry.path(), error).string();
+    if (error || !file.starts_with(folder.string() + "/") || !file.ends_with(" (deleted)")) continue;
+    const std::string info = readFile(process / "fdinfo" / entry.path().filename());
+    const std::size_t flags = info.find("flags:");
+    if (flags != std::string::npos && (std::strtol(info.c_str() + flags + 6, nullptr, 8) & O_ACCMODE) == O_WRONLY)
+      return true;
+  }
+  return false;
 }
 
 class Cli : public ::testing::Test {
@@ -712,9 +729,10 @@ TEST_F(Cli, AnInterruptedRunRemovesWhatItMadeAndSavesNothing) {
     tavlo::test::RunningProcess process(
         args, {"XDG_CONFIG_HOME=" + config.path().string(), std::string("TAVLO_TEST_HOLD_AT=") + c.heldAt});
     ASSERT_TRUE(process.waitForStandardError(std::string("tavlo-cli: held at ") + c.heldAt + "\n"));
-    // Held in the scan, the run has made its unassigned-reads file: the clean-up has work to do.
-    if (std::string(c.heldAt) == "scanBatch") {
-      EXPECT_TRUE(fs::exists(run / "_P1_S1_L001.failedToBeAssignedReads"));
+    // Held in the scan, the run writes its unassigned-reads file, which has no name yet.
+    if (std::string(c.heldAt) == "scanBatch" && unnamedFiles) {
+      EXPECT_TRUE(writesAnUnnamedFileIn(process.pid(), run.path()));
+      EXPECT_EQ(runFiles(), inputNames);
     }
     process.sendSignal(c.signal);
     const ProcessResult result = process.finish();
@@ -725,12 +743,8 @@ TEST_F(Cli, AnInterruptedRunRemovesWhatItMadeAndSavesNothing) {
       EXPECT_TRUE(result.standardOutput.empty());
       EXPECT_EQ(runFiles(), inputNames);
     } else {
-      // Killed: no temporary file and no copy; only the unassigned-reads file of a scan is left.
-      std::vector<std::string> left = inputNames;
-      if (std::string(c.heldAt) == "scanBatch") left.push_back("_P1_S1_L001.failedToBeAssignedReads");
-      std::sort(left.begin(), left.end());
-      EXPECT_EQ(runFiles(), left);
-      fs::remove(run / "_P1_S1_L001.failedToBeAssignedReads");
+      // Killed: no temporary file, no copy and no partial unassigned-reads file.
+      EXPECT_EQ(runFiles(), inputNames);
     }
     EXPECT_EQ(readFile(out / "res.tavlo"), oldResult);
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);

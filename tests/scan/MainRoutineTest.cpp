@@ -1,6 +1,7 @@
 #include "scan/MainRoutine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -116,6 +117,64 @@ TEST(MainRoutine, OnlyTheBooleanTrueKeepsTheUnassignedReadsFile) {
     EXPECT_FALSE(std::filesystem::exists(scan.read2Path())) << c.label;
   }
   storeKeepPreference(std::nullopt);
+}
+
+// The unassigned-reads file has a name only once a run that keeps it has succeeded, and then
+// the mode of a new file (0666 less the umask); it replaces an older file of that name, which
+// is gone at the end of every other run.
+TEST(MainRoutine, AKeptUnassignedReadsFileReplacesAnOlderOneWhichOtherwiseGoes) {
+  enum class Fault { none, namesDiffer, noRead1Copy };
+  struct Case {
+    std::string label;
+    bool keep;
+    Fault fault;
+  };
+  const std::vector<Case> cases = {
+      {"succeeded, kept", true, Fault::none},
+      {"succeeded, not kept", false, Fault::none},
+      {"read names differ, kept", true, Fault::namesDiffer},
+      {"no read-1 copy, kept", true, Fault::noRead1Copy},
+  };
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    storeKeepPreference(c.keep ? std::optional(platform::PreferenceValue(true)) : std::nullopt);
+    ScanFixture scan(catalogue());
+    startPatient(scan);
+    writeTenPairs(scan);
+    if (c.fault == Fault::namesDiffer) {
+      std::string read2 = readFile(scan.read2Path());
+      writeFile(scan.read2Path(), read2.replace(read2.find("@r5 "), 3, "@x5"));
+    }
+    if (c.fault == Fault::noRead1Copy) std::filesystem::remove(scan.read1Path());
+    writeFile(scan.unassignedPath(), "left over from an earlier run\n");
+    EXPECT_EQ(scan.routine.execute(), c.fault == Fault::none);
+    scan.routine.waitForRemovals();
+    const bool kept = c.keep && c.fault == Fault::none;
+    ASSERT_EQ(std::filesystem::exists(scan.unassignedPath()), kept);
+    if (kept) {
+      std::string unassigned;
+      for (int i = 0; i < 4; ++i) unassigned += "ACGTACGT\nTTTTGGGG\n";
+      EXPECT_EQ(readFile(scan.unassignedPath()), unassigned);
+      const auto permissions = std::filesystem::status(scan.unassignedPath()).permissions();
+      EXPECT_EQ(static_cast<mode_t>(permissions & std::filesystem::perms::all), 0666 & ~umask);
+    }
+  }
+  storeKeepPreference(std::nullopt);
+}
+
+// Naming the file can still fail after the scan, here for a folder made meanwhile at its path.
+TEST(MainRoutine, AnUnassignedReadsFileThatCannotBeNamedIsReported) {
+  ScanFixture scan(catalogue());
+  startPatient(scan);
+  writeTenPairs(scan);
+  ASSERT_TRUE(scan.routine.prepareSeqR1andR2andCallPickupMatches());
+  EXPECT_FALSE(std::filesystem::exists(scan.unassignedPath())) << "no name while it is written";
+  std::filesystem::create_directory(scan.unassignedPath());
+  EXPECT_FALSE(scan.routine.nameUnassignedReads());
+  EXPECT_EQ(scan.feedback.messages(),
+            std::vector<std::string>{"Cannot write " + scan.unassignedPath().string() + ": Is a directory.\n"});
 }
 
 TEST(MainRoutine, OnlyLeaveIntermediateFilesKeepsTheCopiesOfASucceededOrFailedRun) {

@@ -112,7 +112,13 @@ class ScanFixture {
     writeInputs(fastqText(read1), fastqText(read2));
   }
 
-  bool scan() { return routine.prepareSeqR1andR2andCallPickupMatches(); }
+  // Scans, then names the unassigned-reads file whatever the outcome, so that a test can read
+  // what the scan wrote; a run names it only when it succeeded and keeps it.
+  bool scan() {
+    const bool scanned = routine.prepareSeqR1andR2andCallPickupMatches();
+    routine.nameUnassignedReads();
+    return scanned;
+  }
   SummaryForEachPatient& record() { return *routine.summaryForEachPatient; }
   std::int64_t match(std::size_t domainIndex, std::size_t entryIndex) {
     return record().mutDomains[domainIndex]->mutationMutAr[entryIndex]->match;

@@ -28,6 +28,7 @@ class RunningProcess {
   // Collects output until standard error holds `text`; false when the process ended first.
   bool waitForStandardError(std::string_view text);
   void sendSignal(int signal);
+  pid_t pid() const { return m_pid; }
   // Collects the rest of the output and waits for the process to end.
   ProcessResult finish();
 
