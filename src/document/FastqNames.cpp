@@ -63,6 +63,8 @@ bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 
 }  // namespace
 
+bool isCompressedName(const std::string& name) { return extensionOf(name) == kGzipExtension; }
+
 FastqPair findFastqPair(const std::string& dir, const std::string& openedName) {
   FastqPair pair;
   if (openedName.find(kRead1Marker) != std::string::npos) {

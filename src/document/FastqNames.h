@@ -9,6 +9,9 @@ namespace tavlo {
 inline constexpr std::string_view kGzipSuffix = ".gz";
 inline constexpr std::string_view kGzipExtension = kGzipSuffix.substr(1);
 
+// Whether an input of this name is decompressed: its extension is "gz" (lower case).
+bool isCompressedName(const std::string& name);
+
 // The read-1 and read-2 names of the pair an opened FASTQ file belongs to.
 struct FastqPair {
   std::string file1;  // read-1 name, empty when the opened name is not paired

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "document/InputCopy.h"
+#include "platform/GrowingFile.h"
 #include "platform/Inflater.h"
 #include "platform/StopRequest.h"
+#include "scan/FollowedCopies.h"
 
 namespace tavlo {
 
@@ -46,5 +53,51 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
                                         const std::vector<std::string>& read2Files, std::vector<std::string>& copyPaths,
                                         std::string& message, const platform::StopRequest& stop = {},
                                         platform::InflateEngine engine = platform::preferredInflateEngine());
+
+// The two working copies of a patient (read 1 and read 2, each its lanes' files one after the
+// other, at the copy path of the first) made at the same time, each on a thread of its own, as
+// prepareLanesInFolder describes; a scan may follow them as they grow. Destroyed, it waits for
+// both copies to end.
+class PatientCopies final : public FollowedCopies {
+ public:
+  struct Options {
+    platform::StopRequest stop = {};
+    platform::InflateEngine engine = platform::preferredInflateEngine();
+    // False: a copy made is never given its name, for a scan that follows it is its only reader.
+    bool nameCopies = true;
+    // Called on a copy's thread once both copies are made.
+    std::function<void()> whenMade = {};
+  };
+
+  PatientCopies(const std::string& copyDir, const std::string& dir, std::vector<std::string> read1Files,
+                std::vector<std::string> read2Files, Options options);
+  ~PatientCopies() override;
+  PatientCopies(const PatientCopies&) = delete;
+  PatientCopies& operator=(const PatientCopies&) = delete;
+
+  // Read 1 first; empty when the lanes do not pair up.
+  const std::vector<std::string>& copyPaths() const { return m_copyPaths; }
+  // Waits for both copies; as prepareLanesInFolder, whose `message` it gives.
+  [[nodiscard]] bool wait(std::string& message);
+
+  platform::GrowingFile& copyOfRead(std::size_t read) override { return m_growing[read]; }
+  bool waitUntilMade() override;
+
+ private:
+  void makeCopy(std::size_t read) noexcept;
+  // Joins both threads and, once, leaves no copy of a pair that failed.
+  void finish();
+
+  std::string m_dir;
+  std::array<std::vector<std::string>, 2> m_sources;
+  Options m_options;
+  std::vector<std::string> m_copyPaths;
+  std::string m_pairingMessage;
+  std::array<platform::GrowingFile, 2> m_growing;
+  std::array<CopyOutcome, 2> m_outcomes;
+  std::atomic<int> m_made{0};
+  std::array<std::thread, 2> m_threads;
+  bool m_finished = false;
+};
 
 }  // namespace tavlo

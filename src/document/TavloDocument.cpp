@@ -6,6 +6,7 @@
 
 #include "calling/CatalogueRanges.h"
 #include "calling/ClipboardReport.h"
+#include "calling/PreferenceTable.h"
 #include "calling/SummaryTable.h"
 #include "catalogue/CatalogueReader.h"
 #include "document/FastqNames.h"
@@ -66,18 +67,6 @@ std::vector<std::string> laneInputs(const std::string& dir, const std::vector<La
 std::string unpairedLanesReason(const std::string& patientNo, const std::vector<LaneFiles>& lanes) {
   const std::string problem = unpairedLaneProblem(lanes);
   return problem.empty() ? problem : "Patient " + patientNo + ": the lanes do not pair up: " + problem + ".";
-}
-
-// The working copies of a patient from its lanes, each read's lanes one after the other.
-bool prepareLaneCopies(const std::string& copyDir, const std::string& dir, const std::vector<LaneFiles>& lanes,
-                       std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop) {
-  std::vector<std::string> read1Files;
-  std::vector<std::string> read2Files;
-  for (const LaneFiles& lane : lanes) {
-    read1Files.push_back(lane.read1Name);
-    read2Files.push_back(lane.read2Name);
-  }
-  return prepareLanesInFolder(copyDir, dir, read1Files, read2Files, copyPaths, message, stop);
 }
 
 // A relative path (from the command line) made whole, so that a partner is looked for beside
@@ -263,13 +252,60 @@ void TavloDocument::startNewPatientList() {
   m_windowController->reloadPatientAndResultTables();
 }
 
-bool TavloDocument::executeRun() {
+bool TavloDocument::executeRun(std::string& failure) {
   try {
     return m_mainRoutine->execute();
   } catch (const std::exception& error) {
-    displayError(stoppedReason(error) + "\n");
+    failure = stoppedReason(error) + "\n";
     return false;
   }
+}
+
+bool TavloDocument::copyAndScan(const std::string& copyDir, const std::string& dir,
+                                const std::vector<LaneFiles>& lanes, const std::string& file1,
+                                std::vector<std::string>& copyPaths, const platform::StopRequest& stop) {
+  MainRoutine& run = *m_mainRoutine;
+  std::vector<std::string> read1Files;
+  std::vector<std::string> read2Files;
+  for (const LaneFiles& lane : lanes) {
+    read1Files.push_back(lane.read1Name);
+    read2Files.push_back(lane.read2Name);
+  }
+  const bool follow = m_scansCopiesAsTheyGrow;
+  PatientCopies::Options options;
+  options.stop = stop;
+  // A followed copy that is not kept needs no name: the scan is its only reader.
+  options.nameCopies = !follow || preference::readBoolean(*m_preferences, preference::kLeaveIntermediateFiles);
+  options.whenMade = [this, file1, stop] {
+    if (!stop.stopRequested()) showProgress(PatientProgress::Phase::scanning, file1);
+  };
+  auto copies =
+      std::make_shared<PatientCopies>(copyDir, dir, std::move(read1Files), std::move(read2Files), std::move(options));
+  copyPaths = copies->copyPaths();
+  run.expandedTemporaryFilesFullPathAr = copyPaths;
+  run.stopRequest = stop;
+  bool scanned = false;
+  std::string scanFailure;
+  if (follow && !copyPaths.empty()) {
+    run.followedCopies = copies.get();
+    scanned = executeRun(scanFailure);
+    run.followedCopies = nullptr;
+  }
+  std::string preparationMessage;
+  const bool prepared = copies->wait(preparationMessage);
+  if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported
+    removeWorkingFiles(copyPaths);
+    return false;
+  }
+  // Without both copies whole nothing of the scan counts: the job fails as a failed run does.
+  if (!prepared) {
+    displayError(preparationMessage);
+    return false;
+  }
+  if (!follow) scanned = executeRun(scanFailure);
+  if (!scanFailure.empty()) displayError(scanFailure);
+  run.releaseOnRemovals(std::move(copies));
+  return scanned;
 }
 
 bool TavloDocument::analyze() {
@@ -305,20 +341,8 @@ bool TavloDocument::analyze() {
       }
     }
     std::vector<std::string> copyPaths;
-    std::string preparationMessage;
     showProgress(PatientProgress::Phase::copying, record->file1, inputBytes(record->fastqFileDir, laneFiles));
-    const bool prepared =
-        prepareLaneCopies(copyDir, record->fastqFileDir, laneFiles, copyPaths, preparationMessage, stop);
-    run.expandedTemporaryFilesFullPathAr = copyPaths;
-    run.stopRequest = stop;
-    if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported
-      removeWorkingFiles(copyPaths);
-      return;
-    }
-    if (!prepared) displayError(preparationMessage);
-    // Without both copies the scan does not start: the job fails as a failed run does.
-    if (prepared) showProgress(PatientProgress::Phase::scanning, record->file1);
-    const bool succeeded = prepared && executeRun();
+    const bool succeeded = copyAndScan(copyDir, record->fastqFileDir, laneFiles, record->file1, copyPaths, stop);
     run.waitForRemovals();  // a job ends with its copies gone
     if (stop.stopRequested()) return;
     if (succeeded) showProgress(PatientProgress::Phase::finished, record->file1);
@@ -427,20 +451,9 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   SummaryForEachPatientPtr record;
   const std::string file1 = lastPathComponent(patient.read1Name);
   try {
-    std::string preparationMessage;
     const std::vector<LaneFiles> laneFiles =
         everyLane ? patient.lanes : std::vector<LaneFiles>{{"", patient.read1Name, patient.read2Name}};
     showProgress(PatientProgress::Phase::copying, file1, inputBytes(m_fastqFileDir, laneFiles));
-    const bool prepared =
-        prepareLaneCopies(copyFolder(), m_fastqFileDir, laneFiles, copyPaths, preparationMessage, stop);
-    run.expandedTemporaryFilesFullPathAr = copyPaths;
-    run.stopRequest = stop;
-    if (stop.stopRequested()) {  // closed: the copies go, nothing more is reported
-      removeWorkingFiles(copyPaths);
-      return;
-    }
-    if (!prepared) displayError(preparationMessage);
-
     record = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
     record->file1 = file1;
     record->file2 = lastPathComponent(patient.read2Name);
@@ -449,8 +462,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
     run.summaryForEachPatient = record;
     showField(WindowField::file1, record->file1);
     showField(WindowField::file2, record->file2);
-    if (prepared) showProgress(PatientProgress::Phase::scanning, file1);
-    succeeded = prepared && executeRun();
+    succeeded = copyAndScan(copyFolder(), m_fastqFileDir, laneFiles, file1, copyPaths, stop);
   } catch (const std::exception& error) {
     displayError(stoppedReason(error) + "\n");
   }

@@ -169,6 +169,9 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // Called on a job's thread at each of its checkpoints (every copy block and every scan batch),
   // before it looks whether to stop; tests hold a job there. Set it while no job runs.
   void setCheckpointObserver(platform::StopRequest::Observer observer) { m_checkpointObserver = std::move(observer); }
+  // Whether a patient's scan follows its copies as they are written (the default) or starts
+  // once both are made; the results are the same either way.
+  void setScansCopiesAsTheyGrow(bool follow) { m_scansCopiesAsTheyGrow = follow; }
 
  private:
   TavloDocument(platform::MainThread& mainThread, platform::Preferences& preferences);
@@ -179,7 +182,13 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // Where a job makes its input copies: the working directory, or beside the inputs.
   const std::string& copyFolder() const { return m_workingDirectory.empty() ? m_fastqFileDir : m_workingDirectory; }
   void startNewPatientList();
-  bool executeRun();
+  // Runs the scan; false when it failed, with `failure` set when it stopped on an exception.
+  bool executeRun(std::string& failure);
+  // Makes a patient's working copies of `lanes` in `dir` and scans them as they are written
+  // (once they are made, where the copies are not followed). False when a copy or the scan
+  // failed, said in the error log, or the job was stopped, which leaves nothing behind.
+  bool copyAndScan(const std::string& copyDir, const std::string& dir, const std::vector<LaneFiles>& lanes,
+                   const std::string& file1, std::vector<std::string>& copyPaths, const platform::StopRequest& stop);
   // A record in progress made from the run's catalogue on the main thread; none when its copy
   // of the catalogue cannot be made, which is reported as the failure of `patientNo`.
   SummaryForEachPatientPtr newRecordInProgress(const std::string& patientNo);
@@ -211,6 +220,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::atomic<bool> m_cancelOperationFlag{false};
   std::function<void(std::int64_t)> m_patientTaskObserver;
   platform::StopRequest::Observer m_checkpointObserver;
+  bool m_scansCopiesAsTheyGrow = true;
   std::stop_source m_stopSource;
   std::function<void()> m_whenRunEnded;  // main thread only
   bool m_closed = false;

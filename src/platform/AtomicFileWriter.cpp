@@ -75,7 +75,7 @@ bool AtomicFileWriter::open() {
   const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
   // Unnamed where the file system allows, so that a process killed before the commit leaves
   // nothing behind; a named hidden file elsewhere.
-  m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, m_mode);
+  m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, m_mode);
   if (m_fd >= 0) return true;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
   return openNamed(folder);
@@ -85,7 +85,7 @@ bool AtomicFileWriter::openNamed(const std::filesystem::path& folder) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::filesystem::path candidate = folder / ("." + m_target.filename().string() + ".tmp-" + randomSuffix());
     // O_EXCL with a fresh name: never follows or reuses what someone else put there.
-    m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_mode);
+    m_fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_mode);
     if (m_fd >= 0) {
       m_temporary = std::move(candidate);
       return true;

@@ -32,6 +32,7 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   [[nodiscard]] bool open();
+  // Open for reading too, so that readers can follow the file as it is written.
   int fd() const { return m_fd; }
   [[nodiscard]] bool write(const void* bytes, std::size_t size);
   [[nodiscard]] bool commit();

@@ -95,6 +95,10 @@ void MainRoutine::waitForRemovals() {
   removals.sync([] {});
 }
 
+void MainRoutine::releaseOnRemovals(std::shared_ptr<void> files) {
+  removals.async([files = std::move(files)]() mutable { files.reset(); });
+}
+
 void removeWorkingFiles(const std::vector<std::string>& copyPaths) {
   std::error_code ignored;
   for (const std::string& copy : copyPaths) std::filesystem::remove(copy, ignored);

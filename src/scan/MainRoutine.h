@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/StopRequest.h"
 #include "platform/WorkerPool.h"
+#include "scan/FollowedCopies.h"
 #include "scan/ReadNames.h"
 #include "scan/RunFeedback.h"
 #include "scan/UnassignedReadsFile.h"
@@ -49,6 +51,9 @@ class MainRoutine {
   void cleanupFiles();
   // Waits until the files given to cleanupFiles() so far are gone: a job ends with this.
   void waitForRemovals();
+  // Lets go of `files` on the removals queue: closing the last descriptor of a copy that has
+  // no name frees its blocks, which waits for the disk as an unlink does.
+  void releaseOnRemovals(std::shared_ptr<void> files);
   bool prepareSeqR1andR2andCallPickupMatches();
 
   std::vector<SummaryForEachPatientPtr> summaryForEachPatientMutAr;
@@ -57,6 +62,9 @@ class MainRoutine {
   SummaryForEachPatientPtr summaryForEachPatient;
   ResultCalc resultCalc;
   std::vector<std::string> expandedTemporaryFilesFullPathAr;  // read-1 copy, read-2 copy
+  // When set, the copies are read from here as they are written rather than opened by path,
+  // and a failure of the scan is reported only when both copies were made whole.
+  FollowedCopies* followedCopies = nullptr;
   MutDomainList mutDomains;
   RunFeedback* mainDocument;
   platform::Preferences* preferences;

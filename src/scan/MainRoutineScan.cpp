@@ -74,6 +74,12 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
   const std::string read1Path = expandedTemporaryFilesFullPathAr.size() > 0 ? expandedTemporaryFilesFullPathAr[0] : "";
   const std::string read2Path = expandedTemporaryFilesFullPathAr.size() > 1 ? expandedTemporaryFilesFullPathAr[1] : "";
   std::error_code ignored;
+  // A copy that failed fails the patient with its own message: what the scan made of its bytes
+  // is not reported.
+  const auto failWith = [this, &feedback](const std::string& message) {
+    if (followedCopies == nullptr || followedCopies->waitUntilMade()) feedback.displayError(message);
+    return false;
+  };
   try {
     record.readsFailedToBeMapped = record.readsMapped = record.totalNumberOfReads = 0;
     feedback.showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
@@ -84,23 +90,26 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
 
     RecordCutter read1;
     RecordCutter read2;
-    const int read1Error = read1.open(read1Path) ? 0 : errno;
-    const int read2Error = read2.open(read2Path) ? 0 : errno;
+    int read1Error = 0;
+    int read2Error = 0;
+    if (followedCopies != nullptr) {
+      read1.follow(followedCopies->copyOfRead(0));
+      read2.follow(followedCopies->copyOfRead(1));
+    } else {
+      read1Error = read1.open(read1Path) ? 0 : errno;
+      read2Error = read2.open(read2Path) ? 0 : errno;
+    }
     const std::string unassignedPath = unassignedReadsPathFor(read1Path);
     UnassignedReadsFile& unassignedFile = m_unassignedReads.emplace(unassignedPath);
     FilePtr unassigned = unassignedFile.open();
-    if (!unassigned) {
-      feedback.displayError(scan_messages::cannotWrite(unassignedPath, unassignedFile.failure()));
-      return false;
-    }
+    if (!unassigned) return failWith(scan_messages::cannotWrite(unassignedPath, unassignedFile.failure()));
     if (read1Error != 0 || read2Error != 0) {
-      feedback.displayError(read1Error != 0 ? scan_messages::cannotRead(read1Path, read1Error)
-                                            : scan_messages::cannotRead(read2Path, read2Error));
-      return false;
+      return failWith(read1Error != 0 ? scan_messages::cannotRead(read1Path, read1Error)
+                                      : scan_messages::cannotRead(read2Path, read2Error));
     }
     // Open, the copies are read to the end without their names: a run killed from here on
-    // leaves no copy behind.
-    if (!keepsCopies()) {
+    // leaves no copy behind. (Followed copies are named only when they are kept.)
+    if (followedCopies == nullptr && !keepsCopies()) {
       std::filesystem::remove(read1Path, ignored);
       std::filesystem::remove(read2Path, ignored);
     }
@@ -124,18 +133,11 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     read1.close();
     read2.close();
     if (!finished) return false;  // stopped: nothing to report
-    if (merger.failed()) {
-      feedback.displayError(merger.failureMessage());
-      return false;
-    }
+    if (merger.failed()) return failWith(merger.failureMessage());
     // An empty pair would otherwise be called Negative everywhere, as if it had been analysed.
-    if (merger.pairsRead() == 0) {
-      feedback.displayError(scan_messages::holdNoReads(read1Path, read2Path));
-      return false;
-    }
+    if (merger.pairsRead() == 0) return failWith(scan_messages::holdNoReads(read1Path, read2Path));
   } catch (...) {
-    feedback.displayError(scan_messages::describeCurrentException(read1Path, read2Path));
-    return false;
+    return failWith(scan_messages::describeCurrentException(read1Path, read2Path));
   }
 
   setDomainTotals(record.mutDomains);

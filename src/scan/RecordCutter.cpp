@@ -24,26 +24,45 @@ bool RecordCutter::open(const std::filesystem::path& path) {
     return false;
   }
   m_fd = opening.fd;
+  start();
+  return true;
+}
+
+void RecordCutter::follow(platform::GrowingFile& copy) {
+  close();
+  m_growing = &copy;
+  m_offset = 0;
+  start();
+}
+
+void RecordCutter::start() {
   if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
   m_pos = m_end = m_nextCr = 0;
   m_afterCr = m_atEnd = false;
   m_readError = 0;
-  return true;
 }
 
 void RecordCutter::close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+  m_growing = nullptr;
   m_pos = m_end = 0;
+}
+
+ssize_t RecordCutter::readBlock() {
+  if (m_growing == nullptr) return ::read(m_fd, m_buffer.get(), kBufferSize);
+  const ssize_t got = m_growing->readAt(m_offset, m_buffer.get(), kBufferSize);
+  if (got > 0) m_offset += static_cast<std::uint64_t>(got);
+  return got;
 }
 
 // Hands the bytes cut since `from` to the chunk and reads the next block.
 bool RecordCutter::refill(FastqChunk& chunk, std::size_t& from) {
   chunk.text.append(m_buffer.get() + from, m_pos - from);
   from = m_pos = m_end = m_nextCr = 0;
-  if (m_atEnd || m_fd < 0) return false;
+  if (m_atEnd || (m_fd < 0 && m_growing == nullptr)) return false;
   for (;;) {
-    const ssize_t got = ::read(m_fd, m_buffer.get(), kBufferSize);
+    const ssize_t got = readBlock();
     if (got > 0) {
       m_end = static_cast<std::size_t>(got);
       findNextCarriageReturn();

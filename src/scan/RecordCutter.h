@@ -1,9 +1,14 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "platform/GrowingFile.h"
 
 namespace tavlo {
 
@@ -32,6 +37,9 @@ class RecordCutter {
 
   // As LineReader::open: false (errno set) when the file cannot be opened or is no regular file.
   [[nodiscard]] bool open(const std::filesystem::path& path);
+  // Cuts a copy while it is being written, each block as soon as it is there. A copy that ends
+  // incomplete ends its last chunk with a read error (ECANCELED).
+  void follow(platform::GrowingFile& copy);
   void close();
 
   // Replaces `chunk` with the next `lines` lines, fewer where the file ends first or a line
@@ -39,11 +47,15 @@ class RecordCutter {
   void cut(FastqChunk& chunk, std::size_t lines);
 
  private:
+  void start();
   bool ended() const { return m_atEnd && m_pos == m_end; }
   bool refill(FastqChunk& chunk, std::size_t& from);
+  ssize_t readBlock();
   void findNextCarriageReturn();
 
   int m_fd = -1;
+  platform::GrowingFile* m_growing = nullptr;  // instead of m_fd
+  std::uint64_t m_offset = 0;                  // in m_growing
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_pos = 0;
   std::size_t m_end = 0;

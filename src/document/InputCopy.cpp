@@ -1,0 +1,169 @@
+#include "document/InputCopy.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+
+#include "document/FastqNames.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/RegularFile.h"
+
+namespace tavlo {
+namespace {
+
+// Read and write in 1 MiB pieces: large enough for few system calls on multi-gigabyte
+// inputs, small enough that two preparations at once stay light.
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Reads up to `size` bytes; -1 on error, 0 at the end of the file.
+ssize_t readSome(int fd, unsigned char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+CopyOutcome readFailed(int error) { return {CopyOutcome::Kind::readFailed, std::strerror(error)}; }
+CopyOutcome writeFailed(int error) { return {CopyOutcome::Kind::writeFailed, std::strerror(error)}; }
+
+// The copy being written, and how far: every byte written is announced to its followers.
+class CopyOutput {
+ public:
+  CopyOutput(int fd, platform::GrowingFile& growing) : m_fd(fd), m_growing(growing) {}
+  bool write(const void* bytes, std::size_t size) {
+    if (!platform::writeAll(m_fd, bytes, size)) return false;
+    m_written += size;
+    m_growing.grewTo(m_written);
+    return true;
+  }
+
+ private:
+  int m_fd;
+  platform::GrowingFile& m_growing;
+  std::uint64_t m_written = 0;
+};
+
+// Copies the whole source into `out`, unchanged.
+CopyOutcome copyBytes(int in, CopyOutput& out, const platform::StopRequest& stop) {
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kBufferSize]);
+  if (!buffer) return writeFailed(ENOMEM);
+  for (;;) {
+    if (stop.stopAt(platform::Checkpoint::copyBlock)) return {CopyOutcome::Kind::stopped};
+    ssize_t n = readSome(in, buffer.get(), kBufferSize);
+    if (n < 0) return readFailed(errno);
+    if (n == 0) return {CopyOutcome::Kind::made};
+    if (!out.write(buffer.get(), static_cast<std::size_t>(n))) return writeFailed(errno);
+  }
+}
+
+// Decompresses every gzip member of the source, in turn, into `out`. Anything but one or more
+// whole members fails: no gzip data, a damaged or truncated member, trailing bytes, a BGZF file
+// without its end-of-file block.
+CopyOutcome decompressMembers(int in, CopyOutput& out, const platform::StopRequest& stop,
+                              platform::InflateEngine engine) {
+  const std::unique_ptr<platform::Inflater> inflater = platform::makeInflater(engine);
+  // The inflate ends alike for a stop, a read failure and a write failure: the source and the
+  // sink keep which it was.
+  CopyOutcome ended{CopyOutcome::Kind::stopped};
+  const platform::InflateOutcome outcome = platform::inflateGzipMembers(
+      *inflater,
+      [in, &stop, &ended](std::span<unsigned char> buffer) -> std::ptrdiff_t {
+        if (stop.stopAt(platform::Checkpoint::copyBlock)) return -1;
+        const ssize_t n = readSome(in, buffer.data(), buffer.size());
+        if (n < 0) ended = readFailed(errno);
+        return n;
+      },
+      [&out, &ended](std::span<const unsigned char> bytes) {
+        if (out.write(bytes.data(), bytes.size())) return true;
+        ended = writeFailed(errno);
+        return false;
+      });
+  switch (outcome) {
+    case platform::InflateOutcome::complete: return {CopyOutcome::Kind::made};
+    case platform::InflateOutcome::notGzipData: return {CopyOutcome::Kind::notGzipData};
+    case platform::InflateOutcome::cutShort: return {CopyOutcome::Kind::cutShort};
+    case platform::InflateOutcome::damaged: return {CopyOutcome::Kind::damaged};
+    case platform::InflateOutcome::stopped: break;
+  }
+  return ended;
+}
+
+// Appends the content of `sourcePath` to `out`, decompressed or unchanged. Only a regular file
+// is read: a FIFO or a device would block the copy, or never end.
+CopyOutcome appendSource(const std::string& sourcePath, bool decompress, CopyOutput& out,
+                         const platform::StopRequest& stop, platform::InflateEngine engine) {
+  const platform::RegularFileOpening opening = platform::openRegularFileForReading(sourcePath);
+  if (opening.notRegular) return {CopyOutcome::Kind::notRegularFile};
+  FileDescriptor in(opening.fd);
+  if (in.get() < 0) return readFailed(opening.error);
+  return decompress ? decompressMembers(in.get(), out, stop, engine) : copyBytes(in.get(), out, stop);
+}
+
+CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
+                      platform::GrowingFile& growing, bool nameCopy, const platform::StopRequest& stop,
+                      platform::InflateEngine engine) {
+  // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
+  platform::AtomicFileWriter file(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
+  if (!file.open()) return {CopyOutcome::Kind::writeFailed, file.failure()};
+  if (!growing.begin(file.fd())) return writeFailed(errno);
+  CopyOutput out(file.fd(), growing);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    CopyOutcome copied = appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out, stop, engine);
+    if (copied.kind != CopyOutcome::Kind::made) {
+      copied.failedSource = i;
+      return copied;
+    }
+  }
+  if (nameCopy && !file.commit()) return {CopyOutcome::Kind::writeFailed, file.failure()};
+  return {CopyOutcome::Kind::made};
+}
+
+}  // namespace
+
+CopyOutcome makeReadCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
+                         platform::GrowingFile& growing, bool nameCopy, const platform::StopRequest& stop,
+                         platform::InflateEngine engine) noexcept {
+  CopyOutcome outcome;
+  try {
+    outcome = writeCopy(dir, sources, copyPath, growing, nameCopy, stop, engine);
+  } catch (...) {  // out of memory for a path or an inflater: this input is not prepared
+    outcome = writeFailed(ENOMEM);
+  }
+  growing.end(outcome.kind == CopyOutcome::Kind::made);
+  return outcome;
+}
+
+std::string copyFailureMessage(const std::string& source, const std::string& copyPath, const CopyOutcome& outcome) {
+  switch (outcome.kind) {
+    case CopyOutcome::Kind::made:
+    case CopyOutcome::Kind::stopped: return {};
+    case CopyOutcome::Kind::notRegularFile: return "Cannot read " + source + ": not a regular file.\n";
+    case CopyOutcome::Kind::readFailed: return "Cannot read " + source + ": " + outcome.reason + ".\n";
+    case CopyOutcome::Kind::writeFailed: return "Cannot write " + copyPath + ": " + outcome.reason + ".\n";
+    case CopyOutcome::Kind::notGzipData: return "Cannot decompress " + source + ": not gzip data.\n";
+    case CopyOutcome::Kind::cutShort: return "Cannot decompress " + source + ": cut short.\n";
+    case CopyOutcome::Kind::damaged: return "Cannot decompress " + source + ": damaged gzip data.\n";
+  }
+  return {};
+}
+
+}  // namespace tavlo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+#include "platform/GrowingFile.h"
+
+namespace tavlo {
+
+// A scan's two input copies while they are still being written: the scan reads each as it
+// grows, and asks at the end whether both were made whole. A copy that fails late (a damaged
+// gzip member, a file cut short) fails the patient with the maker's message, not the scan's.
+class FollowedCopies {
+ public:
+  virtual ~FollowedCopies() = default;
+  // 0: read 1, 1: read 2.
+  virtual platform::GrowingFile& copyOfRead(std::size_t read) = 0;
+  // Waits until both copies have ended; true when both are whole.
+  virtual bool waitUntilMade() = 0;
+};
+
+}  // namespace tavlo
