@@ -271,9 +271,10 @@ bool TavloDocument::copyAndScan(const std::string& copyDir, const std::string& d
     read1Files.push_back(lane.read1Name);
     read2Files.push_back(lane.read2Name);
   }
-  const bool follow = m_scansCopiesAsTheyGrow;
+  const bool follow = m_inputReading.followCopies;
   PatientCopies::Options options;
   options.stop = stop;
+  options.engine = m_inputReading.engine;
   // A followed copy that is not kept needs no name: the scan is its only reader.
   options.nameCopies = !follow || preference::readBoolean(*m_preferences, preference::kLeaveIntermediateFiles);
   options.whenMade = [this, file1, stop] {

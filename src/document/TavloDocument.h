@@ -16,6 +16,7 @@
 #include "calling/RunProvenance.h"
 #include "document/DocumentWindow.h"
 #include "document/RunDirectoryScan.h"
+#include "platform/Inflater.h"
 #include "platform/MainThread.h"
 #include "platform/PlainValue.h"
 #include "platform/Preferences.h"
@@ -169,9 +170,13 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // Called on a job's thread at each of its checkpoints (every copy block and every scan batch),
   // before it looks whether to stop; tests hold a job there. Set it while no job runs.
   void setCheckpointObserver(platform::StopRequest::Observer observer) { m_checkpointObserver = std::move(observer); }
-  // Whether a patient's scan follows its copies as they are written (the default) or starts
-  // once both are made; the results are the same either way.
-  void setScansCopiesAsTheyGrow(bool follow) { m_scansCopiesAsTheyGrow = follow; }
+  // How a patient's inputs are read: whether the scan follows the copies as they are written
+  // or starts once both are made, and by which inflater. The results are the same either way.
+  struct InputReading {
+    bool followCopies = true;
+    platform::InflateEngine engine = platform::preferredInflateEngine();
+  };
+  void setInputReading(InputReading reading) { m_inputReading = reading; }
 
  private:
   TavloDocument(platform::MainThread& mainThread, platform::Preferences& preferences);
@@ -220,7 +225,7 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::atomic<bool> m_cancelOperationFlag{false};
   std::function<void(std::int64_t)> m_patientTaskObserver;
   platform::StopRequest::Observer m_checkpointObserver;
-  bool m_scansCopiesAsTheyGrow = true;
+  InputReading m_inputReading;
   std::stop_source m_stopSource;
   std::function<void()> m_whenRunEnded;  // main thread only
   bool m_closed = false;

@@ -157,7 +157,7 @@ TEST_F(DocumentTest, AFailedSinglePatientJobLogsAndListsNothing) {
   EXPECT_FALSE(m_document->canMakeSummaryTable());
 }
 
-TEST_F(DocumentTest, AnInputThatCannotBeDecompressedFailsBeforeTheScan) {
+TEST_F(DocumentTest, AnInputThatCannotBeDecompressedFailsThePatientWithItsOwnMessage) {
   auto [read1, read2] = test::fastqPairTexts(2, 0);
   const std::string member = gzipMember(read1);
   writeFile(m_run / "P1_S3_L001_R1_001.fastq.gz", member.substr(0, member.size() - 6));
@@ -169,7 +169,7 @@ TEST_F(DocumentTest, AnInputThatCannotBeDecompressedFailsBeforeTheScan) {
   EXPECT_EQ(m_window->errorLogText(), "Cannot decompress " + (m_run / "P1_S3_L001_R1_001.fastq.gz").string() +
                                           ": cut short.\nError occurred for files " + (m_run / "_P1_S3_L001_R1_001.fastq").string() +
                                           " and " + (m_run / "_P1_S3_L001_R2_001.fastq").string() + "\n");
-  EXPECT_TRUE(leftovers(m_run.path()).empty()) << "no copy and no unassigned-reads file: the scan did not start";
+  EXPECT_TRUE(leftovers(m_run.path()).empty()) << "no copy and no unassigned-reads file";
   EXPECT_TRUE(run().summaryForEachPatientMutAr.empty());
   EXPECT_TRUE(m_view.buttonsEnabled);
 }
