@@ -75,9 +75,10 @@ void PatientCopies::finish() {
   for (std::thread& thread : m_threads)
     if (thread.joinable()) thread.join();
   if (m_copyPaths.empty() || (m_made.load() == 2 && !m_options.stop.stopRequested())) return;
-  // A pair with one good copy is no input either: leave nothing that looks prepared.
+  // A pair with one good copy is no input either: leave nothing that looks prepared. A good
+  // copy without a name would have replaced an older one there all the same.
   for (std::size_t read = 0; read < 2; ++read)
-    if (m_options.nameCopies && m_outcomes[read].kind == CopyOutcome::Kind::made) ::unlink(m_copyPaths[read].c_str());
+    if (m_outcomes[read].kind == CopyOutcome::Kind::made) ::unlink(m_copyPaths[read].c_str());
 }
 
 bool PatientCopies::waitUntilMade() {

@@ -68,6 +68,9 @@ bool MainRoutine::keepsUnassignedReads() const {
 void MainRoutine::removeFilesOfFailedRun() {
   // A stopped run leaves nothing it made; a failed one keeps its copies only when asked to.
   m_unassignedReads.reset();
+  // Copies that failed made nothing at the paths: older files there stay, as when a copy fails
+  // before any scan.
+  if (!stopRequest.stopRequested() && followedCopies != nullptr && !followedCopies->waitUntilMade()) return;
   if (!stopRequest.stopRequested() && keepsCopies()) {
     std::error_code ignored;
     if (!expandedTemporaryFilesFullPathAr.empty())

@@ -41,7 +41,7 @@ bool writesAnUnnamedFileIn(pid_t pid, const fs::path& folder) {
     if (error || !file.starts_with(folder.string() + "/") || !file.ends_with(" (deleted)")) continue;
     const std::string info = readFile(process / "fdinfo" / entry.path().filename());
     const std::size_t flags = info.find("flags:");
-    if (flags != std::string::npos && (std::strtol(info.c_str() + flags + 6, nullptr, 8) & O_ACCMODE) == O_WRONLY)
+    if (flags != std::string::npos && (std::strtol(info.c_str() + flags + 6, nullptr, 8) & O_ACCMODE) != O_RDONLY)
       return true;
   }
   return false;

@@ -133,6 +133,9 @@ Outcome analyse(const test::TempDir& run, const InputCase& input, TavloDocument:
   const std::string read2Name = std::string("P_S1_L001_R2_001.fastq") + (input.read2Gz ? ".gz" : "");
   writeFile(run / read1Name, input.read1);
   writeFile(run / read2Name, input.read2);
+  // Left by an earlier run: replaced or removed by one that gets that far, else untouched.
+  writeFile(run / "_P_S1_L001_R2_001.fastq", "an older copy\n");
+  writeFile(run / "_P_S1_L001.failedToBeAssignedReads", "older unassigned reads\n");
 
   platform::MainLoop loop;
   test::RecordingView view(&loop);
