@@ -28,8 +28,8 @@ struct PatientFailure {
 };
 
 // How far a job has got with one patient, for a progress display. Every patient the job takes
-// up passes copying, then scanning once both copies are made, then finished when its run has
-// completed; a failed patient stops where it failed.
+// up passes copying (its scan reads the copies as they grow), then scanning once both copies
+// are made, then finished when its run has completed; a failed patient stops where it failed.
 struct PatientProgress {
   enum class Phase { copying, scanning, finished };
   Phase phase;
