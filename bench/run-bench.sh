@@ -3,7 +3,8 @@
 # patient against `gzip -dc` of its two files, on all cores and with both commands pinned to
 # two cores; the analysis's peak memory at 1,000,000 and 4,000,000 read pairs; the matcher
 # alone in pairs per second per thread; the threshold search's own benchmark. Two panels: the demonstration catalogue with its
-# generated reads, and the synthetic amplicon workload of ../shared/bench (when present).
+# generated reads, and the synthetic amplicon workload of ../shared/bench (when present). With
+# the workload, also a run directory of 24 patients against the one patient of the same pairs.
 # Absolute times drift on a shared machine: read the ratios.
 #
 # Usage: bench/run-bench.sh [RUNS]   (RUNS paired runs per figure, default 5)
@@ -47,9 +48,32 @@ workload_inputs() { # pairs
   r1="$dir/S1_S1_L001_R1_001.fastq.gz"; r2="$dir/S1_S1_L001_R2_001.fastq.gz"; catalogue="$dir/catalogue.txt"
 }
 
+# The 1,000,000-pair workload cut into PATIENTS patients, in file order, named as a sequencer
+# names a run's samples: sets rundir (r1, r2 and catalogue are those of the one patient).
+run_directory_inputs() { # patients
+  workload_inputs 1000000
+  rundir="$work/run-$1-patients"
+  if [ ! -d "$rundir" ]; then
+    rm -rf "$rundir.part"; mkdir -p "$rundir.part"
+    pairs_each=$(( (1000000 + $1 - 1) / $1 ))  # the last patient holds the rest
+    lines=$(( pairs_each * 4 ))
+    for read in 1 2; do
+      [ "$read" = 1 ] && file=$r1 || file=$r2
+      gzip -dc "$file" | awk -v lines="$lines" -v dir="$rundir.part" -v read="$read" '
+        NR % lines == 1 { if (out) close(out); n++; out = sprintf("%s/P%d_S%d_L001_R%d_001.fastq", dir, n, n, read) }
+        { print > out }'
+    done
+    gzip -6 -n "$rundir.part"/*.fastq
+    mv "$rundir.part" "$rundir"  # whole or not at all
+  fi
+}
+
 analyze() { # [pinning command...] -- runs the analysis of r1 with the panel's catalogue
   if [ -n "$catalogue" ]; then "$@" "$bin/tavlo-cli" analyze --catalogue "$catalogue" --summary /dev/null "$r1"
   else "$@" "$bin/tavlo-cli" analyze --summary /dev/null "$r1"; fi
+}
+analyze_run_directory() {
+  "$bin/tavlo-cli" analyze --all --catalogue "$catalogue" --summary /dev/null "$rundir"
 }
 decompress() { # [pinning command...]
   "$@" sh -c "gzip -dc '$r1' >/dev/null; gzip -dc '$r2' >/dev/null"
@@ -66,6 +90,19 @@ compare() { # label [pinning command...]
   gz=$(median < "$work/gz"); tv=$(median < "$work/tv")
   printf '  %-22s gzip -dc both %6.2f s | tavlo-cli analyze %6.2f s | ratio %.2f\n' \
     "$label" "$gz" "$tv" "$(ratio "$tv" "$gz")"
+}
+
+# Paired runs, the one patient then the run directory of the same pairs, RUNS times; prints the
+# medians and their ratio.
+compare_run_directory() { # patients
+  rm -f "$work/one" "$work/run"
+  for i in $(seq "$runs"); do
+    seconds analyze >> "$work/one"
+    seconds analyze_run_directory >> "$work/run"
+  done
+  one=$(median < "$work/one"); all=$(median < "$work/run")
+  printf '  %-22s one patient   %6.2f s | run directory     %6.2f s | ratio %.2f (target 1.10)\n' \
+    "1000000 in $1 patients" "$one" "$all" "$(ratio "$all" "$one")"
 }
 
 peak_memory() { # pairs
@@ -91,6 +128,12 @@ panel demonstration
 if [ -f "$workload/gen.py" ]; then
   panel workload
   matcher_panel="--catalogue $catalogue --reads ${r1%.gz} ${r2%.gz}"
+  echo "run directory against one patient of the same pairs:"
+  run_directory_inputs 24
+  if ! analyze_run_directory >/dev/null 2>"$work/run-errors"; then
+    echo "tavlo-cli analyze --all failed on $rundir:" >&2; cat "$work/run-errors" >&2; exit 1
+  fi
+  compare_run_directory 24
 else
   echo "No workload in $workload: its figures are left out."
   matcher_panel=""
