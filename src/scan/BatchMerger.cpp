@@ -109,10 +109,20 @@ void BatchMerger::settleInputEnd() {
 
 void BatchMerger::count(const ReadPairBatch& batch) {
   m_pairsRead += static_cast<std::int64_t>(batch.pairCount);
-  m_record.readsFailedToBeMapped += batch.unassignedPairs;
+  m_record.readsFailedToBeMapped += static_cast<std::int64_t>(batch.unassignedSlots.size());
   std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads).fetch_add(batch.scannedPairs, std::memory_order_relaxed);
   for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i]->match += batch.counters[i];
-  if (!batch.unassignedText.empty()) write(batch.unassignedText);
+  if (!batch.unassignedSlots.empty()) writeUnassigned(batch);
+}
+
+// "%s\n" of read 1, then of read 2, for every unassigned pair, in slot order: one write a batch.
+void BatchMerger::writeUnassigned(const ReadPairBatch& batch) {
+  m_unassignedText.clear();
+  for (const std::uint16_t k : batch.unassignedSlots) {
+    m_unassignedText.append(batch.slots[k].r1Seq).push_back('\n');
+    m_unassignedText.append(batch.slots[k].r2Seq).push_back('\n');
+  }
+  write(m_unassignedText);
 }
 
 void BatchMerger::write(const std::string& text) {

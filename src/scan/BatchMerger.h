@@ -63,6 +63,7 @@ class BatchMerger {
   void takeInFileOrder(ReadPairBatch* batch);
   void settleInputEnd();
   void count(const ReadPairBatch& batch);
+  void writeUnassigned(const ReadPairBatch& batch);
   void write(const std::string& text);
 
   SummaryForEachPatient& m_record;
@@ -81,6 +82,7 @@ class BatchMerger {
   std::optional<InputEndCheck> m_inputEnd;  // once read 1 has ended, until the verdict
   ReadPairBatch* m_endBatch = nullptr;      // the batch read 1 ended in, held until then
   std::int64_t m_pairsRead = 0;
+  std::string m_unassignedText;  // one batch's lines for the file, its room kept for the next
 
   mutable std::mutex m_failureMutex;
   std::string m_failure;

@@ -52,9 +52,7 @@ void scanBatch(ReadPairBatch& batch, const ReadMatcher& matcher) {
     if (slot.r1Seq.empty() || slot.r2Seq.empty()) continue;
     ++batch.scannedPairs;
     if (matcher.matchPair({slot.r1Seq, slot.r1Qual, slot.r2Seq, slot.r2Qual}, batch.counters, batch.scratch)) continue;
-    ++batch.unassignedPairs;
-    batch.unassignedText.append(slot.r1Seq).push_back('\n');
-    batch.unassignedText.append(slot.r2Seq).push_back('\n');
+    batch.unassignedSlots.push_back(static_cast<std::uint16_t>(k));
   }
 }
 

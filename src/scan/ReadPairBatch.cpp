@@ -6,22 +6,26 @@ namespace tavlo {
 
 ReadPairBatch* ReadPairBatchPool::acquire() {
   std::unique_lock lock(m_mutex);
-  if (m_free.empty() && m_batches.size() < m_capacity && !m_abandoned) {
+  ReadPairBatch* batch = nullptr;
+  if (m_batches.size() < m_capacity && !m_abandoned) {
     lock.unlock();
-    auto batch = std::make_unique<ReadPairBatch>(m_matcher);  // outside the lock: it is large
+    auto made = std::make_unique<ReadPairBatch>(m_matcher);  // outside the lock: it is large
     lock.lock();
-    m_free.push_back(batch.get());
-    m_batches.push_back(std::move(batch));
+    batch = made.get();
+    m_batches.push_back(std::move(made));
+  } else {
+    m_released.wait(lock, [this] { return m_abandoned || !m_free.empty(); });
+    if (!m_abandoned) {
+      batch = m_free.front();
+      m_free.pop_front();
+    }
   }
-  m_released.wait(lock, [this] { return m_abandoned || !m_free.empty(); });
-  if (m_abandoned) return nullptr;
-  ReadPairBatch* batch = m_free.back();
-  m_free.pop_back();
+  if (m_abandoned) return nullptr;  // also when it happened while a batch was being made
   lock.unlock();
   batch->pairCount = 0;
   std::fill(batch->counters.begin(), batch->counters.end(), 0);
-  batch->scannedPairs = batch->unassignedPairs = 0;
-  batch->unassignedText.clear();
+  batch->scannedPairs = 0;
+  batch->unassignedSlots.clear();
   batch->reading = ReadPairBatch::Reading::full;
   batch->failure.clear();
   batch->inputEnd.reset();

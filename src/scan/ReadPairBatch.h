@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,7 @@ inline constexpr std::size_t kBatchSize = 1000;  // pairs per worker task
 inline constexpr std::size_t kLinesPerRecord = 4;
 // Batches alive at once per worker, in the reader's hands, with the worker or waiting to be
 // merged: one being scanned while the next is filled keeps every worker busy, and with lines
-// of at most 509 characters (about 1.7 MB a batch for reads of 150 bases, 8 MB at most) the
+// of at most 509 characters (about 1.5 MB a batch for reads of 150 bases, 7 MB at most) the
 // memory of a scan stays the same however long its input.
 inline constexpr std::size_t kBatchesPerWorker = 2;
 
@@ -41,10 +42,8 @@ struct ReadPairSlot {
 // finds in them. Batches are recycled, so the texts keep their capacity and reading allocates
 // nothing once the scan has warmed up.
 struct ReadPairBatch {
-  // The unassigned text gets room for every pair at once: it never moves, and the pages
-  // are only taken as they are written, so a scan's memory does not creep with its length.
   explicit ReadPairBatch(const ReadMatcher& matcher) : counters(matcher.entryCount()), scratch(matcher) {
-    unassignedText.reserve(kBatchSize * 2 * kFastqLineLimit);
+    unassignedSlots.reserve(kBatchSize);
   }
 
   // What ended the worker's reading: 1000 pairs, a record that cannot be used, or read 1's end.
@@ -64,14 +63,20 @@ struct ReadPairBatch {
   std::optional<InputEndCheck> inputEnd;
   std::vector<std::int64_t> counters;  // per entry, flat catalogue order
   std::int64_t scannedPairs = 0;       // pairs with both sequences non-empty
-  std::int64_t unassignedPairs = 0;
-  std::string unassignedText;  // "%s\n" of read 1, then of read 2, for every unassigned pair
+  // The slots of the pairs that fitted no entry, in slot order. The merge step writes their
+  // sequences from the slots, so a batch holds no copy of them.
+  std::vector<std::uint16_t> unassignedSlots;
+  static_assert(kBatchSize <= UINT16_MAX);
 
   ReadMatcher::Scratch scratch;
 };
 
 // The batches of one scan, at most `capacity`. The reader takes one to fill and waits while
-// all are in use; the merge step gives each back once it has been written out.
+// all are in use; the merge step gives each back once it has been written out. Every batch is
+// made before any is taken again, and free ones are taken in the order they came back, so
+// every batch soon holds texts as long as the input's: a scan's memory reaches its bound in
+// its first batches, whatever the input's length, not whenever the reader first runs that
+// far ahead of the workers.
 class ReadPairBatchPool {
  public:
   ReadPairBatchPool(const ReadMatcher& matcher, std::size_t capacity) : m_matcher(matcher), m_capacity(capacity) {}
@@ -92,7 +97,7 @@ class ReadPairBatchPool {
   std::mutex m_mutex;
   std::condition_variable m_released;
   std::vector<std::unique_ptr<ReadPairBatch>> m_batches;
-  std::vector<ReadPairBatch*> m_free;
+  std::deque<ReadPairBatch*> m_free;  // in the order given back
   bool m_abandoned = false;
 };
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,18 @@ struct MergerFixture {
         pool(matcher, batchesInFlightFor(4)),
         merger(*record, pool, FilePtr(std::fopen(path.c_str(), "wb")), path.string(), "r1.fastq", "r2.fastq") {}
 
-  ReadPairBatch* batch(std::uint64_t serialNo, std::vector<std::int64_t> counters, std::string text) {
+  // Three pairs, of which the first and the last fitted no entry: the file gets "<name>1" to
+  // "<name>4", one a line.
+  ReadPairBatch* batch(std::uint64_t serialNo, std::vector<std::int64_t> counters, const std::string& name) {
     ReadPairBatch* b = pool.acquire();
     b->serialNo = serialNo;
     b->counters = std::move(counters);
+    b->pairCount = 3;
     b->scannedPairs = 10;
-    b->unassignedPairs = 1;
-    b->unassignedText = std::move(text);
+    b->slots[0] = {"p0", name + "1", name + "2", "", ""};
+    b->slots[1] = {"p1", "assigned", "assigned", "", ""};
+    b->slots[2] = {"p2", name + "3", name + "4", "", ""};
+    b->unassignedSlots = {0, 2};
     return b;
   }
 
@@ -45,10 +52,10 @@ struct MergerFixture {
 
 TEST(BatchMerger, TakesBatchesInSerialOrderWhateverOrderTheyFinishIn) {
   MergerFixture f;
-  ReadPairBatch* first = f.batch(0, {1, 0, 2}, "first\n");
-  ReadPairBatch* second = f.batch(1, {0, 0, 0}, "second\n");
-  ReadPairBatch* third = f.batch(2, {0, 5, 1}, "third\n");
-  ReadPairBatch* fourth = f.batch(3, {0, 1, 0}, "fourth\n");
+  ReadPairBatch* first = f.batch(0, {1, 0, 2}, "first");
+  ReadPairBatch* second = f.batch(1, {0, 0, 0}, "second");
+  ReadPairBatch* third = f.batch(2, {0, 5, 1}, "third");
+  ReadPairBatch* fourth = f.batch(3, {0, 1, 0}, "fourth");
   f.merger.queueMerge(third);
   f.merger.queueMerge(fourth);
   f.merger.queueMerge(first);
@@ -57,9 +64,11 @@ TEST(BatchMerger, TakesBatchesInSerialOrderWhateverOrderTheyFinishIn) {
   EXPECT_TRUE(f.merger.closeFile());
   EXPECT_FALSE(f.merger.failed());
 
-  EXPECT_EQ(readFile(f.path), "first\nsecond\nthird\nfourth\n");
+  EXPECT_EQ(readFile(f.path),
+            "first1\nfirst2\nfirst3\nfirst4\nsecond1\nsecond2\nsecond3\nsecond4\n"
+            "third1\nthird2\nthird3\nthird4\nfourth1\nfourth2\nfourth3\nfourth4\n");
   EXPECT_EQ(f.record->totalNumberOfReads, 40);
-  EXPECT_EQ(f.record->readsFailedToBeMapped, 4);
+  EXPECT_EQ(f.record->readsFailedToBeMapped, 8);
   EXPECT_EQ(f.record->mutDomains[0]->mutationMutAr[0]->match, 1);
   EXPECT_EQ(f.record->mutDomains[0]->mutationMutAr[1]->match, 6);
   EXPECT_EQ(f.record->mutDomains[1]->mutationMutAr[0]->match, 3);
@@ -67,17 +76,34 @@ TEST(BatchMerger, TakesBatchesInSerialOrderWhateverOrderTheyFinishIn) {
   // Every batch went back to the pool: all of them can be taken again at once.
   std::vector<ReadPairBatch*> taken;
   for (std::size_t i = 0; i < f.pool.capacity(); ++i) taken.push_back(f.pool.acquire());
-  EXPECT_EQ(std::count(taken.begin(), taken.end(), nullptr), 0);
-  EXPECT_TRUE(taken[0]->unassignedText.empty());
-  EXPECT_EQ(taken[0]->counters, (std::vector<std::int64_t>{0, 0, 0}));
+  ASSERT_EQ(std::count(taken.begin(), taken.end(), nullptr), 0);
+  for (const ReadPairBatch* b : taken) {
+    EXPECT_TRUE(b->unassignedSlots.empty());
+    EXPECT_EQ(b->pairCount, 0u);
+    EXPECT_EQ(b->counters, (std::vector<std::int64_t>{0, 0, 0}));
+  }
+}
+
+// So that a scan's memory is the same for every input longer than a pool's worth of batches.
+TEST(ReadPairBatchPool, MakesEveryBatchBeforeItTakesOneAgainThenTakesThemInTurn) {
+  const ReadMatcher matcher(MutDomainList{domain("A", {entry("a0", "AAAA")})});
+  ReadPairBatchPool pool(matcher, 3);
+  std::vector<ReadPairBatch*> made;
+  for (int i = 0; i < 3; ++i) {
+    made.push_back(pool.acquire());
+    pool.release(made.back());
+  }
+  EXPECT_EQ(std::set<ReadPairBatch*>(made.begin(), made.end()).size(), 3u);
+  EXPECT_EQ(pool.acquire(), made[0]);
+  EXPECT_EQ(pool.acquire(), made[1]);
 }
 
 TEST(BatchMerger, TheFirstFailedBatchInFileOrderEndsTheScanWhicheverFinishesFirst) {
   MergerFixture f;
-  ReadPairBatch* first = f.batch(0, {1, 0, 2}, "first\n");
-  ReadPairBatch* failed = f.batch(1, {9, 9, 9}, "never\n");
-  ReadPairBatch* laterFailed = f.batch(2, {9, 9, 9}, "never\n");
-  ReadPairBatch* after = f.batch(3, {0, 1, 0}, "after\n");
+  ReadPairBatch* first = f.batch(0, {1, 0, 2}, "first");
+  ReadPairBatch* failed = f.batch(1, {9, 9, 9}, "never");
+  ReadPairBatch* laterFailed = f.batch(2, {9, 9, 9}, "never");
+  ReadPairBatch* after = f.batch(3, {0, 1, 0}, "after");
   failed->reading = laterFailed->reading = ReadPairBatch::Reading::failure;
   failed->failure = "the first damaged record\n";
   laterFailed->failure = "a later damaged record\n";
@@ -90,7 +116,7 @@ TEST(BatchMerger, TheFirstFailedBatchInFileOrderEndsTheScanWhicheverFinishesFirs
 
   EXPECT_TRUE(f.merger.failed());
   EXPECT_EQ(f.merger.failureMessage(), "the first damaged record\n");
-  EXPECT_EQ(readFile(f.path), "first\n");
+  EXPECT_EQ(readFile(f.path), "first1\nfirst2\nfirst3\nfirst4\n");
   EXPECT_EQ(f.record->totalNumberOfReads, 10);
   EXPECT_EQ(f.record->mutDomains[0]->mutationMutAr[1]->match, 0);
 }
