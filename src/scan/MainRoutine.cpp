@@ -6,6 +6,7 @@
 #include "calling/PreferenceTable.h"
 #include "platform/NumberFormat.h"
 #include "scan/ReadNames.h"
+#include "scan/ReadPairBatch.h"
 #include "scan/ScanMessages.h"
 
 namespace tavlo {
@@ -19,6 +20,8 @@ MainRoutine::MainRoutine(RunFeedback& mainDocument, platform::Preferences& prefe
       workers(&workers) {
   summaryForEachPatient = SummaryForEachPatient::initWithMutDomains(this->mutDomains);
 }
+
+MainRoutine::~MainRoutine() = default;
 
 bool MainRoutine::execute() {
   const SummaryForEachPatient& record = *summaryForEachPatient;
@@ -83,7 +86,8 @@ void MainRoutine::removeFilesOfFailedRun() {
 void MainRoutine::cleanupFiles() {
   // Named by now where it is kept; else it goes, and an older file of that name with it.
   const bool unassignedReadsKept = m_unassignedReads && m_unassignedReads->kept();
-  m_unassignedReads.reset();
+  // An unnamed file frees its blocks as it closes, which waits for the disk.
+  releaseOnRemovals(std::shared_ptr<UnassignedReadsFile>(std::move(m_unassignedReads)));
   std::vector<std::string> files;
   if (!keepsCopies()) files = expandedTemporaryFilesFullPathAr;
   if (!unassignedReadsKept && !expandedTemporaryFilesFullPathAr.empty())
@@ -96,6 +100,16 @@ void MainRoutine::cleanupFiles() {
 
 void MainRoutine::waitForRemovals() {
   removals.sync([] {});
+  m_batchPool.reset();
+}
+
+ReadPairBatchPool& MainRoutine::batchPoolFor(const ReadMatcher& matcher) {
+  const std::size_t capacity = batchesInFlightFor(workers->threadCount());
+  if (m_batchPool)
+    m_batchPool->startScan(matcher, capacity);
+  else
+    m_batchPool = std::make_unique<ReadPairBatchPool>(matcher, capacity);
+  return *m_batchPool;
 }
 
 void MainRoutine::releaseOnRemovals(std::shared_ptr<void> files) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,9 @@
 
 namespace tavlo {
 
+class ReadMatcher;
+class ReadPairBatchPool;
+
 // A document's analysis run: the catalogue, the record in progress, the finished patient
 // records and the paths of the current input copies. execute() analyses one patient.
 class MainRoutine {
@@ -30,6 +32,7 @@ class MainRoutine {
   // which the run and its ResultCalc read at every use.
   MainRoutine(RunFeedback& mainDocument, platform::Preferences& preferences, MutDomainList mutDomains,
               platform::WorkerPool& workers = platform::WorkerPool::shared());
+  ~MainRoutine();
   MainRoutine(const MainRoutine&) = delete;
   MainRoutine& operator=(const MainRoutine&) = delete;
 
@@ -49,7 +52,8 @@ class MainRoutine {
   // file (unless "leaveFileForFailedToBeAssignedReads" keeps it) on the removals queue:
   // unlinking large copies waits for the disk, and a job's next patient need not.
   void cleanupFiles();
-  // Waits until the files given to cleanupFiles() so far are gone: a job ends with this.
+  // Waits until the files given to cleanupFiles() so far are gone, and lets go of the batches
+  // kept from patient to patient: a job ends with this.
   void waitForRemovals();
   // Lets go of `files` on the removals queue: closing the last descriptor of a copy that has
   // no name frees its blocks, which waits for the disk as an unlink does.
@@ -79,9 +83,13 @@ class MainRoutine {
  private:
   bool keepsCopies() const;
   bool keepsUnassignedReads() const;
+  ReadPairBatchPool& batchPoolFor(const ReadMatcher& matcher);
   void removeFilesOfFailedRun();
 
-  std::optional<UnassignedReadsFile> m_unassignedReads;  // the last scan's, until it is named or goes
+  // The last scan's, until it is named or goes.
+  std::unique_ptr<UnassignedReadsFile> m_unassignedReads;
+  // Kept from scan to scan until the job ends.
+  std::unique_ptr<ReadPairBatchPool> m_batchPool;
 };
 
 // Removes a patient's two input copies (read 1 first) and its unassigned-reads file.

@@ -100,7 +100,8 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
       read2Error = read2.open(read2Path) ? 0 : errno;
     }
     const std::string unassignedPath = unassignedReadsPathFor(read1Path);
-    UnassignedReadsFile& unassignedFile = m_unassignedReads.emplace(unassignedPath);
+    m_unassignedReads = std::make_unique<UnassignedReadsFile>(unassignedPath);
+    UnassignedReadsFile& unassignedFile = *m_unassignedReads;
     FilePtr unassigned = unassignedFile.open();
     if (!unassigned) return failWith(scan_messages::cannotWrite(unassignedPath, unassignedFile.failure()));
     if (read1Error != 0 || read2Error != 0) {
@@ -115,9 +116,9 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     }
 
     // Declared in this order so that, on every way out, the workers finish first, then the
-    // merge steps, and only then the batches and the matcher go.
+    // merge steps, and only then the matcher goes; the batches stay for the job's next scan.
     const ReadMatcher matcher(record.mutDomains);
-    ReadPairBatchPool pool(matcher, batchesInFlightFor(workers->threadCount()));
+    ReadPairBatchPool& pool = batchPoolFor(matcher);
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
     platform::TaskGroup group(*workers);
     bool finished = true;

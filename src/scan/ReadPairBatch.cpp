@@ -9,7 +9,7 @@ ReadPairBatch* ReadPairBatchPool::acquire() {
   ReadPairBatch* batch = nullptr;
   if (m_batches.size() < m_capacity && !m_abandoned) {
     lock.unlock();
-    auto made = std::make_unique<ReadPairBatch>(m_matcher);  // outside the lock: it is large
+    auto made = std::make_unique<ReadPairBatch>(*m_matcher);  // outside the lock: it is large
     lock.lock();
     batch = made.get();
     m_batches.push_back(std::move(made));
@@ -30,6 +30,19 @@ ReadPairBatch* ReadPairBatchPool::acquire() {
   batch->failure.clear();
   batch->inputEnd.reset();
   return batch;
+}
+
+void ReadPairBatchPool::startScan(const ReadMatcher& matcher, std::size_t capacity) {
+  const std::lock_guard lock(m_mutex);
+  m_matcher = &matcher;
+  m_capacity = capacity;
+  if (m_batches.size() > capacity) m_batches.resize(capacity);
+  m_free.clear();
+  for (const std::unique_ptr<ReadPairBatch>& batch : m_batches) {
+    batch->retarget(matcher);
+    m_free.push_back(batch.get());
+  }
+  m_abandoned = false;
 }
 
 void ReadPairBatchPool::release(ReadPairBatch* batch) {

@@ -45,6 +45,11 @@ struct ReadPairBatch {
   explicit ReadPairBatch(const ReadMatcher& matcher) : counters(matcher.entryCount()), scratch(matcher) {
     unassignedSlots.reserve(kBatchSize);
   }
+  // Made over for another scan's matcher; the texts keep their capacity.
+  void retarget(const ReadMatcher& matcher) {
+    counters.assign(matcher.entryCount(), 0);
+    scratch = ReadMatcher::Scratch(matcher);
+  }
 
   // What ended the worker's reading: 1000 pairs, a record that cannot be used, or read 1's end.
   enum class Reading { full, failure, inputEnd };
@@ -77,11 +82,17 @@ struct ReadPairBatch {
 // every batch soon holds texts as long as the input's: a scan's memory reaches its bound in
 // its first batches, whatever the input's length, not whenever the reader first runs that
 // far ahead of the workers.
+// A pool lasts from scan to scan of a job, so that a run directory's small patients do not make
+// and free every batch's texts again.
 class ReadPairBatchPool {
  public:
-  ReadPairBatchPool(const ReadMatcher& matcher, std::size_t capacity) : m_matcher(matcher), m_capacity(capacity) {}
+  ReadPairBatchPool(const ReadMatcher& matcher, std::size_t capacity) : m_matcher(&matcher), m_capacity(capacity) {}
   ReadPairBatchPool(const ReadPairBatchPool&) = delete;
   ReadPairBatchPool& operator=(const ReadPairBatchPool&) = delete;
+
+  // Begins another scan, with no batch of the last one in use any more: every batch is free
+  // again, in the order it was made, and made over for `matcher`; at most `capacity` are kept.
+  void startScan(const ReadMatcher& matcher, std::size_t capacity);
 
   std::size_t capacity() const { return m_capacity; }
   // A free batch, emptied; nullptr once the pool has been abandoned.
@@ -92,8 +103,8 @@ class ReadPairBatchPool {
   void abandon();
 
  private:
-  const ReadMatcher& m_matcher;
-  const std::size_t m_capacity;
+  const ReadMatcher* m_matcher;
+  std::size_t m_capacity;
   std::mutex m_mutex;
   std::condition_variable m_released;
   std::vector<std::unique_ptr<ReadPairBatch>> m_batches;
