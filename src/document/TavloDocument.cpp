@@ -344,6 +344,7 @@ bool TavloDocument::analyze() {
     std::vector<std::string> copyPaths;
     showProgress(PatientProgress::Phase::copying, record->file1, inputBytes(record->fastqFileDir, laneFiles));
     const bool succeeded = copyAndScan(copyDir, record->fastqFileDir, laneFiles, record->file1, copyPaths, stop);
+    run.releaseBatches();
     run.waitForRemovals();  // a job ends with its copies gone
     if (stop.stopRequested()) return;
     if (succeeded) showProgress(PatientProgress::Phase::finished, record->file1);
@@ -415,6 +416,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
     // The controls come back once, from the last task, so no task of this job is left
     // queued when a new job may start.
     if (isLast) {
+      m_mainRoutine->releaseBatches();
       m_mainRoutine->waitForRemovals();
       onMainThread([](TavloDocument& document, DocumentWindow&) { document.finishJob(); });
     }
@@ -468,7 +470,10 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
     displayError(stoppedReason(error) + "\n");
   }
   // The copies of this patient go while the next one runs; the last one's before the job ends.
-  if (isLast) run.waitForRemovals();
+  if (isLast) {
+    run.releaseBatches();
+    run.waitForRemovals();
+  }
   if (stop.stopRequested()) return;
   if (succeeded) showProgress(PatientProgress::Phase::finished, file1);
 

@@ -100,8 +100,9 @@ void MainRoutine::cleanupFiles() {
 
 void MainRoutine::waitForRemovals() {
   removals.sync([] {});
-  m_batchPool.reset();
 }
+
+void MainRoutine::releaseBatches() { m_batchPool.reset(); }
 
 ReadPairBatchPool& MainRoutine::batchPoolFor(const ReadMatcher& matcher) {
   const std::size_t capacity = batchesInFlightFor(workers->threadCount());

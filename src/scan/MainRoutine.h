@@ -52,9 +52,10 @@ class MainRoutine {
   // file (unless "leaveFileForFailedToBeAssignedReads" keeps it) on the removals queue:
   // unlinking large copies waits for the disk, and a job's next patient need not.
   void cleanupFiles();
-  // Waits until the files given to cleanupFiles() so far are gone, and lets go of the batches
-  // kept from patient to patient: a job ends with this.
+  // Waits until the files given to cleanupFiles() so far are gone: a job ends with this.
   void waitForRemovals();
+  // Lets go of the batches kept from scan to scan; on the job's own thread, as it ends.
+  void releaseBatches();
   // Lets go of `files` on the removals queue: closing the last descriptor of a copy that has
   // no name frees its blocks, which waits for the disk as an unlink does.
   void releaseOnRemovals(std::shared_ptr<void> files);
