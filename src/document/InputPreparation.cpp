@@ -65,8 +65,31 @@ PatientCopies::~PatientCopies() { finish(); }
 void PatientCopies::makeCopy(std::size_t read) noexcept {
   m_outcomes[read] = makeReadCopy(m_dir, m_sources[read], m_copyPaths[read], m_growing[read], m_options.nameCopies,
                                   m_options.stop, m_options.engine);
-  if (m_outcomes[read].kind != CopyOutcome::Kind::made) return;
-  if (m_made.fetch_add(1) == 1 && m_options.whenMade) m_options.whenMade();
+  if (m_outcomes[read].kind != CopyOutcome::Kind::made || m_made.fetch_add(1) != 1) return;
+  std::function<void()> action;
+  {
+    const std::lock_guard lock(m_onceMadeMutex);
+    m_bothMade = true;
+    action = std::move(m_onceMade);
+  }
+  if (action) action();
+}
+
+void PatientCopies::onceMade(std::function<void()> action) {
+  {
+    const std::lock_guard lock(m_onceMadeMutex);
+    if (!m_bothMade) {
+      m_onceMade = std::move(action);
+      return;
+    }
+  }
+  action();
+}
+
+void PatientCopies::discard() {
+  finish();
+  for (std::size_t read = 0; read < m_copyPaths.size(); ++read)
+    if (m_options.nameCopies && m_outcomes[read].kind == CopyOutcome::Kind::made) ::unlink(m_copyPaths[read].c_str());
 }
 
 void PatientCopies::finish() {

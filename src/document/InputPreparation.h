@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,8 +66,6 @@ class PatientCopies final : public FollowedCopies {
     platform::InflateEngine engine = platform::preferredInflateEngine();
     // False: a copy made is never given its name, for a scan that follows it is its only reader.
     bool nameCopies = true;
-    // Called on a copy's thread once both copies are made.
-    std::function<void()> whenMade = {};
   };
 
   PatientCopies(const std::string& copyDir, const std::string& dir, std::vector<std::string> read1Files,
@@ -79,6 +78,12 @@ class PatientCopies final : public FollowedCopies {
   const std::vector<std::string>& copyPaths() const { return m_copyPaths; }
   // Waits for both copies; as prepareLanesInFolder, whose `message` it gives.
   [[nodiscard]] bool wait(std::string& message);
+  // Runs `action` once both copies are made: at once, on this thread, when they are already,
+  // else on the thread of the copy that ends last; never when a copy fails. Once per object;
+  // `action` must not throw.
+  void onceMade(std::function<void()> action);
+  // Waits for both copies and removes those that were named: copies made for nothing.
+  void discard();
 
   platform::GrowingFile& copyOfRead(std::size_t read) override { return m_growing[read]; }
   bool waitUntilMade() override;
@@ -96,6 +101,9 @@ class PatientCopies final : public FollowedCopies {
   std::array<platform::GrowingFile, 2> m_growing;
   std::array<CopyOutcome, 2> m_outcomes;
   std::atomic<int> m_made{0};
+  std::mutex m_onceMadeMutex;
+  bool m_bothMade = false;
+  std::function<void()> m_onceMade;
   std::array<std::thread, 2> m_threads;
   bool m_finished = false;
 };

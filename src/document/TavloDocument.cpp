@@ -261,27 +261,35 @@ bool TavloDocument::executeRun(std::string& failure) {
   }
 }
 
-bool TavloDocument::copyAndScan(const std::string& copyDir, const std::string& dir,
-                                const std::vector<LaneFiles>& lanes, const std::string& file1,
-                                std::vector<std::string>& copyPaths, const platform::StopRequest& stop) {
-  MainRoutine& run = *m_mainRoutine;
+std::shared_ptr<PatientCopies> TavloDocument::startCopies(const std::string& copyDir, const std::string& dir,
+                                                         const std::vector<LaneFiles>& lanes,
+                                                         const platform::StopRequest& stop) const {
   std::vector<std::string> read1Files;
   std::vector<std::string> read2Files;
   for (const LaneFiles& lane : lanes) {
     read1Files.push_back(lane.read1Name);
     read2Files.push_back(lane.read2Name);
   }
-  const bool follow = m_inputReading.followCopies;
   PatientCopies::Options options;
   options.stop = stop;
   options.engine = m_inputReading.engine;
   // A followed copy that is not kept needs no name: the scan is its only reader.
-  options.nameCopies = !follow || preference::readBoolean(*m_preferences, preference::kLeaveIntermediateFiles);
-  options.whenMade = [this, file1, stop] {
-    if (!stop.stopRequested()) showProgress(PatientProgress::Phase::scanning, file1);
-  };
-  auto copies =
-      std::make_shared<PatientCopies>(copyDir, dir, std::move(read1Files), std::move(read2Files), std::move(options));
+  options.nameCopies = !m_inputReading.followCopies ||
+                       preference::readBoolean(*m_preferences, preference::kLeaveIntermediateFiles);
+  return std::make_shared<PatientCopies>(copyDir, dir, std::move(read1Files), std::move(read2Files),
+                                         std::move(options));
+}
+
+bool TavloDocument::copyAndScan(std::shared_ptr<PatientCopies> copies, const std::string& file1,
+                                std::function<void()> alsoOnceMade, std::vector<std::string>& copyPaths,
+                                const platform::StopRequest& stop) {
+  MainRoutine& run = *m_mainRoutine;
+  const bool follow = m_inputReading.followCopies;
+  copies->onceMade([this, file1, stop, alsoOnceMade = std::move(alsoOnceMade)] {
+    if (stop.stopRequested()) return;
+    showProgress(PatientProgress::Phase::scanning, file1);
+    if (alsoOnceMade) alsoOnceMade();
+  });
   copyPaths = copies->copyPaths();
   run.expandedTemporaryFilesFullPathAr = copyPaths;
   run.stopRequest = stop;
@@ -307,6 +315,35 @@ bool TavloDocument::copyAndScan(const std::string& copyDir, const std::string& d
   if (!scanFailure.empty()) displayError(scanFailure);
   run.releaseOnRemovals(std::move(copies));
   return scanned;
+}
+
+std::vector<LaneFiles> TavloDocument::lanesToCopy(const RunDirectoryPatient& patient) const {
+  if (m_analysedLanes == AnalysedLanes::all) return patient.lanes;
+  return {{"", patient.read1Name, patient.read2Name}};
+}
+
+void TavloDocument::beginCopiesAhead(const RunDirectoryPatient& patient, const platform::StopRequest& stop) noexcept {
+  try {
+    if (m_cancelOperationFlag.load() || stop.stopRequested()) return;
+    const std::string patientNo = patientNoFromRead1Name(lastPathComponent(patient.read1Name));
+    if (m_analysedLanes == AnalysedLanes::all && !unpairedLanesReason(patientNo, patient.lanes).empty()) return;
+    std::shared_ptr<PatientCopies> copies = startCopies(copyFolder(), m_fastqFileDir, lanesToCopy(patient), stop);
+    const std::lock_guard lock(m_copiesAheadMutex);
+    m_copiesAhead = CopiesAhead{patient.read1Name, std::move(copies)};
+  } catch (...) {  // out of memory: the patient's own task makes its copies
+  }
+}
+
+std::shared_ptr<PatientCopies> TavloDocument::takeCopiesAhead(const std::string& read1Name) {
+  std::optional<CopiesAhead> ahead;
+  {
+    const std::lock_guard lock(m_copiesAheadMutex);
+    ahead.swap(m_copiesAhead);
+  }
+  if (!ahead) return nullptr;
+  if (ahead->read1Name == read1Name) return std::move(ahead->copies);
+  ahead->copies->discard();
+  return nullptr;
 }
 
 bool TavloDocument::analyze() {
@@ -343,7 +380,8 @@ bool TavloDocument::analyze() {
     }
     std::vector<std::string> copyPaths;
     showProgress(PatientProgress::Phase::copying, record->file1, inputBytes(record->fastqFileDir, laneFiles));
-    const bool succeeded = copyAndScan(copyDir, record->fastqFileDir, laneFiles, record->file1, copyPaths, stop);
+    const bool succeeded =
+        copyAndScan(startCopies(copyDir, record->fastqFileDir, laneFiles, stop), record->file1, {}, copyPaths, stop);
     run.releaseBatches();
     run.waitForRemovals();  // a job ends with its copies gone
     if (stop.stopRequested()) return;
@@ -405,14 +443,19 @@ bool TavloDocument::analyzeAll() {
   const platform::StopRequest stop = stopRequestForJob();
   for (std::size_t i = 0; i < patients.size(); ++i) {
     const bool isLast = i + 1 == patients.size();
-    m_dispatchSerialQueueForAnalyzeAll->async(
-        [this, patient = patients[i], isLast, stop] { runPatientTask(patient, isLast, stop); });
+    std::optional<RunDirectoryPatient> next;
+    if (!isLast) next = patients[i + 1];
+    m_dispatchSerialQueueForAnalyzeAll->async([this, patient = patients[i], next = std::move(next), isLast, stop] {
+      runPatientTask(patient, next, isLast, stop);
+    });
   }
   return true;
 }
 
-void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLast, const platform::StopRequest& stop) {
+void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, const std::optional<RunDirectoryPatient>& next,
+                                   bool isLast, const platform::StopRequest& stop) {
   if (m_cancelOperationFlag.load()) {
+    if (const std::shared_ptr<PatientCopies> ahead = takeCopiesAhead(patient.read1Name)) ahead->discard();
     // The controls come back once, from the last task, so no task of this job is left
     // queued when a new job may start.
     if (isLast) {
@@ -454,8 +497,7 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
   SummaryForEachPatientPtr record;
   const std::string file1 = lastPathComponent(patient.read1Name);
   try {
-    const std::vector<LaneFiles> laneFiles =
-        everyLane ? patient.lanes : std::vector<LaneFiles>{{"", patient.read1Name, patient.read2Name}};
+    const std::vector<LaneFiles> laneFiles = lanesToCopy(patient);
     showProgress(PatientProgress::Phase::copying, file1, inputBytes(m_fastqFileDir, laneFiles));
     record = SummaryForEachPatient::initWithMutDomains(run.mutDomains);
     record->file1 = file1;
@@ -465,7 +507,14 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, bool isLa
     run.summaryForEachPatient = record;
     showField(WindowField::file1, record->file1);
     showField(WindowField::file2, record->file2);
-    succeeded = copyAndScan(copyFolder(), m_fastqFileDir, laneFiles, file1, copyPaths, stop);
+    // The next patient's copies begin once this one's are made, so that its scan finds them
+    // well ahead; one patient ahead at most.
+    std::shared_ptr<PatientCopies> copies = takeCopiesAhead(patient.read1Name);
+    if (!copies) copies = startCopies(copyFolder(), m_fastqFileDir, laneFiles, stop);
+    const auto beginNext = [this, next, stop] {
+      if (next) beginCopiesAhead(*next, stop);
+    };
+    succeeded = copyAndScan(std::move(copies), file1, beginNext, copyPaths, stop);
   } catch (const std::exception& error) {
     displayError(stoppedReason(error) + "\n");
   }

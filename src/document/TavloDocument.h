@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -29,6 +30,7 @@
 namespace tavlo {
 
 class MainRoutine;
+class PatientCopies;
 
 // The type name under which result documents are opened; every other type name is FASTQ input.
 inline constexpr std::string_view kResultDocumentTypeName = "TAVLOFile";
@@ -189,11 +191,19 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   void startNewPatientList();
   // Runs the scan; false when it failed, with `failure` set when it stopped on an exception.
   bool executeRun(std::string& failure);
-  // Makes a patient's working copies of `lanes` in `dir` and scans them as they are written
-  // (once they are made, where the copies are not followed). False when a copy or the scan
+  // Scans a patient's working copies as they are written (once they are made, where the copies
+  // are not followed); `alsoOnceMade` runs once they are made. False when a copy or the scan
   // failed, said in the error log, or the job was stopped, which leaves nothing behind.
-  bool copyAndScan(const std::string& copyDir, const std::string& dir, const std::vector<LaneFiles>& lanes,
-                   const std::string& file1, std::vector<std::string>& copyPaths, const platform::StopRequest& stop);
+  bool copyAndScan(std::shared_ptr<PatientCopies> copies, const std::string& file1, std::function<void()> alsoOnceMade,
+                   std::vector<std::string>& copyPaths, const platform::StopRequest& stop);
+  std::shared_ptr<PatientCopies> startCopies(const std::string& copyDir, const std::string& dir,
+                                             const std::vector<LaneFiles>& lanes,
+                                             const platform::StopRequest& stop) const;
+  std::vector<LaneFiles> lanesToCopy(const RunDirectoryPatient& patient) const;
+  // A run directory's next patient's copies are begun while the patient before it is scanned;
+  // its task takes them, and anything else finds them discarded.
+  void beginCopiesAhead(const RunDirectoryPatient& patient, const platform::StopRequest& stop) noexcept;
+  std::shared_ptr<PatientCopies> takeCopiesAhead(const std::string& read1Name);
   // A record in progress made from the run's catalogue on the main thread; none when its copy
   // of the catalogue cannot be made, which is reported as the failure of `patientNo`.
   SummaryForEachPatientPtr newRecordInProgress(const std::string& patientNo);
@@ -205,7 +215,8 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   void beginJob();
   // enableControles, records the job's provenance, then tells the window's view the job has ended.
   void finishJob();
-  void runPatientTask(const RunDirectoryPatient& patient, bool isLast, const platform::StopRequest& stop);
+  void runPatientTask(const RunDirectoryPatient& patient, const std::optional<RunDirectoryPatient>& next, bool isLast,
+                      const platform::StopRequest& stop);
   // The stop request for the next job: set by close() and by the destructor.
   platform::StopRequest stopRequestForJob() const;
   // Runs `action` with the window controller on the main thread, if the document and its
@@ -240,6 +251,13 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   std::chrono::system_clock::time_point m_jobStart;
   std::vector<PatientFailure> m_jobFailures;
   std::optional<platform::PlainValue> m_runProvenance;
+  // The copies a directory job has begun for its next patient.
+  struct CopiesAhead {
+    std::string read1Name;
+    std::shared_ptr<PatientCopies> copies;
+  };
+  std::mutex m_copiesAheadMutex;
+  std::optional<CopiesAhead> m_copiesAhead;
   std::unique_ptr<MainRoutine> m_mainRoutine;
   std::unique_ptr<DocumentWindow> m_windowController;
   // Declared last so that they end first: their tasks use the run and the controller.
