@@ -3,8 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/RegularFile.h"
 
@@ -12,6 +17,24 @@ namespace tavlo {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 20;  // 1 MiB: few system calls, about three batches
+constexpr std::size_t kBlock = 64;
+constexpr auto kLimit = static_cast<std::size_t>(kFastqLineLimit);
+
+// The LFs of the 64 bytes at `bytes`, as the bits of their places.
+std::uint64_t lineFeedsIn(const char* bytes) {
+  std::uint64_t feeds = 0;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (std::size_t i = 0; i < kBlock; i += 16) {
+    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(part, lf)));
+    feeds |= std::uint64_t{bits} << i;
+  }
+#else
+  for (std::size_t i = 0; i < kBlock; ++i) feeds |= std::uint64_t{bytes[i] == '\n'} << i;
+#endif
+  return feeds;
+}
 }
 
 RecordCutter::~RecordCutter() { close(); }
@@ -81,10 +104,30 @@ void RecordCutter::findNextCarriageReturn() {
   m_nextCr = cr ? static_cast<std::size_t>(cr - m_buffer.get()) : m_end;
 }
 
+// Counts LFs a block of 64 bytes at a time while a whole block lies before the next CR and no
+// line can reach the limit within it: moves past whole blocks, or to just after the line end
+// that makes `found` reach `lines`. What is left, the careful loop of cut() takes.
+void RecordCutter::countLineFeeds(std::size_t& found, std::size_t lines, std::size_t& lineLength) {
+  const char* buffer = m_buffer.get();
+  while (m_nextCr - m_pos >= kBlock && lineLength + kBlock < kLimit) {
+    std::uint64_t feeds = lineFeedsIn(buffer + m_pos);
+    const auto count = static_cast<std::size_t>(std::popcount(feeds));
+    if (found + count >= lines) {
+      for (std::size_t skipped = lines - found; skipped > 1; --skipped) feeds &= feeds - 1;
+      m_pos += static_cast<std::size_t>(std::countr_zero(feeds)) + 1;
+      found = lines;
+      lineLength = 0;
+      return;
+    }
+    found += count;
+    lineLength = feeds == 0 ? lineLength + kBlock : static_cast<std::size_t>(std::countl_zero(feeds));
+    m_pos += kBlock;
+  }
+}
+
 void RecordCutter::cut(FastqChunk& chunk, std::size_t lines) {
   chunk.text.clear();
   std::size_t from = m_pos;
-  constexpr auto kLimit = static_cast<std::size_t>(kFastqLineLimit);
   std::size_t lineLength = 0;  // of the line being cut, up to the limit
   for (std::size_t found = 0; found < lines && lineLength < kLimit;) {
     if (m_pos == m_end && !refill(chunk, from)) break;
@@ -101,6 +144,8 @@ void RecordCutter::cut(FastqChunk& chunk, std::size_t lines) {
       findNextCarriageReturn();
       continue;
     }
+    countLineFeeds(found, lines, lineLength);
+    if (found == lines) break;
     const char* start = m_buffer.get() + m_pos;
     const std::size_t span = std::min(m_nextCr - m_pos, kLimit - lineLength);
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', span));

@@ -52,6 +52,7 @@ class RecordCutter {
   bool refill(FastqChunk& chunk, std::size_t& from);
   ssize_t readBlock();
   void findNextCarriageReturn();
+  void countLineFeeds(std::size_t& found, std::size_t lines, std::size_t& lineLength);
 
   int m_fd = -1;
   platform::GrowingFile* m_growing = nullptr;  // instead of m_fd
