@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "platform/GrowingFile.h"
@@ -49,16 +48,17 @@ class RecordCutter {
  private:
   void start();
   bool ended() const { return m_atEnd && m_pos == m_end; }
-  bool refill(FastqChunk& chunk, std::size_t& from);
-  ssize_t readBlock();
+  bool refill(FastqChunk& chunk);
+  ssize_t readBlock(char* into, std::size_t size);
   void findNextCarriageReturn();
   void countLineFeeds(std::size_t& found, std::size_t lines, std::size_t& lineLength);
 
   int m_fd = -1;
   platform::GrowingFile* m_growing = nullptr;  // instead of m_fd
   std::uint64_t m_offset = 0;                  // in m_growing
-  std::unique_ptr<char[]> m_buffer;
-  std::size_t m_pos = 0;
+  std::string m_carry;       // read after the last chunk: the start of the next one
+  char* m_data = nullptr;    // the text of the chunk being cut, from the carried bytes on
+  std::size_t m_pos = 0;     // in m_data; between cuts, in m_carry (0) as are the others
   std::size_t m_end = 0;
   std::size_t m_nextCr = 0;  // the first CR at or after m_pos, or m_end
   bool m_afterCr = false;    // the last line end cut was a CR: an LF right after it belongs to it

@@ -57,7 +57,8 @@ std::vector<std::string> cutAll(RecordCutter& cutter, std::size_t lines, std::si
 
 std::string linesOf(const std::vector<std::size_t>& lengths, const std::string& end = "\n") {
   std::string text;
-  for (std::size_t i = 0; i < lengths.size(); ++i) text += std::string(lengths[i], static_cast<char>('a' + i % 26)) + end;
+  for (std::size_t i = 0; i < lengths.size(); ++i)
+    text += std::string(lengths[i], static_cast<char>('a' + i % 26)) + end;
   return text;
 }
 
@@ -89,7 +90,8 @@ std::vector<Case> cases() {
   std::vector<Case> out;
   out.push_back({"no text", ""});
   out.push_back({"one line without its end", std::string(100, 'A')});
-  out.push_back({"every length from 0 to 140 and 440 to 530", linesOf(lengthsFromTo(0, 140)) + linesOf(lengthsFromTo(440, 530))});
+  out.push_back(
+      {"every length from 0 to 140 and 440 to 530", linesOf(lengthsFromTo(0, 140)) + linesOf(lengthsFromTo(440, 530))});
   out.push_back({"lines of 63: each LF the last byte of a block", linesOf(std::vector<std::size_t>(300, 63))});
   out.push_back({"lines of 64: each LF the first byte of a block", linesOf(std::vector<std::size_t>(300, 64))});
   std::vector<std::size_t> nearTheLimit;  // 509 and 510 at every place in a block
@@ -114,7 +116,8 @@ TEST(RecordCutterTest, CutsWhereAByteByByteCuttingDoes) {
     for (std::size_t lines : kLineCounts) {
       RecordCutter cutter;
       ASSERT_TRUE(cutter.open(path));
-      EXPECT_EQ(cutAll(cutter, lines, c.text.size()), cutByteByByte(c.text, lines)) << c.label << ", " << lines << " lines";
+      EXPECT_EQ(cutAll(cutter, lines, c.text.size()), cutByteByByte(c.text, lines))
+          << c.label << ", " << lines << " lines";
     }
   }
 }
