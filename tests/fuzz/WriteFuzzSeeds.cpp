@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path folder = argv[1];
   std::vector<tavlo::SummaryForEachPatientPtr> records = tavlo::test::makeAnalysedRecords();
-  bool written = writeSeed(folder / "empty.tavlo", document({std::vector<tavlo::SummaryForEachPatientPtr>{}, -1})) &&
-                 writeSeed(folder / "one-record.tavlo", document({std::vector{records[1]}, 0})) &&
+  bool written = writeSeed(folder / "empty.tavlo",
+                           document({std::vector<tavlo::SummaryForEachPatientPtr>{}, -1, std::nullopt})) &&
+                 writeSeed(folder / "one-record.tavlo", document({std::vector{records[1]}, 0, std::nullopt})) &&
                  writeSeed(folder / "full-run.tavlo", tavlo::test::soundResultDocument());
   for (const tavlo::test::DamagedDocument& damaged : tavlo::test::damagedResultDocuments()) {
     written = written && writeSeed(folder / (damaged.name + ".bin"), damaged.bytes);
