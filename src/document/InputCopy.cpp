@@ -124,7 +124,7 @@ CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& so
   // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
   platform::AtomicFileWriter file(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
   if (!file.open()) return {CopyOutcome::Kind::writeFailed, file.failure()};
-  if (!growing.begin(file.fd())) return writeFailed(errno);
+  if (!growing.begin(file.fd(), !nameCopy)) return writeFailed(errno);
   CopyOutput out(file.fd(), growing);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     CopyOutcome copied = appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out, stop, engine);

@@ -32,7 +32,8 @@ struct CopyOutcome {
 // byte for byte. The bytes go to an unnamed file beside the copy path, which `growing` follows
 // as it grows; the file takes the copy path (replacing an older copy whole) only once it is
 // complete, and only when `nameCopy` asks for it: a copy read only through `growing` needs no
-// name, and one never named is gone with its last reader, even from a killed process.
+// name, one never named is gone with its last reader, even from a killed process, and what its
+// reader has read of it is freed as the reader goes.
 // `growing` has ended (complete or not) when this returns. `stop` is looked at before every block.
 CopyOutcome makeReadCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
                          platform::GrowingFile& growing, bool nameCopy, const platform::StopRequest& stop,

@@ -1,6 +1,7 @@
 #include "platform/GrowingFile.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,12 +13,38 @@ GrowingFile::~GrowingFile() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-bool GrowingFile::begin(int fd) {
+namespace {
+constexpr std::uint64_t kReleaseStep = std::uint64_t{8} << 20;  // few system calls, little held
+}
+
+bool GrowingFile::begin(int fd, bool privateCopy) {
   const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return false;
   const std::lock_guard lock(m_mutex);
   m_fd = own;
+  m_private = privateCopy;
   return true;
+}
+
+void GrowingFile::release(std::uint64_t offset) {
+  int fd = -1;
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  {
+    const std::lock_guard lock(m_mutex);
+    if (!m_private || m_fd < 0) return;
+    to = std::min(offset, m_size) / kReleaseStep * kReleaseStep;
+    if (to <= m_released) return;
+    from = m_released;
+    m_released = to;
+    fd = m_fd;
+  }
+  // Best effort: a file system without holes keeps the pages until the copy goes.
+  if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(to - from)) != 0) {
+    const std::lock_guard lock(m_mutex);
+    m_private = false;
+  }
 }
 
 void GrowingFile::grewTo(std::uint64_t size) {

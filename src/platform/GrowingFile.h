@@ -24,7 +24,9 @@ class GrowingFile {
   // byte; false (errno set) when it cannot be duplicated. end() says that no byte follows:
   // `complete` when the file is whole, false when writing failed or stopped. A file that never
   // began can still end, so that its readers stop waiting.
-  [[nodiscard]] bool begin(int fd);
+  // `privateCopy`: nobody but these readers will ever read the file (it is never named), so
+  // what they have read may be freed as they go.
+  [[nodiscard]] bool begin(int fd, bool privateCopy = false);
   void grewTo(std::uint64_t size);
   void end(bool complete);
 
@@ -32,6 +34,10 @@ class GrowingFile {
   // there yet. The bytes read; 0 at the end of a complete file; -1 with errno when reading
   // failed, or with ECANCELED once the file has ended incomplete.
   ssize_t readAt(std::uint64_t offset, void* buffer, std::size_t size);
+  // The readers need none of the bytes before `offset` again. In a private copy they are freed
+  // (a hole is punched), so that a large copy read as it is written never waits for the disk to
+  // take dirty pages that nobody will read; elsewhere this does nothing.
+  void release(std::uint64_t offset);
 
  private:
   std::mutex m_mutex;
@@ -40,6 +46,8 @@ class GrowingFile {
   std::uint64_t m_size = 0;
   bool m_ended = false;
   bool m_complete = false;
+  bool m_private = false;
+  std::uint64_t m_released = 0;  // bytes before it are holes
 };
 
 }  // namespace tavlo::platform

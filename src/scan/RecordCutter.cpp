@@ -82,6 +82,7 @@ ssize_t RecordCutter::readBlock(char* into, std::size_t size) {
   if (m_growing == nullptr) return ::read(m_fd, into, size);
   const ssize_t got = m_growing->readAt(m_offset, into, size);
   if (got > 0) m_offset += static_cast<std::uint64_t>(got);
+  m_growing->release(m_offset);  // what is read is in the chunks now
   return got;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +85,39 @@ TEST_F(GrowingFileTest, AFileThatEndsIncompleteStopsItsFollowersWhereverTheyAre)
   char byte;
   EXPECT_EQ(m_file.readAt(0, &byte, 1), -1) << "bytes of an incomplete file are of no use";
   EXPECT_EQ(errno, ECANCELED);
+}
+
+// A private copy frees what its follower has read; any other keeps every byte.
+TEST(GrowingFile, APrivateCopyFreesWhatItsFollowerHasRead) {
+  for (bool privateCopy : {true, false}) {
+    test::TempDir dir("tavlo-growing-release");
+    AtomicFileWriter writer(dir / "copy");
+    ASSERT_TRUE(writer.open());
+    if (::fallocate(writer.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 4096) != 0)
+      GTEST_SKIP() << "this file system has no holes";
+    GrowingFile file;
+    ASSERT_TRUE(file.begin(writer.fd(), privateCopy));
+    const std::string block(std::size_t{1} << 20, 'A');
+    constexpr int kBlocks = 40;
+    for (int i = 0; i < kBlocks; ++i) ASSERT_TRUE(writer.write(block.data(), block.size()));
+    file.grewTo(std::uint64_t{kBlocks} << 20);
+    file.end(true);
+    std::string read(block.size(), '\0');
+    std::uint64_t offset = 0;
+    for (ssize_t got; (got = file.readAt(offset, read.data(), read.size())) > 0;) {
+      EXPECT_EQ(read.substr(0, static_cast<std::size_t>(got)), block.substr(0, static_cast<std::size_t>(got)));
+      offset += static_cast<std::uint64_t>(got);
+      file.release(offset);
+    }
+    EXPECT_EQ(offset, std::uint64_t{kBlocks} << 20);
+    struct stat status {};
+    ASSERT_EQ(::fstat(writer.fd(), &status), 0);
+    const auto allocated = static_cast<std::uint64_t>(status.st_blocks) * 512;
+    if (privateCopy)
+      EXPECT_LT(allocated, std::uint64_t{16} << 20) << "read blocks are freed";
+    else
+      EXPECT_GE(allocated, std::uint64_t{kBlocks} << 20) << "a copy others may read keeps its bytes";
+  }
 }
 
 TEST(GrowingFile, OneThatNeverBeganEndsIncompleteForItsFollowers) {
