@@ -8,6 +8,10 @@
 #include "calling/Vocabulary.h"
 #include "catalogue/WildCard.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tavlo {
 
 bool qualityReachesThreshold(std::string_view quality, std::size_t position, std::size_t length) {
@@ -46,23 +50,75 @@ constexpr std::array<char, 256> kComplements = makeComplements();
 
 char complementOf(char c) { return kComplements[static_cast<unsigned char>(c)]; }
 
+#ifdef __SSE2__
+// The 16 bytes in reverse order.
+__m128i reversed(__m128i x) {
+  x = _mm_shuffle_epi32(x, _MM_SHUFFLE(0, 1, 2, 3));
+  x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+  x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+
+// complementOf for 16 bytes: clearing the lower-case bit leaves 'A' only of A and a, and so on.
+__m128i complemented(__m128i x) {
+  const __m128i upper = _mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xDF)));
+  __m128i out = _mm_set1_epi8('N');
+  for (const auto& [base, complement] :
+       {std::pair{'A', 'T'}, std::pair{'C', 'G'}, std::pair{'G', 'C'}, std::pair{'T', 'A'}}) {
+    const __m128i is = _mm_cmpeq_epi8(upper, _mm_set1_epi8(base));
+    out = _mm_or_si128(_mm_and_si128(is, _mm_set1_epi8(complement)), _mm_andnot_si128(is, out));
+  }
+  return out;
+}
+
+__m128i unchanged(__m128i x) { return x; }
+#endif
+
+char same(char c) { return c; }
+
+// Reverses `text` in place with `eachByte` applied to every byte, 16 bytes from each end at a
+// time where the processor has SSE2 (`eachBlock` is `eachByte` for 16 bytes).
+template <class Block, class Byte>
+void reverseApplying([[maybe_unused]] Block eachBlock, Byte eachByte, std::string& text) {
+  std::size_t front = 0;
+  std::size_t back = text.size();
+#ifdef __SSE2__
+  for (; back - front >= 32; front += 16, back -= 16) {
+    auto* head = reinterpret_cast<__m128i*>(text.data() + front);
+    auto* tail = reinterpret_cast<__m128i*>(text.data() + back - 16);
+    const __m128i headBytes = _mm_loadu_si128(head);
+    _mm_storeu_si128(head, eachBlock(reversed(_mm_loadu_si128(tail))));
+    _mm_storeu_si128(tail, eachBlock(reversed(headBytes)));
+  }
+#endif
+  while (back - front > 1) {
+    --back;
+    const char first = eachByte(text[front]);
+    text[front] = eachByte(text[back]);
+    text[back] = first;
+    ++front;
+  }
+  if (back > front) text[front] = eachByte(text[front]);
+}
+
 }  // namespace
 
 // A table rather than a switch: read bases are random, so branches on them mispredict.
 void reverseComplementSeq(std::string& text) {
-  std::size_t front = 0;
-  std::size_t back = text.size();
-  while (back - front > 1) {
-    --back;
-    const char first = complementOf(text[front]);
-    text[front] = complementOf(text[back]);
-    text[back] = first;
-    ++front;
-  }
-  if (back > front) text[front] = complementOf(text[front]);
+#ifdef __SSE2__
+  reverseApplying(complemented, complementOf, text);
+#else
+  reverseApplying(nullptr, complementOf, text);
+#endif
 }
 
-void reverseQual(std::string& text) { std::reverse(text.begin(), text.end()); }
+void reverseQual(std::string& text) {
+#ifdef __SSE2__
+  reverseApplying(unchanged, same, text);
+#else
+  reverseApplying(nullptr, same, text);
+#endif
+}
 
 ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search(search) {
   // Entries that share a core (and its kind of comparison) share one search per read.

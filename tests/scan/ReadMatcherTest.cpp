@@ -112,6 +112,32 @@ TEST(ReverseComplementSeq, ReversesComplementsIgnoringCaseAndMakesEverythingElse
   EXPECT_EQ(quality, "#CBA");
 }
 
+// Every byte value at every position of texts long enough for the 16-byte blocks taken from
+// both ends, and for the bytes left in the middle.
+TEST(ReverseComplementSeq, AgreesWithTheByteRuleForEveryByteAtEveryLength) {
+  const auto complement = [](char c) {
+    switch (c) {
+      case 'A': case 'a': return 'T';
+      case 'C': case 'c': return 'G';
+      case 'G': case 'g': return 'C';
+      case 'T': case 't': return 'A';
+      default: return 'N';
+    }
+  };
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::string text(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>((i * 7 + length) % 256);
+    std::string expectedSeq(text.rbegin(), text.rend());
+    for (char& c : expectedSeq) c = complement(c);
+    std::string seq = text;
+    reverseComplementSeq(seq);
+    EXPECT_EQ(seq, expectedSeq) << "length " << length;
+    std::string quality = text;
+    reverseQual(quality);
+    EXPECT_EQ(quality, std::string(text.rbegin(), text.rend())) << "length " << length;
+  }
+}
+
 // The catalogue rules, for both ways of searching.
 class ReadMatcherRules : public ::testing::TestWithParam<ReadMatcher::Search> {
  protected:
