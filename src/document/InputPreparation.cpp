@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <system_error>
-
 #include "document/FastqNames.h"
 
 namespace tavlo {
@@ -54,8 +52,8 @@ PatientCopies::PatientCopies(const std::string& copyDir, const std::string& dir,
   for (std::size_t read = 0; read < 2; ++read) {
     try {
       m_threads[read] = std::thread([this, read] { makeCopy(read); });
-    } catch (const std::system_error&) {
-      makeCopy(read);  // no thread to be had: made here, before what follows it
+    } catch (...) {  // no thread to be had (nor its memory): made here, before what follows it
+      makeCopy(read);
     }
   }
 }
