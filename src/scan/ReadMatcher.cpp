@@ -70,25 +70,27 @@ __m128i complemented(__m128i x) {
   }
   return out;
 }
-
-__m128i unchanged(__m128i x) { return x; }
 #endif
 
-char same(char c) { return c; }
-
-// Reverses `text` in place with `eachByte` applied to every byte, 16 bytes from each end at a
-// time where the processor has SSE2 (`eachBlock` is `eachByte` for 16 bytes).
-template <class Block, class Byte>
-void reverseApplying([[maybe_unused]] Block eachBlock, Byte eachByte, std::string& text) {
+// Reverses `text` in place, complementing every byte when asked to, 16 bytes from each end at a
+// time where the processor has SSE2.
+template <bool complement>
+void reverseInPlace(std::string& text) {
+  const auto eachByte = [](char c) { return complement ? complementOf(c) : c; };
   std::size_t front = 0;
   std::size_t back = text.size();
 #ifdef __SSE2__
   for (; back - front >= 32; front += 16, back -= 16) {
     auto* head = reinterpret_cast<__m128i*>(text.data() + front);
     auto* tail = reinterpret_cast<__m128i*>(text.data() + back - 16);
-    const __m128i headBytes = _mm_loadu_si128(head);
-    _mm_storeu_si128(head, eachBlock(reversed(_mm_loadu_si128(tail))));
-    _mm_storeu_si128(tail, eachBlock(reversed(headBytes)));
+    __m128i headBytes = reversed(_mm_loadu_si128(head));
+    __m128i tailBytes = reversed(_mm_loadu_si128(tail));
+    if constexpr (complement) {
+      headBytes = complemented(headBytes);
+      tailBytes = complemented(tailBytes);
+    }
+    _mm_storeu_si128(head, tailBytes);
+    _mm_storeu_si128(tail, headBytes);
   }
 #endif
   while (back - front > 1) {
@@ -104,21 +106,9 @@ void reverseApplying([[maybe_unused]] Block eachBlock, Byte eachByte, std::strin
 }  // namespace
 
 // A table rather than a switch: read bases are random, so branches on them mispredict.
-void reverseComplementSeq(std::string& text) {
-#ifdef __SSE2__
-  reverseApplying(complemented, complementOf, text);
-#else
-  reverseApplying(nullptr, complementOf, text);
-#endif
-}
+void reverseComplementSeq(std::string& text) { reverseInPlace<true>(text); }
 
-void reverseQual(std::string& text) {
-#ifdef __SSE2__
-  reverseApplying(unchanged, same, text);
-#else
-  reverseApplying(nullptr, same, text);
-#endif
-}
+void reverseQual(std::string& text) { reverseInPlace<false>(text); }
 
 ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search(search) {
   // Entries that share a core (and its kind of comparison) share one search per read.
