@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -150,15 +152,18 @@ bool setAsideDamaged(const std::filesystem::path& file) {
 }
 
 // The dictionary as readers see it: damaged content is moved aside (under the exclusive
-// locks, after looking again) and reads as an empty store.
-Plist readDictionary(const std::filesystem::path& file) {
+// locks, after looking again) and reads as an empty store. `asInFile`: the file was read as it
+// stands, not set aside nor left unread.
+Plist readDictionary(const std::filesystem::path& file, bool& asInFile) {
   Plist dictionary;
   std::string message;
+  asInFile = false;
   {
     std::shared_lock threads(processMutex());
     FileLock processes(file, false);
     switch (loadDictionary(file, dictionary, message)) {
       case LoadState::Loaded:
+        asInFile = true;
         return dictionary;
       case LoadState::Unreadable:
         report(message);
@@ -180,6 +185,79 @@ Plist readDictionary(const std::filesystem::path& file) {
       break;
   }
   return newDictionary();
+}
+
+using Values = std::map<std::string, PreferenceValue, std::less<>>;
+
+Values valuesOf(plist_t dictionary);
+
+// What identifies the content of the file at a path: a write replaces the file (a new inode),
+// an edit in place changes its size or its times.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds
+  std::int64_t changed = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+                      nanoseconds(status.st_ctim)};
+}
+
+// A file changed within this long before it was read may change again within the same tick of
+// the file system's clock without its times showing it: its values are read again next time.
+constexpr std::int64_t kSettledNanoseconds = 2'000'000'000;
+
+bool settledAt(const FileIdentity& identity) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now) - std::max(identity.modified, identity.changed) > kSettledNanoseconds;
+}
+
+// The values of the file read last, while the file there is still the one read: a run reads
+// its preferences many times a patient, and a stat is much cheaper than a locked read and a
+// parse. Process-wide, as the locks are.
+struct ReadValues {
+  std::filesystem::path file;
+  FileIdentity identity;
+  std::shared_ptr<const Values> values;
+};
+
+std::mutex& readValuesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+ReadValues& lastReadValues() {
+  static ReadValues last;
+  return last;
+}
+
+std::shared_ptr<const Values> readValues(const std::filesystem::path& file) {
+  const std::optional<FileIdentity> before = identityOf(file);
+  if (before) {
+    const std::lock_guard lock(readValuesMutex());
+    const ReadValues& last = lastReadValues();
+    if (last.values && last.identity == *before && last.file == file) return last.values;
+  }
+  bool asInFile = false;
+  const Plist dictionary = readDictionary(file, asInFile);
+  auto values = std::make_shared<const Values>(valuesOf(dictionary.get()));
+  // Kept only when the file stayed the same while it was read, and has been for a while; a
+  // file that could not be read is tried (and reported) again at the next use.
+  if (asInFile && before && settledAt(*before) && identityOf(file) == before) {
+    const std::lock_guard lock(readValuesMutex());
+    lastReadValues() = ReadValues{file, *before, values};
+  }
+  return values;
 }
 
 // Reads, changes and writes back the dictionary under the exclusive locks. `change` answers
@@ -269,6 +347,22 @@ plist_t nodeOfValue(const PreferenceValue& value) {
   return plist_new_string(std::get<std::string>(value).c_str());
 }
 
+Values valuesOf(plist_t dictionary) {
+  Values values;
+  plist_dict_iter iterator = nullptr;
+  plist_dict_new_iter(dictionary, &iterator);
+  for (;;) {
+    char* key = nullptr;
+    plist_t node = nullptr;
+    plist_dict_next_item(dictionary, iterator, &key, &node);
+    if (node == nullptr) break;
+    if (auto value = valueOfNode(node)) values.emplace(key, std::move(*value));
+    std::free(key);
+  }
+  std::free(iterator);
+  return values;
+}
+
 std::filesystem::path homeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -341,10 +435,10 @@ PreferencesStore PreferencesStore::standardUserDefaults() {
 }
 
 std::optional<PreferenceValue> PreferencesStore::valueForKey(std::string_view key) const {
-  const Plist dictionary = readDictionary(m_file);
-  plist_t node = plist_dict_get_item(dictionary.get(), std::string(key).c_str());
-  if (node == nullptr) return std::nullopt;
-  return valueOfNode(node);
+  const std::shared_ptr<const Values> values = readValues(m_file);
+  const auto found = values->find(key);
+  if (found == values->end()) return std::nullopt;
+  return found->second;
 }
 
 bool PreferencesStore::setValue(std::string_view key, const PreferenceValue& value) {
@@ -376,20 +470,7 @@ bool PreferencesStore::removeValueForKey(std::string_view key) {
 }
 
 std::map<std::string, PreferenceValue, std::less<>> PreferencesStore::allValues() const {
-  const Plist dictionary = readDictionary(m_file);
-  std::map<std::string, PreferenceValue, std::less<>> values;
-  plist_dict_iter iterator = nullptr;
-  plist_dict_new_iter(dictionary.get(), &iterator);
-  for (;;) {
-    char* key = nullptr;
-    plist_t node = nullptr;
-    plist_dict_next_item(dictionary.get(), iterator, &key, &node);
-    if (node == nullptr) break;
-    if (auto value = valueOfNode(node)) values.emplace(key, std::move(*value));
-    std::free(key);
-  }
-  std::free(iterator);
-  return values;
+  return *readValues(m_file);
 }
 
 std::int64_t integerValue(const std::optional<PreferenceValue>& value) {

@@ -13,8 +13,9 @@
 
 namespace tavlo::platform {
 
-// The per-user preferences: an XML property list read at every use and written atomically
-// under a lock, shared safely by threads and by the desktop application and tavlo-cli.
+// The per-user preferences: an XML property list read at every use (unless the file is still
+// the one read last) and written atomically under a lock, shared safely by threads and by the
+// desktop application and tavlo-cli.
 class PreferencesStore final : public Preferences {
  public:
   explicit PreferencesStore(std::filesystem::path file);

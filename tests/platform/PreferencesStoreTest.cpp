@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +115,27 @@ TEST_F(PreferencesStoreTest, ReadingWithoutAFileGivesNothingAndCreatesNothing) {
   EXPECT_FALSE(store().valueForKey("nD1Threshold").has_value());
   EXPECT_TRUE(store().allValues().empty());
   EXPECT_FALSE(std::filesystem::exists(file().parent_path()));
+}
+
+// A file unchanged for a while is not read again until it changes: every way it can change
+// must show at the next read.
+TEST_F(PreferencesStoreTest, ChangesToAFileLeftAloneForAWhileAreSeenAtTheNextRead) {
+  ASSERT_TRUE(store().setValue("nD1Threshold", std::int64_t{1}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(store().valueForKey("nD1Threshold"), PreferenceValue(std::int64_t{1}));
+
+  // Rewritten in place, to the same length.
+  std::string bytes = readFile(file());
+  const std::size_t at = bytes.find("<integer>1</integer>");
+  ASSERT_NE(at, std::string::npos) << bytes;
+  bytes.replace(at, 20, "<integer>7</integer>");
+  writeFile(file(), bytes);
+  EXPECT_EQ(store().valueForKey("nD1Threshold"), PreferenceValue(std::int64_t{7}));
+
+  // Replaced whole, as every store writes.
+  ASSERT_TRUE(PreferencesStore(file()).setValue("nD1Threshold", std::int64_t{3}));
+  EXPECT_EQ(store().valueForKey("nD1Threshold"), PreferenceValue(std::int64_t{3}));
+  EXPECT_EQ(store().allValues().size(), 1U);
 }
 
 TEST_F(PreferencesStoreTest, RealsSurviveAGermanLocale) {
