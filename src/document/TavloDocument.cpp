@@ -263,7 +263,8 @@ bool TavloDocument::executeRun(std::string& failure) {
 
 std::shared_ptr<PatientCopies> TavloDocument::startCopies(const std::string& copyDir, const std::string& dir,
                                                          const std::vector<LaneFiles>& lanes,
-                                                         const platform::StopRequest& stop) const {
+                                                         const platform::StopRequest& stop,
+                                                         std::shared_ptr<CopyEnds> after) const {
   std::vector<std::string> read1Files;
   std::vector<std::string> read2Files;
   for (const LaneFiles& lane : lanes) {
@@ -273,6 +274,7 @@ std::shared_ptr<PatientCopies> TavloDocument::startCopies(const std::string& cop
   PatientCopies::Options options;
   options.stop = stop;
   options.engine = m_inputReading.engine;
+  options.after = std::move(after);
   // A followed copy that is not kept needs no name: the scan is its only reader.
   options.nameCopies = !m_inputReading.followCopies ||
                        preference::readBoolean(*m_preferences, preference::kLeaveIntermediateFiles);
@@ -281,14 +283,11 @@ std::shared_ptr<PatientCopies> TavloDocument::startCopies(const std::string& cop
 }
 
 bool TavloDocument::copyAndScan(std::shared_ptr<PatientCopies> copies, const std::string& file1,
-                                std::function<void()> alsoOnceMade, std::vector<std::string>& copyPaths,
-                                const platform::StopRequest& stop) {
+                                std::vector<std::string>& copyPaths, const platform::StopRequest& stop) {
   MainRoutine& run = *m_mainRoutine;
   const bool follow = m_inputReading.followCopies;
-  copies->onceMade([this, file1, stop, alsoOnceMade = std::move(alsoOnceMade)] {
-    if (stop.stopRequested()) return;
-    showProgress(PatientProgress::Phase::scanning, file1);
-    if (alsoOnceMade) alsoOnceMade();
+  copies->onceMade([this, file1, stop] {
+    if (!stop.stopRequested()) showProgress(PatientProgress::Phase::scanning, file1);
   });
   copyPaths = copies->copyPaths();
   run.expandedTemporaryFilesFullPathAr = copyPaths;
@@ -322,12 +321,14 @@ std::vector<LaneFiles> TavloDocument::lanesToCopy(const RunDirectoryPatient& pat
   return {{"", patient.read1Name, patient.read2Name}};
 }
 
-void TavloDocument::beginCopiesAhead(const RunDirectoryPatient& patient, const platform::StopRequest& stop) noexcept {
+void TavloDocument::beginCopiesAhead(const RunDirectoryPatient& patient, const std::shared_ptr<CopyEnds>& before,
+                                     const platform::StopRequest& stop) noexcept {
   try {
     if (m_cancelOperationFlag.load() || stop.stopRequested()) return;
     const std::string patientNo = patientNoFromRead1Name(lastPathComponent(patient.read1Name));
     if (m_analysedLanes == AnalysedLanes::all && !unpairedLanesReason(patientNo, patient.lanes).empty()) return;
-    std::shared_ptr<PatientCopies> copies = startCopies(copyFolder(), m_fastqFileDir, lanesToCopy(patient), stop);
+    std::shared_ptr<PatientCopies> copies =
+        startCopies(copyFolder(), m_fastqFileDir, lanesToCopy(patient), stop, before);
     const std::lock_guard lock(m_copiesAheadMutex);
     m_copiesAhead = CopiesAhead{patient.read1Name, std::move(copies)};
   } catch (...) {  // out of memory: the patient's own task makes its copies
@@ -381,7 +382,7 @@ bool TavloDocument::analyze() {
     std::vector<std::string> copyPaths;
     showProgress(PatientProgress::Phase::copying, record->file1, inputBytes(record->fastqFileDir, laneFiles));
     const bool succeeded =
-        copyAndScan(startCopies(copyDir, record->fastqFileDir, laneFiles, stop), record->file1, {}, copyPaths, stop);
+        copyAndScan(startCopies(copyDir, record->fastqFileDir, laneFiles, stop), record->file1, copyPaths, stop);
     run.releaseBatches();
     run.waitForRemovals();  // a job ends with its copies gone
     if (stop.stopRequested()) return;
@@ -507,14 +508,12 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, const std
     run.summaryForEachPatient = record;
     showField(WindowField::file1, record->file1);
     showField(WindowField::file2, record->file2);
-    // The next patient's copies begin once this one's are made, so that its scan finds them
+    // The next patient's copies are inflated behind this one's, so that its scan finds them
     // well ahead; one patient ahead at most.
     std::shared_ptr<PatientCopies> copies = takeCopiesAhead(patient.read1Name);
     if (!copies) copies = startCopies(copyFolder(), m_fastqFileDir, laneFiles, stop);
-    const auto beginNext = [this, next, stop] {
-      if (next) beginCopiesAhead(*next, stop);
-    };
-    succeeded = copyAndScan(std::move(copies), file1, beginNext, copyPaths, stop);
+    if (next) beginCopiesAhead(*next, copies->ends(), stop);
+    succeeded = copyAndScan(std::move(copies), file1, copyPaths, stop);
   } catch (const std::exception& error) {
     displayError(stoppedReason(error) + "\n");
   }
