@@ -16,8 +16,7 @@ BatchMerger::BatchMerger(SummaryForEachPatient& record, ReadPairBatchPool& pool,
       m_unassignedReadsPath(std::move(unassignedReadsPath)),
       m_read1Path(std::move(read1Path)),
       m_read2Path(std::move(read2Path)),
-      m_waiting(pool.capacity(), nullptr),
-      m_queue("tavlo.scan.merge") {
+      m_waiting(pool.capacity(), nullptr) {
   for (const MutDomainPtr& domain : m_record.mutDomains)
     for (const MutationPtr& entry : domain->mutationMutAr) m_entries.push_back(entry.get());
 }
@@ -25,17 +24,30 @@ BatchMerger::BatchMerger(SummaryForEachPatient& record, ReadPairBatchPool& pool,
 BatchMerger::~BatchMerger() = default;
 
 void BatchMerger::queueMerge(ReadPairBatch* batch) {
-  m_queue.async([this, batch] {
+  std::unique_lock lock(m_handOverMutex);
+  m_waiting[batch->serialNo % m_waiting.size()] = batch;
+  if (m_merging) return;  // that thread takes it in its turn
+  m_merging = true;
+  for (;;) {
+    ReadPairBatch*& slot = m_waiting[m_nextToWrite % m_waiting.size()];
+    if (slot == nullptr || slot->serialNo != m_nextToWrite) break;
+    ReadPairBatch* next = std::exchange(slot, nullptr);
+    ++m_nextToWrite;
+    lock.unlock();
     try {
-      merge(batch);
+      takeInFileOrder(next);
     } catch (...) {
       failOnCurrentException();
     }
-  });
+    lock.lock();
+  }
+  m_merging = false;
+  m_mergingEnded.notify_all();
 }
 
 void BatchMerger::drain() {
-  m_queue.sync([] {});
+  std::unique_lock lock(m_handOverMutex);
+  m_mergingEnded.wait(lock, [this] { return !m_merging; });
 }
 
 bool BatchMerger::closeFile() {
@@ -50,18 +62,6 @@ bool BatchMerger::closeFile() {
 
 std::int64_t BatchMerger::mergedPairCount() const {
   return std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads).load(std::memory_order_relaxed);
-}
-
-void BatchMerger::merge(ReadPairBatch* batch) {
-  m_waiting[batch->serialNo % m_waiting.size()] = batch;
-  for (;;) {
-    ReadPairBatch*& slot = m_waiting[m_nextToWrite % m_waiting.size()];
-    if (slot == nullptr || slot->serialNo != m_nextToWrite) break;
-    ReadPairBatch* next = slot;
-    slot = nullptr;
-    ++m_nextToWrite;
-    takeInFileOrder(next);
-  }
 }
 
 void BatchMerger::takeInFileOrder(ReadPairBatch* batch) {

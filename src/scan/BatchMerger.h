@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -11,14 +12,18 @@
 
 #include "calling/SummaryForEachPatient.h"
 #include "platform/FilePtr.h"
-#include "platform/SerialQueue.h"
 #include "scan/ReadPairBatch.h"
 
 namespace tavlo {
 
-// Where the batches of one scan meet: its serial merge queue, the only place that changes
-// the record's counts and totals and writes the unassigned-reads file, and the first
-// failure of the scan, whichever thread met it.
+// Where the batches of one scan meet: its merge step, the only place that changes the
+// record's counts and totals and writes the unassigned-reads file, and the first failure of
+// the scan, whichever thread met it.
+//
+// The merge step runs on the workers, one at a time: the worker that hands over the batch
+// next in file order merges it, and every batch handed over meanwhile that follows it, while
+// the others go back to scanning. No thread waits to be woken for it: a wake-up costs more
+// than merging a batch does.
 //
 // Batches are taken in file order whatever order the workers finish in, so the file, the
 // counts and the failure reported are the same on every run: a merged batch waits until
@@ -35,10 +40,12 @@ class BatchMerger {
   BatchMerger(const BatchMerger&) = delete;
   BatchMerger& operator=(const BatchMerger&) = delete;
 
-  // Queues the merge step of a scanned batch without waiting for it. The step gives the
-  // batch back to the pool once it has been written out.
+  // Hands over a scanned batch: merged now, on this thread, with those that follow it, when
+  // it is the next in file order and no other thread is merging; else by the thread that
+  // merges the batch before it. The merge gives the batch back to the pool once it has been
+  // written out.
   void queueMerge(ReadPairBatch* batch);
-  // Waits until every merge step queued so far has run.
+  // Waits until no batch is being merged; once every batch handed over is, all are merged.
   void drain();
   // Closes the unassigned-reads file; after drain(). False (and failed) when it is incomplete.
   bool closeFile();
@@ -59,7 +66,6 @@ class BatchMerger {
   std::string failureMessage() const;
 
  private:
-  void merge(ReadPairBatch* batch);
   void takeInFileOrder(ReadPairBatch* batch);
   void settleInputEnd();
   void count(const ReadPairBatch& batch);
@@ -74,9 +80,15 @@ class BatchMerger {
   const std::string m_read1Path;
   const std::string m_read2Path;
 
-  // Merge queue only: merged batches waiting for their turn to be written, by serial number.
+  // Under m_handOverMutex: scanned batches waiting for their turn, by serial number, and
+  // whether a thread is merging.
+  std::mutex m_handOverMutex;
+  std::condition_variable m_mergingEnded;
   std::vector<ReadPairBatch*> m_waiting;  // one place per batch of the pool
   std::uint64_t m_nextToWrite = 0;
+  bool m_merging = false;
+
+  // The thread merging only.
   bool m_writeFailed = false;
   bool m_settled = false;  // the input has ended or the scan failed: later batches are only given back
   std::optional<InputEndCheck> m_inputEnd;  // once read 1 has ended, until the verdict
@@ -87,9 +99,6 @@ class BatchMerger {
   mutable std::mutex m_failureMutex;
   std::string m_failure;
   std::atomic<bool> m_failed{false};
-
-  // Last, so that it is drained before the members its steps use are destroyed.
-  platform::SerialQueue m_queue;
 };
 
 }  // namespace tavlo
