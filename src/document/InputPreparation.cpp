@@ -32,23 +32,10 @@ bool prepareLanesInFolder(const std::string& copyDir, const std::string& dir,
                           const std::vector<std::string>& read1Files, const std::vector<std::string>& read2Files,
                           std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop,
                           platform::InflateEngine engine) {
-  PatientCopies copies(copyDir, dir, read1Files, read2Files, {stop, engine, true, nullptr});
+  PatientCopies copies(copyDir, dir, read1Files, read2Files, {stop, engine});
   const bool made = copies.wait(message);
   copyPaths = copies.copyPaths();
   return made;
-}
-
-void CopyEnds::end(std::size_t read) {
-  {
-    const std::lock_guard lock(m_mutex);
-    m_hasEnded[read] = true;
-  }
-  m_ended.notify_all();
-}
-
-void CopyEnds::waitForEnd(std::size_t read) {
-  std::unique_lock lock(m_mutex);
-  m_ended.wait(lock, [this, read] { return m_hasEnded[read]; });
 }
 
 PatientCopies::PatientCopies(const std::string& copyDir, const std::string& dir, std::vector<std::string> read1Files,
@@ -56,10 +43,7 @@ PatientCopies::PatientCopies(const std::string& copyDir, const std::string& dir,
     : m_dir(dir), m_sources{std::move(read1Files), std::move(read2Files)}, m_options(std::move(options)) {
   if (m_sources[0].empty() || m_sources[0].size() != m_sources[1].size()) {
     m_pairingMessage = "Read 1 and read 2 are needed for every lane.\n";
-    for (std::size_t read = 0; read < 2; ++read) {
-      m_growing[read].end(false);
-      m_ends->end(read);
-    }
+    for (platform::GrowingFile& growing : m_growing) growing.end(false);
     return;
   }
   m_copyPaths = {copyPathForInput(copyDir, m_sources[0].front()), copyPathForInput(copyDir, m_sources[1].front())};
@@ -77,10 +61,8 @@ PatientCopies::PatientCopies(const std::string& copyDir, const std::string& dir,
 PatientCopies::~PatientCopies() { finish(); }
 
 void PatientCopies::makeCopy(std::size_t read) noexcept {
-  if (m_options.after) m_options.after->waitForEnd(read);
   m_outcomes[read] = makeReadCopy(m_dir, m_sources[read], m_copyPaths[read], m_growing[read], m_options.nameCopies,
                                   m_options.stop, m_options.engine);
-  m_ends->end(read);
   if (m_outcomes[read].kind != CopyOutcome::Kind::made || m_made.fetch_add(1) != 1) return;
   std::function<void()> action;
   {

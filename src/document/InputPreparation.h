@@ -2,9 +2,7 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,19 +55,6 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
                                         std::string& message, const platform::StopRequest& stop = {},
                                         platform::InflateEngine engine = platform::preferredInflateEngine());
 
-// Which of a patient's two copies have ended, made or not: the copies of the patient after it
-// in a job wait here, read by read.
-class CopyEnds {
- public:
-  void end(std::size_t read);
-  void waitForEnd(std::size_t read);
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_ended;
-  std::array<bool, 2> m_hasEnded{};
-};
-
 // The two working copies of a patient (read 1 and read 2, each its lanes' files one after the
 // other, at the copy path of the first) made at the same time, each on a thread of its own, as
 // prepareLanesInFolder describes; a scan may follow them as they grow. Destroyed, it waits for
@@ -81,10 +66,6 @@ class PatientCopies final : public FollowedCopies {
     platform::InflateEngine engine = platform::preferredInflateEngine();
     // False: a copy made is never given its name, for a scan that follows it is its only reader.
     bool nameCopies = true;
-    // Each read's copy begins once that read's copy there has ended: a job's next patient is
-    // inflated behind the one before, each read as soon as its own inflater is free, so the
-    // faster read never waits for the slower one.
-    std::shared_ptr<CopyEnds> after;
   };
 
   PatientCopies(const std::string& copyDir, const std::string& dir, std::vector<std::string> read1Files,
@@ -103,8 +84,6 @@ class PatientCopies final : public FollowedCopies {
   void onceMade(std::function<void()> action);
   // Waits for both copies and removes those that were named: copies made for nothing.
   void discard();
-  // Where this patient's copies say they have ended, for Options::after of the next patient's.
-  const std::shared_ptr<CopyEnds>& ends() const { return m_ends; }
 
   platform::GrowingFile& copyOfRead(std::size_t read) override { return m_growing[read]; }
   bool waitUntilMade() override;
@@ -121,7 +100,6 @@ class PatientCopies final : public FollowedCopies {
   std::string m_pairingMessage;
   std::array<platform::GrowingFile, 2> m_growing;
   std::array<CopyOutcome, 2> m_outcomes;
-  std::shared_ptr<CopyEnds> m_ends = std::make_shared<CopyEnds>();
   std::atomic<int> m_made{0};
   std::mutex m_onceMadeMutex;
   bool m_bothMade = false;

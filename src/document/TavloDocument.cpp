@@ -263,8 +263,7 @@ bool TavloDocument::executeRun(std::string& failure) {
 
 std::shared_ptr<PatientCopies> TavloDocument::startCopies(const std::string& copyDir, const std::string& dir,
                                                          const std::vector<LaneFiles>& lanes,
-                                                         const platform::StopRequest& stop,
-                                                         std::shared_ptr<CopyEnds> after) const {
+                                                         const platform::StopRequest& stop) const {
   std::vector<std::string> read1Files;
   std::vector<std::string> read2Files;
   for (const LaneFiles& lane : lanes) {
@@ -274,7 +273,6 @@ std::shared_ptr<PatientCopies> TavloDocument::startCopies(const std::string& cop
   PatientCopies::Options options;
   options.stop = stop;
   options.engine = m_inputReading.engine;
-  options.after = std::move(after);
   // A followed copy that is not kept needs no name: the scan is its only reader.
   options.nameCopies = !m_inputReading.followCopies ||
                        preference::readBoolean(*m_preferences, preference::kLeaveIntermediateFiles);
@@ -321,14 +319,12 @@ std::vector<LaneFiles> TavloDocument::lanesToCopy(const RunDirectoryPatient& pat
   return {{"", patient.read1Name, patient.read2Name}};
 }
 
-void TavloDocument::beginCopiesAhead(const RunDirectoryPatient& patient, const std::shared_ptr<CopyEnds>& before,
-                                     const platform::StopRequest& stop) noexcept {
+void TavloDocument::beginCopiesAhead(const RunDirectoryPatient& patient, const platform::StopRequest& stop) noexcept {
   try {
     if (m_cancelOperationFlag.load() || stop.stopRequested()) return;
     const std::string patientNo = patientNoFromRead1Name(lastPathComponent(patient.read1Name));
     if (m_analysedLanes == AnalysedLanes::all && !unpairedLanesReason(patientNo, patient.lanes).empty()) return;
-    std::shared_ptr<PatientCopies> copies =
-        startCopies(copyFolder(), m_fastqFileDir, lanesToCopy(patient), stop, before);
+    std::shared_ptr<PatientCopies> copies = startCopies(copyFolder(), m_fastqFileDir, lanesToCopy(patient), stop);
     const std::lock_guard lock(m_copiesAheadMutex);
     m_copiesAhead = CopiesAhead{patient.read1Name, std::move(copies)};
   } catch (...) {  // out of memory: the patient's own task makes its copies
@@ -508,11 +504,12 @@ void TavloDocument::runPatientTask(const RunDirectoryPatient& patient, const std
     run.summaryForEachPatient = record;
     showField(WindowField::file1, record->file1);
     showField(WindowField::file2, record->file2);
-    // The next patient's copies are inflated behind this one's, so that its scan finds them
-    // well ahead; one patient ahead at most.
+    // The next patient's copies begin with this one, while this one's may still be inflated:
+    // with cores to spare the job is then held up by neither, and it is one patient ahead at
+    // most.
     std::shared_ptr<PatientCopies> copies = takeCopiesAhead(patient.read1Name);
     if (!copies) copies = startCopies(copyFolder(), m_fastqFileDir, laneFiles, stop);
-    if (next) beginCopiesAhead(*next, copies->ends(), stop);
+    if (next) beginCopiesAhead(*next, stop);
     succeeded = copyAndScan(std::move(copies), file1, copyPaths, stop);
   } catch (const std::exception& error) {
     displayError(stoppedReason(error) + "\n");

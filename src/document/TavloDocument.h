@@ -31,7 +31,6 @@ namespace tavlo {
 
 class MainRoutine;
 class PatientCopies;
-class CopyEnds;
 
 // The type name under which result documents are opened; every other type name is FASTQ input.
 inline constexpr std::string_view kResultDocumentTypeName = "TAVLOFile";
@@ -197,16 +196,13 @@ class TavloDocument final : public RunFeedback, public std::enable_shared_from_t
   // was stopped, which leaves nothing behind.
   bool copyAndScan(std::shared_ptr<PatientCopies> copies, const std::string& file1,
                    std::vector<std::string>& copyPaths, const platform::StopRequest& stop);
-  // `after`: as PatientCopies::Options::after.
   std::shared_ptr<PatientCopies> startCopies(const std::string& copyDir, const std::string& dir,
-                                             const std::vector<LaneFiles>& lanes, const platform::StopRequest& stop,
-                                             std::shared_ptr<CopyEnds> after = nullptr) const;
+                                             const std::vector<LaneFiles>& lanes,
+                                             const platform::StopRequest& stop) const;
   std::vector<LaneFiles> lanesToCopy(const RunDirectoryPatient& patient) const;
-  // A run directory's next patient's copies are begun as the patient before it begins, each read
-  // inflated once that patient's copy of it has ended (`before`); its task takes them, and
-  // anything else finds them discarded.
-  void beginCopiesAhead(const RunDirectoryPatient& patient, const std::shared_ptr<CopyEnds>& before,
-                        const platform::StopRequest& stop) noexcept;
+  // A run directory's next patient's copies are begun as the patient before it begins, so that
+  // its scan finds them well ahead; its task takes them, and anything else finds them discarded.
+  void beginCopiesAhead(const RunDirectoryPatient& patient, const platform::StopRequest& stop) noexcept;
   std::shared_ptr<PatientCopies> takeCopiesAhead(const std::string& read1Name);
   // A record in progress made from the run's catalogue on the main thread; none when its copy
   // of the catalogue cannot be made, which is reported as the failure of `patientNo`.

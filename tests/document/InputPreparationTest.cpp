@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -280,36 +279,6 @@ TEST_P(InputPreparationTest, LanesAreWrittenOneAfterTheOtherIntoTheCopyOfTheirRe
   EXPECT_EQ(m_message, "Read 1 and read 2 are needed for every lane.\n");
   EXPECT_EQ(namesIn(m_dir.path()), inputs);
 }
-// A job's next patient is inflated behind the one before, read by read: read 1 need not wait
-// for the slower read 2 before it, and a pair that cannot be copied still says it has ended.
-TEST(PatientCopiesInTurn, EachReadWaitsOnlyForTheSameReadOfThePatientBefore) {
-  test::TempDir dir{"tavlo-in-turn"};
-  writeFile(dir / "P_S2_L001_R1_001.fastq", "read 1\n");
-  writeFile(dir / "P_S2_L001_R2_001.fastq.gz", gzipMember("read 2\n"));
-  auto before = std::make_shared<CopyEnds>();
-  PatientCopies::Options options;
-  options.after = before;
-  PatientCopies copies(dir.path().string(), dir.path().string(), {"P_S2_L001_R1_001.fastq"},
-                       {"P_S2_L001_R2_001.fastq.gz"}, options);
-  const std::filesystem::path read1Copy = dir / "_P_S2_L001_R1_001.fastq";
-  const std::filesystem::path read2Copy = dir / "_P_S2_L001_R2_001.fastq";
-
-  before->end(0);
-  copies.ends()->waitForEnd(0);
-  EXPECT_EQ(readFile(read1Copy), "read 1\n");
-  EXPECT_FALSE(std::filesystem::exists(read2Copy)) << "read 2 began before read 2 of the patient before ended";
-
-  before->end(1);
-  std::string message;
-  ASSERT_TRUE(copies.wait(message)) << message;
-  EXPECT_EQ(readFile(read2Copy), "read 2\n");
-
-  PatientCopies unpaired(dir.path().string(), dir.path().string(), {"P_S2_L001_R1_001.fastq"}, {}, {});
-  unpaired.ends()->waitForEnd(0);
-  unpaired.ends()->waitForEnd(1);
-  EXPECT_FALSE(unpaired.wait(message));
-}
-
 INSTANTIATE_TEST_SUITE_P(Inflaters, InputPreparationTest,
                          ::testing::ValuesIn(platform::availableInflateEngines()),
                          [](const auto& info) {
