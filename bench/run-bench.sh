@@ -92,11 +92,12 @@ compare() { # label [pinning command...]
     "$label" "$gz" "$tv" "$(ratio "$tv" "$gz")"
 }
 
-# Paired runs, the one patient then the run directory of the same pairs, RUNS times; prints the
+# Paired runs, the one patient then the run directory of the same pairs, 3 x RUNS times (two
+# runs of under half a second each: their ratio needs more of them than the others); prints the
 # medians and their ratio.
 compare_run_directory() { # patients
   rm -f "$work/one" "$work/run"
-  for i in $(seq "$runs"); do
+  for i in $(seq $((runs * 3))); do
     seconds analyze >> "$work/one"
     seconds analyze_run_directory >> "$work/run"
   done
