@@ -78,7 +78,7 @@ int measure(const std::filesystem::path& catalogue, const std::filesystem::path&
   }
   makeWindowControllers(*document, view).windowDidLoad();
   StageSignal signal(stage);
-  document->setCheckpointObserver([&signal](platform::Checkpoint checkpoint) { signal.pass(checkpoint); });
+  document->setJobHooks({[&signal](platform::Checkpoint checkpoint) { signal.pass(checkpoint); }, {}});
 
   Clock::time_point start = Clock::now();
   if (!document->analyze()) return EXIT_FAILURE;

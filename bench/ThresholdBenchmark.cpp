@@ -8,14 +8,11 @@
 #include <cstdint>
 
 #include "calling/ResultCalc.h"
-#include "platform/PreferencesStore.h"
 
 namespace {
 
 void falsePositiveSearchWithUnderflowingTerms(benchmark::State& state) {
-  // The threshold search reads no preference; the store is there because every ResultCalc has one.
-  tavlo::platform::PreferencesStore preferences{"/nonexistent/tavlo-threshold-benchmark.plist"};
-  const tavlo::ResultCalc calc{preferences};
+  const tavlo::ResultCalc calc;  // the threshold search uses no setting
   const std::int64_t n = state.range(0);
   for (auto _ : state) {
     benchmark::DoNotOptimize(calc.noMutantReadsAtFalsePositiveThresholdForTotalNoReads(n, 0.9999, 0.01));

@@ -7,8 +7,9 @@
 #include "CliInterrupt.h"
 #include "CliOptions.h"
 #include "CliPreferenceValues.h"
-#include "CliWindowView.h"
+#include "CliJobReporter.h"
 #include "CliWorkingFolder.h"
+#include "calling/PreferenceTable.h"
 #include "calling/RunProvenance.h"
 #include "catalogue/CatalogueReader.h"
 #include "document/RunDirectoryScan.h"
@@ -18,8 +19,6 @@
 #include "platform/OverlayPreferences.h"
 #include "platform/PreferencesStore.h"
 #include "platform/WorkerPool.h"
-#include "scan/MainRoutine.h"
-#include "ui/WindowController.h"
 
 namespace tavlo::cli {
 
@@ -167,7 +166,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   const auto cataloguePath = options.value("--catalogue").value_or(defaultCataloguePath(executableDirectory()));
 
   platform::MainLoop loop;
-  CliWindowView view(loop);
+  CliJobReporter reporter(loop);
   std::string message;
   // These outlive the document, whose jobs use them.
   std::unique_ptr<platform::WorkerPool> ownWorkers;
@@ -179,14 +178,14 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   if (threads > 0) {
     ownWorkers = std::make_unique<platform::WorkerPool>(static_cast<std::size_t>(threads));
-    document->setWorkers(*ownWorkers);
+    document->jobOptions().workers = ownWorkers.get();
   }
-  if (readNames == "slash") document->setReadNameRule(ReadNameRule::slashSuffix);
+  if (readNames == "slash") document->jobOptions().readNameRule = ReadNameRule::slashSuffix;
   std::vector<std::string> commandLine = {"tavlo-cli", "analyze"};
   commandLine.insert(commandLine.end(), args.begin(), args.end());
   document->setProvenanceOrigin("tavlo-cli", TAVLO_VERSION, std::move(commandLine), defaultedAtStart);
   const AnalysedLanes analysedLanes = lanes == kEveryLane ? AnalysedLanes::all : AnalysedLanes::first;
-  document->setAnalysedLanes(analysedLanes);
+  document->jobOptions().lanes = analysedLanes;
   document->setOnlySampleNo(sampleNo);
   // A signal closes the document: the job stops at its next batch or copy block and removes
   // what it made, and the loop ends once it has.
@@ -201,26 +200,27 @@ int runAnalyze(const std::vector<std::string>& args) {
   std::error_code ec;
   if (all && std::filesystem::is_directory(input, ec)) {
     document->openRunDirectory(input);
-  } else if (!document->readFromURL(input, kFastqTypeName, view)) {
+  } else if (!document->readFromURL(input, kFastqTypeName, reporter)) {
     return kExitUsage;
   }
   if (listPatients) return listRunDirectoryPatients(document->fastqFileDir(), analysedLanes);
   if (const auto workDir = options.value("--work-dir")) {
     workingFolder = RunWorkingFolder::make(*workDir, preferences, problem);
     if (!workingFolder) return usageError("analyze", problem);
-    document->setWorkingDirectory(workingFolder->path());
+    document->jobOptions().workingDirectory = workingFolder->path().string();
   }
-  WindowController& window = makeWindowControllers(*document, view);
-  window.windowDidLoad();
+  // The defaults a window stores as it loads, stored as the desktop's own run would.
+  writeWindowLoadDefaults(preferences);
+  document->addJobListener(reporter);
   if (all ? document->analyzeAll() : document->analyze()) loop.run();
   if (const int signal = interrupts.signalReceived()) {
-    view.finishProgressLine();
+    reporter.finishProgressLine();
     return reportInterrupted(signal);
   }
 
-  const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
-  if (view.alertShown()) return kExitUsage;
-  if (all && patients.empty() && view.failedPatients() == 0) {
+  const auto& patients = document->results().summaryForEachPatientMutAr;
+  if (reporter.alertShown()) return kExitUsage;
+  if (all && patients.empty() && reporter.failedPatients() == 0) {
     std::cerr << "No patient found in " << document->fastqFileDir() << ".\n";
     return kExitUsage;
   }
@@ -229,7 +229,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   auto summary = options.value("--summary");
   const auto save = options.value("--save");
   if (!report && !summary && !save && !machineReadable.any()) summary = "-";
-  const RunOutcome outcome = view.failedPatients() == 0 ? RunOutcome::complete
+  const RunOutcome outcome = reporter.failedPatients() == 0 ? RunOutcome::complete
                              : patients.empty()         ? RunOutcome::nothingAnalysed
                                                         : RunOutcome::incomplete;
   OutputWriter output(outcome);

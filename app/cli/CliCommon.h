@@ -11,7 +11,7 @@
 
 #include "CliOptions.h"
 #include "CliOutput.h"
-#include "CliWindowView.h"
+#include "CliJobReporter.h"
 #include "calling/SummaryForEachPatient.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
@@ -60,7 +60,7 @@ void storeApplicationStartDefaults();
 // ones declared after it: the document reads the store and runs on the loop.
 struct ResultDocumentSession {
   platform::MainLoop loop;
-  CliWindowView view{loop};
+  CliJobReporter view{loop};
   platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
   std::shared_ptr<TavloDocument> document;
 

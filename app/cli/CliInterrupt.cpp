@@ -80,11 +80,13 @@ int reportInterrupted(int signal) {
 
 void holdAtCheckpointForTests(TavloDocument& document, std::string_view kind, InterruptWatcher& watcher) {
   auto said = std::make_shared<std::atomic<bool>>(false);
-  document.setCheckpointObserver([kind = std::string(kind), said, &watcher](platform::Checkpoint checkpoint) {
+  JobHooks hooks;
+  hooks.atCheckpoint = [kind = std::string(kind), said, &watcher](platform::Checkpoint checkpoint) {
     if (checkpointName(checkpoint) != kind) return;
     if (!said->exchange(true)) std::cerr << "tavlo-cli: held at " + kind + "\n" << std::flush;
     watcher.waitForSignal();
-  });
+  };
+  document.setJobHooks(std::move(hooks));
 }
 
 }  // namespace tavlo::cli

@@ -5,7 +5,7 @@
 #include "CliCommon.h"
 #include "CliOptions.h"
 #include "document/TavloDocument.h"
-#include "scan/MainRoutine.h"
+#include "calling/PreferenceTable.h"
 
 namespace tavlo::cli {
 
@@ -58,10 +58,10 @@ int runMerge(const std::vector<std::string>& args) {
   std::vector<SummaryForEachPatientPtr> patients;
   for (const std::string& path : options.positional) {
     if (!document->readFromURL(path, kResultDocumentTypeName, session.view)) return kExitUsage;
-    const auto& records = document->mainRoutine().summaryForEachPatientMutAr;
+    const auto& records = document->results().summaryForEachPatientMutAr;
     patients.insert(patients.end(), records.begin(), records.end());
   }
-  MainRoutine& run = document->mainRoutine();
+  DocumentResults& run = document->results();
   run.summaryForEachPatientMutAr = patients;
   run.selectedPatientRowNo = static_cast<std::int64_t>(patients.size()) - 1;
   document->setCanMakeSummaryTable(!patients.empty());

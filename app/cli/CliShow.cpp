@@ -6,8 +6,7 @@
 #include "CliOptions.h"
 #include "calling/RunProvenance.h"
 #include "document/TavloDocument.h"
-#include "scan/MainRoutine.h"
-#include "ui/WindowController.h"
+#include "calling/PreferenceTable.h"
 
 namespace tavlo::cli {
 
@@ -53,10 +52,10 @@ int runShow(const std::vector<std::string>& args) {
   if (!session.makeDocument()) return kExitUsage;
   const auto& document = session.document;
   if (!document->readFromURL(options.positional.front(), kResultDocumentTypeName, session.view)) return kExitUsage;
-  makeWindowControllers(*document, session.view).windowDidLoad();
+  writeWindowLoadDefaults(session.preferences);
 
-  const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
-  const auto& provenance = document->mainRoutine().mainMutDictionary.provenance;
+  const auto& patients = document->results().summaryForEachPatientMutAr;
+  const auto& provenance = document->results().mainMutDictionary.provenance;
   const platform::PlainValue* provenanceTree = provenance ? &*provenance : nullptr;
   const bool info = options.has("--info");
   if (info) std::cout << describeProvenance(provenanceTree) << std::flush;

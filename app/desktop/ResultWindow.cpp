@@ -185,7 +185,7 @@ void ResultWindow::buildMenus() {
 
 void ResultWindow::refreshActions() {
   for (const auto& [command, action] : m_actions)
-    action->setEnabled(validateMenuCommand(*m_controller, command, toStdString(withoutMnemonic(action->text()))));
+    action->setEnabled(validateMenuCommand(*m_controller, command));
 }
 
 void ResultWindow::userSelectionChanged() {
@@ -200,7 +200,7 @@ void ResultWindow::userSelectionChanged() {
 }
 
 void ResultWindow::copyReport() {
-  if (!validateMenuCommand(*m_controller, MenuCommand::copy, menuTitle(MenuCommand::copy))) return;
+  if (!validateMenuCommand(*m_controller, MenuCommand::copy)) return;
   putPlainTextOnClipboard(m_controller->copy());
 }
 
@@ -213,7 +213,7 @@ void ResultWindow::saveResults() {
   if (!m_document->validateUserInterfaceItem(DocumentAction::saveTAVLOFile)) return;
   // Archived now: what is saved is what the window shows at the command, whatever follows.
   auto prepared = std::make_shared<PreparedResultDocument>(
-      prepareResultDocument(m_document->mainRoutine(), m_document->runProvenance()));
+      prepareResultDocument(m_document->results(), m_document->runProvenance()));
   auto* panel =
       new QFileDialog(this, tr("Save Results"), toQString(m_document->fastqFileDir()), tr("Tavlo results (*.tavlo)"));
   panel->setAcceptMode(QFileDialog::AcceptSave);

@@ -114,7 +114,7 @@ int tour(const QString& outDir, const QString& demoRun) {
   saved &= grab(*results, outDir, "results.png");
 
   // The popover of a somatic DNA row that carries its false-positive rate.
-  const SummaryForEachPatient& patient = *results->document().mainRoutine().summaryForEachPatientMutAr[kShowcaseRow];
+  const SummaryForEachPatient& patient = *results->document().results().summaryForEachPatientMutAr[kShowcaseRow];
   for (std::size_t row = 0; row < patient.somaticDNAResultMutAr.size(); ++row) {
     if (patient.somaticDNAResultMutAr[row]->comment.empty()) continue;
     results->tableView(TableId::somaticDNAResult).selectRow(static_cast<int>(row));

@@ -277,8 +277,7 @@ void describeRnaQuality(const Mutation& marker, std::string& diagnosis, std::str
 
 // "<%ld copies": the copy number of a transcript that c control reads would still miss with a
 // probability of 1%, relative to the assumed copy number of the internal control.
-std::string detectionLimit(std::int64_t controlReads, platform::Preferences& preferences) {
-  const std::int64_t copyNumber = preference::readInteger(preferences, preference::kCopyNumberOfInternalControl);
+std::string detectionLimit(std::int64_t controlReads, std::int64_t copyNumber) {
   const double limit =
       (1.0 - std::exp(kLogOfOnePercent / static_cast<double>(controlReads))) * static_cast<double>(copyNumber);
   return text(vocab::kDetectionLimitPrefix) + formatLong(static_cast<std::int64_t>(limit)) +
@@ -332,7 +331,7 @@ void summarizeGermlineRNA(const MutDomainPtr& domain, SummaryForEachPatient& rec
 }
 
 void summarizeSomaticRNA(const MutDomainPtr& domain, PatientNumberOnce& rnaPatientNo, SummaryForEachPatient& record,
-                         platform::Preferences& preferences) {
+                         std::int64_t copyNumberOfInternalControl) {
   const auto& entries = domain->mutationMutAr;
   if (entries.empty()) return;
   bool anyRow = false;
@@ -358,7 +357,7 @@ void summarizeSomaticRNA(const MutDomainPtr& domain, PatientNumberOnce& rnaPatie
   } else if (namesInternalControl(first) && first.match != 0) {
     row->diagnosis = vocab::kNegative;
     row->numberOfReads = formatLong(first.match);
-    row->comment = detectionLimit(first.match, preferences);
+    row->comment = detectionLimit(first.match, copyNumberOfInternalControl);
   } else if (namesInternalControl(first)) {
     row->diagnosis = vocab::kControlNotWorking;
   } else {
@@ -411,10 +410,8 @@ double ResultCalc::noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int
 }
 
 void ResultCalc::calculateResult(MutDomain& domain) const {
-  const std::int64_t nD1Threshold = preference::readInteger(*m_preferences, preference::kND1Threshold);
-  preference::readInteger(*m_preferences, preference::kND2Threshold);  // repaired, used by no call
-  const bool calculateFalsePositiveRate =
-      preference::readBoolean(*m_preferences, preference::kCalculateFalsePositiveRate);
+  const std::int64_t nD1Threshold = m_settings.nD1Threshold;
+  const bool calculateFalsePositiveRate = m_settings.calculateFalsePositiveRate;
 
   if (domain.type == vocab::kTypeGermline) {
     if (domain.name == vocab::kGenotypedDomainName) callGenotype(domain);
@@ -440,7 +437,7 @@ void ResultCalc::summarizeResultForPatient(const std::string& patientNo, const M
     } else if (domain->type == vocab::kTypeGermlineMRNA) {
       summarizeGermlineRNA(domain, summaryForEachPatient);
     } else if (domain->type == vocab::kTypeFusionRNA) {
-      summarizeSomaticRNA(domain, rnaPatientNo, summaryForEachPatient, *m_preferences);
+      summarizeSomaticRNA(domain, rnaPatientNo, summaryForEachPatient, m_settings.copyNumberOfInternalControl);
     }
   }
 }

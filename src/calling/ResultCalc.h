@@ -5,16 +5,15 @@
 
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
-#include "platform/Preferences.h"
+#include "calling/RunSettings.h"
 
 namespace tavlo {
 
 // Read-count statistics, the per-entry calls and the per-patient report rows.
 class ResultCalc {
  public:
-  // The calls read their thresholds and switches from `preferences` at every call; the store
-  // outlives this object.
-  explicit ResultCalc(platform::Preferences& preferences) : m_preferences(&preferences) {}
+  // The calls use the thresholds and switches of `settings`, taken when the job started.
+  explicit ResultCalc(CallSettings settings = {}) : m_settings(settings) {}
 
   // Statistics: pure functions of their arguments.
   double p_nor(double x) const;
@@ -26,14 +25,14 @@ class ResultCalc {
   double noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int64_t n, double frequencyOfFalselyMutantReads,
                                                               double falsePositiveRate) const;
 
-  // Calls every entry of one domain from its counts, reading the preferences at every call.
+  // Calls every entry of one domain from its counts.
   void calculateResult(MutDomain& domain) const;
   // Turns the calls of a patient's catalogue copy into the record's report rows.
   void summarizeResultForPatient(const std::string& patientNo, const MutDomainList& mutDomains,
                                  SummaryForEachPatient& summaryForEachPatient) const;
 
  private:
-  platform::Preferences* m_preferences;
+  CallSettings m_settings;
 };
 
 }  // namespace tavlo

@@ -127,16 +127,12 @@ std::vector<RunProvenance::PreferenceReading> readPreferencesForProvenance(
   return readings;
 }
 
-void describeCatalogue(const std::filesystem::path& path, RunProvenance& provenance) {
+void describeCatalogue(const Catalogue& catalogue, RunProvenance& provenance) {
   std::error_code ec;
-  const std::filesystem::path whole = std::filesystem::absolute(path, ec);
-  provenance.cataloguePath = (ec ? path : whole.lexically_normal()).string();
-  provenance.catalogueSha256 = platform::sha256HexOfFile(path).value_or("");
-  std::ifstream file(path, std::ios::binary);
-  std::string line;
-  std::getline(file, line);
-  if (const std::size_t end = line.find('\r'); end != std::string::npos) line.resize(end);
-  provenance.catalogueThresholdLine = line;
+  const std::filesystem::path whole = std::filesystem::absolute(catalogue.path, ec);
+  provenance.cataloguePath = (ec ? catalogue.path : whole.lexically_normal()).string();
+  provenance.catalogueSha256 = catalogue.sha256;
+  provenance.catalogueThresholdLine = catalogue.thresholdLine;
 }
 
 RunProvenance::InputFile inputFile(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/Catalogue.h"
 #include "platform/PlainValue.h"
 #include "platform/Preferences.h"
 
@@ -57,8 +58,8 @@ std::vector<RunProvenance::PreferenceReading> readPreferencesForProvenance(
 std::set<std::string, std::less<>> absentPreferenceKeys(const platform::Preferences& store);
 
 // The catalogue's path, SHA-256 and threshold line (its first line, where a catalogue states what
-// it is and how its thresholds were set).
-void describeCatalogue(const std::filesystem::path& path, RunProvenance& provenance);
+// it is and how its thresholds were set), as it was read.
+void describeCatalogue(const Catalogue& catalogue, RunProvenance& provenance);
 
 // An input file with its size now.
 RunProvenance::InputFile inputFile(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "catalogue/WildCard.h"
 #include "platform/LineReader.h"
 #include "platform/NumberFormat.h"
+#include "platform/Sha256.h"
 
 namespace tavlo {
 
@@ -165,6 +167,18 @@ bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& doma
       if (!prepareForSearching(*entry, *domain, path, message)) return false;
   domains = std::move(read);
   return true;
+}
+
+std::shared_ptr<const Catalogue> readCatalogue(const std::filesystem::path& path, std::string& message) {
+  auto catalogue = std::make_shared<Catalogue>();
+  catalogue->path = path;
+  if (!setUpMutDomainsMutAr(path, catalogue->mutDomains, message)) return nullptr;
+  catalogue->sha256 = platform::sha256HexOfFile(path).value_or("");
+  std::ifstream file(path, std::ios::binary);
+  std::getline(file, catalogue->thresholdLine);
+  if (const std::size_t end = catalogue->thresholdLine.find('\r'); end != std::string::npos)
+    catalogue->thresholdLine.resize(end);
+  return catalogue;
 }
 
 std::filesystem::path defaultCataloguePath(const std::filesystem::path& executableDir) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calling/SummaryForEachPatient.h"
+#include "document/JobListener.h"
 #include "scan/RunFeedback.h"
 
 namespace tavlo {
@@ -18,24 +19,6 @@ class TavloDocument;
 
 // The six tables of a document window.
 enum class TableId { patientsNo, germlineDNAResult, somaticDNAResult, germlineRNAResult, somaticRNAResult, popover };
-
-// A patient whose analysis failed, as a job tells its window; the error log has the message.
-struct PatientFailure {
-  std::string patientNo;
-  std::string reason;  // the line logged for it, without its line end
-  std::vector<std::string> files;     // the patient's two input files, with their folder
-  std::vector<std::string> messages;  // every message logged for the patient, the reason last
-};
-
-// How far a job has got with one patient, for a progress display. Every patient the job takes
-// up passes copying (its scan reads the copies as they grow), then scanning once both copies
-// are made, then finished when its run has completed; a failed patient stops where it failed.
-struct PatientProgress {
-  enum class Phase { copying, scanning, finished };
-  Phase phase;
-  std::string file1;            // the patient's read-1 file name
-  std::int64_t inputBytes = 0;  // copying: the size of its two input files together
-};
 
 // Shows modal alerts. Needed before a document has a window (opening an unpaired file),
 // so it stands apart from the window itself.
@@ -47,16 +30,15 @@ class AlertPresenter {
   virtual void runAlert(const std::string& messageText, const std::string& informativeText) = 0;
 };
 
-// What a document needs from its window. The front end's window controller implements it;
-// the document calls it on the main thread only.
-class DocumentWindow : public AlertPresenter {
+// What a document needs from its window, which is also the listener of its jobs. The front
+// end's window controller implements it; the document calls it on the main thread only.
+class DocumentWindow : public AlertPresenter, public JobListener {
  public:
   // Whether the analyze buttons are enabled: a job may start only then.
   virtual bool analyzeButtonsEnabled() const = 0;
   // The selected rows of the patient list, for the clipboard report.
   virtual const std::set<std::size_t>& selectedRowIndexes() const = 0;
 
-  virtual void setFieldText(WindowField field, const std::string& text) = 0;
   virtual void setControls(bool analyzeButtonsEnabled, bool indicator) = 0;
   // Appends to the error log and brings its window to the front.
   virtual void appendToErrorLog(const std::string& message) = 0;
@@ -68,12 +50,6 @@ class DocumentWindow : public AlertPresenter {
   virtual void updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record) = 0;
   // Opens the result detail popover for row `row` of a result table; nothing for no such row.
   virtual void showPopover(TableId table, std::int64_t row) = 0;
-  // A patient of the job under way has reached a new phase.
-  virtual void notifyPatientProgress(const PatientProgress& progress) = 0;
-  // A patient of the job under way failed; called after its message is in the error log.
-  virtual void notifyPatientFailed(const PatientFailure& failure) = 0;
-  // The job that was started last has ended.
-  virtual void notifyJobFinished() = 0;
 };
 
 // How a front end makes the window of a document: called once the document is read.

@@ -7,7 +7,7 @@
 #include "platform/KeyedArchivePlist.h"
 #include "platform/NumberFormat.h"
 #include "platform/WholeFileReader.h"
-#include "scan/MainRoutine.h"
+#include "document/DocumentResults.h"
 
 namespace tavlo {
 
@@ -36,7 +36,7 @@ bool readWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
 
 }  // namespace
 
-PreparedResultDocument prepareResultDocument(MainRoutine& mainRoutine, const platform::PlainValue* provenance) {
+PreparedResultDocument prepareResultDocument(DocumentResults& mainRoutine, const platform::PlainValue* provenance) {
   mainRoutine.mainMutDictionary =
       MainMutDictionary{mainRoutine.summaryForEachPatientMutAr, mainRoutine.selectedPatientRowNo,
                         provenance ? std::optional(*provenance) : std::nullopt};
@@ -56,7 +56,7 @@ bool writeResultDocument(const PreparedResultDocument& document, const fs::path&
   return false;
 }
 
-bool readResultDocument(const fs::path& path, MainRoutine& mainRoutine, bool& canMakeSummaryTable,
+bool readResultDocument(const fs::path& path, DocumentResults& mainRoutine, bool& canMakeSummaryTable,
                         std::string& message) {
   std::vector<std::uint8_t> bytes;
   std::string reason;

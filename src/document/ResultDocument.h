@@ -9,7 +9,7 @@
 
 namespace tavlo {
 
-class MainRoutine;
+struct DocumentResults;
 
 // A result document archived when the save command is given, to be written once the user has
 // chosen where. `failure` says why archiving failed (empty when it worked).
@@ -22,7 +22,7 @@ struct PreparedResultDocument {
 // selected row replaces the run's mainMutDictionary and is archived at once, so later changes
 // to the run do not reach the file.
 // `provenance`, when given, goes under the root's "provenance" key.
-PreparedResultDocument prepareResultDocument(MainRoutine& mainRoutine,
+PreparedResultDocument prepareResultDocument(DocumentResults& results,
                                              const platform::PlainValue* provenance = nullptr);
 
 // The second half, after the user chose `path`: writes the archive atomically (a temporary file
@@ -38,7 +38,7 @@ PreparedResultDocument prepareResultDocument(MainRoutine& mainRoutine,
 // was restored. False with "The file <path> is not a readable result document: <reason>" when the
 // file cannot be read, is no keyed archive, or does not hold a well-formed result document; the
 // run is then untouched and the document is not to be opened.
-[[nodiscard]] bool readResultDocument(const std::filesystem::path& path, MainRoutine& mainRoutine,
+[[nodiscard]] bool readResultDocument(const std::filesystem::path& path, DocumentResults& results,
                                       bool& canMakeSummaryTable, std::string& message);
 
 }  // namespace tavlo

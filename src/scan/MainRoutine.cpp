@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "calling/PreferenceTable.h"
 #include "platform/NumberFormat.h"
 #include "scan/ReadNames.h"
 #include "scan/ReadPairBatch.h"
@@ -11,101 +10,78 @@
 
 namespace tavlo {
 
-MainRoutine::MainRoutine(RunFeedback& mainDocument, platform::Preferences& preferences, MutDomainList mutDomains,
-                         platform::WorkerPool& workers)
-    : resultCalc(preferences),
-      mutDomains(std::move(mutDomains)),
-      mainDocument(&mainDocument),
-      preferences(&preferences),
-      workers(&workers) {
-  summaryForEachPatient = SummaryForEachPatient::initWithMutDomains(this->mutDomains);
-}
+MainRoutine::MainRoutine(RunFeedback& feedback, const RunSettings& settings)
+    : m_feedback(feedback), m_settings(settings), m_resultCalc(settings.calls) {}
 
 MainRoutine::~MainRoutine() = default;
 
-bool MainRoutine::execute() {
-  const SummaryForEachPatient& record = *summaryForEachPatient;
-  mainDocument->showField(WindowField::file1, record.file1);
-  mainDocument->showField(WindowField::file2, record.file2);
-  bool scanned = false;
-  try {
-    scanned = prepareSeqR1andR2andCallPickupMatches();
-  } catch (...) {
-    removeFilesOfFailedRun();
-    throw;
-  }
+bool MainRoutine::execute(const PatientScan& scan) {
+  SummaryForEachPatient& record = *scan.record;
+  m_feedback.showField(WindowField::file1, record.file1);
+  m_feedback.showField(WindowField::file2, record.file2);
+  bool scanned = prepareSeqR1andR2andCallPickupMatches(scan);
   // A file the run is to keep and cannot name fails the patient, as one it cannot write does.
-  if (scanned && keepsUnassignedReads()) scanned = nameUnassignedReads();
+  if (scanned && m_settings.leaveFileForFailedToBeAssignedReads) scanned = nameUnassignedReads();
   if (!scanned) {
-    removeFilesOfFailedRun();
+    removeFilesOfFailedRun(scan);
     return false;
   }
-  mainDocument->showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
-  mainDocument->showField(WindowField::readsMapped, formatLong(record.readsMapped));
-  mainDocument->showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
-  summarizeResult();
-  cleanupFiles();
+  m_feedback.showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
+  m_feedback.showField(WindowField::readsMapped, formatLong(record.readsMapped));
+  m_feedback.showField(WindowField::readsFailedToBeMapped, formatLong(record.readsFailedToBeMapped));
+  summarizeResult(record);
+  cleanupFiles(scan.copyPaths);
   return true;
 }
 
 bool MainRoutine::nameUnassignedReads() {
   if (!m_unassignedReads || m_unassignedReads->keep()) return true;
-  mainDocument->displayError(scan_messages::cannotWrite(m_unassignedReads->path(), m_unassignedReads->failure()));
+  m_feedback.displayError(scan_messages::cannotWrite(m_unassignedReads->path(), m_unassignedReads->failure()));
   return false;
 }
 
-void MainRoutine::summarizeResult() {
-  SummaryForEachPatient& record = *summaryForEachPatient;
-  for (const MutDomainPtr& domain : record.mutDomains) resultCalc.calculateResult(*domain);
-  resultCalc.summarizeResultForPatient(record.patientNo, record.mutDomains, record);
+void MainRoutine::summarizeResult(SummaryForEachPatient& record) const {
+  for (const MutDomainPtr& domain : record.mutDomains) m_resultCalc.calculateResult(*domain);
+  m_resultCalc.summarizeResultForPatient(record.patientNo, record.mutDomains, record);
 }
 
-bool MainRoutine::keepsCopies() const {
-  return preference::readBoolean(*preferences, preference::kLeaveIntermediateFiles);
-}
-
-bool MainRoutine::keepsUnassignedReads() const {
-  return preference::readBoolean(*preferences, preference::kLeaveFileForFailedToBeAssignedReads);
-}
-
-void MainRoutine::removeFilesOfFailedRun() {
+void MainRoutine::removeFilesOfFailedRun(const PatientScan& scan) {
   // A stopped run leaves nothing it made; a failed one keeps its copies only when asked to.
   m_unassignedReads.reset();
+  const bool stopped = scan.stop.stopRequested();
   // Copies that failed made nothing at the paths: older files there stay, as when a copy fails
   // before any scan.
-  if (!stopRequest.stopRequested() && followedCopies != nullptr && !followedCopies->waitUntilMade()) return;
-  if (!stopRequest.stopRequested() && keepsCopies()) {
+  if (!stopped && scan.followedCopies != nullptr && !scan.followedCopies->waitUntilMade()) return;
+  if (!stopped && m_settings.leaveIntermediateFiles) {
     std::error_code ignored;
-    if (!expandedTemporaryFilesFullPathAr.empty())
-      std::filesystem::remove(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]), ignored);
+    if (!scan.copyPaths.empty()) std::filesystem::remove(unassignedReadsPathFor(scan.copyPaths[0]), ignored);
     return;
   }
-  removeWorkingFiles(expandedTemporaryFilesFullPathAr);
+  removeWorkingFiles(scan.copyPaths);
 }
 
-void MainRoutine::cleanupFiles() {
+void MainRoutine::cleanupFiles(const std::vector<std::string>& copyPaths) {
   // Named by now where it is kept; else it goes, and an older file of that name with it.
   const bool unassignedReadsKept = m_unassignedReads && m_unassignedReads->kept();
   // An unnamed file frees its blocks as it closes, which waits for the disk.
   releaseOnRemovals(std::shared_ptr<UnassignedReadsFile>(std::move(m_unassignedReads)));
   std::vector<std::string> files;
-  if (!keepsCopies()) files = expandedTemporaryFilesFullPathAr;
-  if (!unassignedReadsKept && !expandedTemporaryFilesFullPathAr.empty())
-    files.push_back(unassignedReadsPathFor(expandedTemporaryFilesFullPathAr[0]));
-  removals.async([files = std::move(files)] {
+  if (!m_settings.leaveIntermediateFiles) files = copyPaths;
+  if (!unassignedReadsKept && !copyPaths.empty()) files.push_back(unassignedReadsPathFor(copyPaths[0]));
+  m_removals.async([files = std::move(files)] {
     std::error_code ignored;
     for (const std::string& file : files) std::filesystem::remove(file, ignored);
   });
 }
 
 void MainRoutine::waitForRemovals() {
-  removals.sync([] {});
+  m_removals.sync([] {});
 }
 
 void MainRoutine::releaseBatches() { m_batchPool.reset(); }
 
-ReadPairBatchPool& MainRoutine::batchPoolFor(const ReadMatcher& matcher) {
-  const std::size_t capacity = batchesInFlightFor(workers->threadCount());
+ReadPairBatchPool& MainRoutine::batchPoolFor(const ReadMatcher& matcher, const platform::WorkerPool& workers) {
+  const std::size_t capacity = batchesInFlightFor(workers.threadCount());
   if (m_batchPool)
     m_batchPool->startScan(matcher, capacity);
   else
@@ -114,7 +90,7 @@ ReadPairBatchPool& MainRoutine::batchPoolFor(const ReadMatcher& matcher) {
 }
 
 void MainRoutine::releaseOnRemovals(std::shared_ptr<void> files) {
-  removals.async([files = std::move(files)]() mutable { files.reset(); });
+  m_removals.async([files = std::move(files)]() mutable { files.reset(); });
 }
 
 void removeWorkingFiles(const std::vector<std::string>& copyPaths) {

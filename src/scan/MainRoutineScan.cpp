@@ -68,15 +68,16 @@ bool cutAndHandOverBatches(RecordCutter& read1, RecordCutter& read2, ReadPairBat
 
 }  // namespace
 
-bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
-  SummaryForEachPatient& record = *summaryForEachPatient;
-  RunFeedback& feedback = *mainDocument;
-  const std::string read1Path = expandedTemporaryFilesFullPathAr.size() > 0 ? expandedTemporaryFilesFullPathAr[0] : "";
-  const std::string read2Path = expandedTemporaryFilesFullPathAr.size() > 1 ? expandedTemporaryFilesFullPathAr[1] : "";
+bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan) {
+  SummaryForEachPatient& record = *scan.record;
+  RunFeedback& feedback = m_feedback;
+  FollowedCopies* const followedCopies = scan.followedCopies;
+  const std::string read1Path = scan.copyPaths.size() > 0 ? scan.copyPaths[0] : "";
+  const std::string read2Path = scan.copyPaths.size() > 1 ? scan.copyPaths[1] : "";
   std::error_code ignored;
   // A copy that failed fails the patient with its own message: what the scan made of its bytes
   // is not reported.
-  const auto failWith = [this, &feedback](const std::string& message) {
+  const auto failWith = [followedCopies, &feedback](const std::string& message) {
     if (followedCopies == nullptr || followedCopies->waitUntilMade()) feedback.displayError(message);
     return false;
   };
@@ -110,7 +111,7 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     }
     // Open, the copies are read to the end without their names: a run killed from here on
     // leaves no copy behind. (Followed copies are named only when they are kept.)
-    if (followedCopies == nullptr && !keepsCopies()) {
+    if (followedCopies == nullptr && !m_settings.leaveIntermediateFiles) {
       std::filesystem::remove(read1Path, ignored);
       std::filesystem::remove(read2Path, ignored);
     }
@@ -118,13 +119,13 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches() {
     // Declared in this order so that, on every way out, the workers finish first, then the
     // merge steps, and only then the matcher goes; the batches stay for the job's next scan.
     const ReadMatcher matcher(record.mutDomains);
-    ReadPairBatchPool& pool = batchPoolFor(matcher);
+    ReadPairBatchPool& pool = batchPoolFor(matcher, *scan.workers);
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
-    platform::TaskGroup group(*workers);
+    platform::TaskGroup group(*scan.workers);
     bool finished = true;
     try {
-      finished = cutAndHandOverBatches(read1, read2, pool, merger, group, matcher, readNameRule, feedback,
-                                       stopRequest);
+      finished = cutAndHandOverBatches(read1, read2, pool, merger, group, matcher, scan.readNameRule, feedback,
+                                       scan.stop);
     } catch (...) {
       merger.failOnCurrentException();
     }

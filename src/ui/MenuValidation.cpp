@@ -20,27 +20,22 @@ std::string_view menuTitle(MenuCommand command) {
   return "Cancel";
 }
 
-std::optional<bool> applicationValidateMenuItem(std::string_view title) {
-  if (title.find("Preferences") != std::string_view::npos) return true;
-  return std::nullopt;
-}
-
-bool validateMenuCommand(const WindowController& window, MenuCommand command, std::string_view title) {
+bool validateMenuCommand(const WindowController& window, MenuCommand command) {
   const TavloDocument& document = window.tavloDocument();
   switch (command) {
-    case MenuCommand::preferences: return applicationValidateMenuItem(title).value_or(true);
+    case MenuCommand::preferences: return true;  // the application's: always available
     case MenuCommand::saveResults: return document.validateUserInterfaceItem(DocumentAction::saveTAVLOFile);
     case MenuCommand::makeSummaryTable: return document.validateUserInterfaceItem(DocumentAction::makeSummaryTable);
     // A menu item that stands for a button is available when the button is.
     case MenuCommand::analyze:
-    case MenuCommand::analyzeAll: return window.validateMenuItem(title).value_or(window.analyzeButtonsEnabled());
+    case MenuCommand::analyzeAll: return window.validateMenuItem(command).value_or(window.analyzeButtonsEnabled());
     // Cancel stops a running job; with none running it would do nothing.
-    case MenuCommand::cancel: return window.validateMenuItem(title).value_or(window.indicator());
+    case MenuCommand::cancel: return window.validateMenuItem(command).value_or(window.indicator());
     case MenuCommand::copy:
     case MenuCommand::showErrorLog:
     case MenuCommand::showThresholds: break;
   }
-  return window.validateMenuItem(title).value_or(true);
+  return window.validateMenuItem(command).value_or(true);
 }
 
 }  // namespace tavlo

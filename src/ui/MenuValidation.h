@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 namespace tavlo {
@@ -23,15 +22,11 @@ enum class MenuCommand {
 // The title a menu shows for the command.
 std::string_view menuTitle(MenuCommand command);
 
-// The application's own rule: an item whose title contains "Preferences" is always enabled;
-// none for any other title.
-std::optional<bool> applicationValidateMenuItem(std::string_view title);
-
 // Whether a document window's command is enabled, decided by the one that handles it: the
-// application (Preferences), the window by the item's title (Copy, Show Error Log, Show ND1 and
-// ND2 Threshold), the document (Save Results, Make Summary Table). Where the handler leaves the
-// answer open, Analyze and Analyze All follow the analyze buttons, Cancel is enabled while a
-// job runs, and any other command is enabled. `title` is the item's title without mnemonics.
-bool validateMenuCommand(const WindowController& window, MenuCommand command, std::string_view title);
+// application (Preferences), the window (Copy, Show Error Log, Show ND1 and ND2 Threshold), the
+// document (Save Results, Make Summary Table). Where the handler leaves the answer open,
+// Analyze and Analyze All follow the analyze buttons, Cancel is enabled while a job runs, and
+// any other command is enabled. The command decides, never the title a menu shows for it.
+bool validateMenuCommand(const WindowController& window, MenuCommand command);
 
 }  // namespace tavlo

@@ -81,13 +81,14 @@ TextColour textColourForResultText(std::string_view text) {
   return TextColour::black;
 }
 
-WindowController::WindowController(TavloDocument& tavloDocument, MainRoutine& mainRoutine)
-    : m_tavloDocument(&tavloDocument), m_mainRoutine(&mainRoutine) {}
+WindowController::WindowController(TavloDocument& tavloDocument) : m_tavloDocument(&tavloDocument) {}
+
+DocumentResults& WindowController::results() const { return m_tavloDocument->results(); }
 
 void WindowController::windowDidLoad() {
   setControls(m_analyzeButtonsEnabled, false);
   writeWindowLoadDefaults(m_tavloDocument->preferences());
-  updateWindowFromSummaryForEachPatient(*m_mainRoutine->summaryForEachPatient);
+  updateWindowFromSummaryForEachPatient(*results().summaryForEachPatient);
   // A result document opened from disk is for viewing only: no analysis, no saving again.
   if (m_tavloDocument->fileType() == kResultDocumentTypeName) setControls(false, m_indicator);
 }
@@ -102,19 +103,19 @@ void WindowController::showRecordFields(const SummaryForEachPatient& record) {
 
 void WindowController::updateWindowFromSummaryForEachPatient(const SummaryForEachPatient& record) {
   showRecordFields(record);
-  const std::int64_t row = m_mainRoutine->selectedPatientRowNo;
+  const std::int64_t row = results().selectedPatientRowNo;
   if (row >= 0) selectRowIndexes({static_cast<std::size_t>(row)});
 }
 
 const SummaryForEachPatient* WindowController::currentPatient() const {
-  const auto& patients = m_mainRoutine->summaryForEachPatientMutAr;
-  const std::int64_t row = m_mainRoutine->selectedPatientRowNo;
+  const auto& patients = results().summaryForEachPatientMutAr;
+  const std::int64_t row = results().selectedPatientRowNo;
   if (row < 0 || static_cast<std::size_t>(row) >= patients.size()) return nullptr;
   return patients[static_cast<std::size_t>(row)].get();
 }
 
 std::size_t WindowController::numberOfRowsInTableView(TableId table) const {
-  if (table == TableId::patientsNo) return m_mainRoutine->summaryForEachPatientMutAr.size();
+  if (table == TableId::patientsNo) return results().summaryForEachPatientMutAr.size();
   if (table == TableId::popover) return m_popoverDomain ? m_popoverDomain->mutationMutAr.size() : 0;
   const SummaryForEachPatient* patient = currentPatient();
   if (patient == nullptr) return 0;
@@ -129,7 +130,7 @@ std::size_t WindowController::numberOfRowsInTableView(TableId table) const {
 
 std::string WindowController::objectValue(TableId table, std::string_view column, std::size_t row) const {
   if (table == TableId::patientsNo) {
-    const auto& patients = m_mainRoutine->summaryForEachPatientMutAr;
+    const auto& patients = results().summaryForEachPatientMutAr;
     return row < patients.size() ? patients[row]->patientNo : std::string();
   }
   if (table == TableId::popover) {
@@ -159,7 +160,7 @@ std::optional<TextColour> WindowController::textColourForCell(TableId table, std
 }
 
 void WindowController::selectRowIndexes(const std::set<std::size_t>& rows, std::optional<std::size_t> mostRecentRow) {
-  const std::size_t rowCount = m_mainRoutine->summaryForEachPatientMutAr.size();
+  const std::size_t rowCount = results().summaryForEachPatientMutAr.size();
   std::set<std::size_t> selection;
   for (std::size_t row : rows) {
     if (row < rowCount) selection.insert(row);
@@ -179,8 +180,8 @@ void WindowController::selectRowIndexes(const std::set<std::size_t>& rows, std::
 void WindowController::tableViewSelectionDidChange(TableId table) {
   // An emptied selection keeps the previous patient on show.
   if (table != TableId::patientsNo || m_selectedRows.empty()) return;
-  m_mainRoutine->selectedPatientRowNo = m_selectedRow;
-  const SummaryForEachPatient& patient = *m_mainRoutine->summaryForEachPatientMutAr[static_cast<std::size_t>(m_selectedRow)];
+  results().selectedPatientRowNo = m_selectedRow;
+  const SummaryForEachPatient& patient = *results().summaryForEachPatientMutAr[static_cast<std::size_t>(m_selectedRow)];
   showRecordFields(patient);
   setNoticeVisible(NoticeId::germlineDNAResult, anyRow(patient.germlineDNAResultMutAr, [](const ReportGermlineDNA& row) {
                      return row.allelicType == v::kMutantHomozygous || row.allelicType == v::kHeterozygous ||
@@ -198,11 +199,13 @@ void WindowController::tableViewSelectionDidChange(TableId table) {
   for (TableId resultTable : kResultTables) reloadTable(resultTable);
 }
 
-std::optional<bool> WindowController::validateMenuItem(std::string_view title) const {
-  if (title.find("Show Error Log") != std::string_view::npos) return true;
-  if (title.find("Show ND1 and ND2 Threshold") != std::string_view::npos) return true;
-  if (title.find("Copy") != std::string_view::npos) return !m_selectedRows.empty();
-  return std::nullopt;
+std::optional<bool> WindowController::validateMenuItem(MenuCommand command) const {
+  switch (command) {
+    case MenuCommand::showErrorLog:
+    case MenuCommand::showThresholds: return true;
+    case MenuCommand::copy: return !m_selectedRows.empty();
+    default: return std::nullopt;
+  }
 }
 
 bool WindowController::analyze() { return m_tavloDocument->analyze(); }
@@ -236,7 +239,7 @@ void WindowController::appendToErrorLog(const std::string& message) {
 void WindowController::reloadTable(TableId table) {
   if (table == TableId::patientsNo) {
     // Rows that no longer exist leave the selection, as a table drops them on reloading.
-    const std::size_t rowCount = m_mainRoutine->summaryForEachPatientMutAr.size();
+    const std::size_t rowCount = results().summaryForEachPatientMutAr.size();
     if (!m_selectedRows.empty() && *m_selectedRows.rbegin() >= rowCount) {
       std::set<std::size_t> remaining(m_selectedRows.begin(), m_selectedRows.lower_bound(rowCount));
       std::optional<std::size_t> mostRecent;
@@ -258,15 +261,27 @@ void WindowController::runAlert(const std::string& messageText, const std::strin
   if (m_view != nullptr) m_view->runAlert(messageText, informativeText);
 }
 
-void WindowController::notifyPatientProgress(const PatientProgress& progress) {
+void WindowController::jobRefused(const std::string& alert) { runAlert(alert, ""); }
+
+void WindowController::jobMessage(const std::string& message) { appendToErrorLog(message); }
+
+void WindowController::jobFieldChanged(WindowField field, const std::string& text) { setFieldText(field, text); }
+
+void WindowController::jobPatientProgress(const PatientProgress& progress) {
   if (m_view != nullptr) m_view->patientProgressChanged(progress);
 }
 
-void WindowController::notifyPatientFailed(const PatientFailure& failure) {
-  if (m_view != nullptr) m_view->patientFailed(failure);
+void WindowController::jobPatientFinished(const PatientOutcome& outcome) {
+  if (outcome.kind != PatientOutcome::Kind::analysed) {
+    if (m_view != nullptr) m_view->patientFailed(outcome.failure);
+    return;
+  }
+  // The patient just listed becomes the one on show.
+  reloadTable(TableId::patientsNo);
+  selectRowIndexes({results().summaryForEachPatientMutAr.size() - 1}, std::nullopt);
 }
 
-void WindowController::notifyJobFinished() {
+void WindowController::jobEnded() {
   if (m_view != nullptr) m_view->jobFinished();
 }
 
@@ -301,7 +316,7 @@ bool WindowController::fillPopover(TableId table, std::int64_t row) {
   }
   // A row the table does not have is no double-click on a row.
   if (!domain && table != TableId::patientsNo && table != TableId::popover) return false;
-  m_popoverRecord = m_mainRoutine->summaryForEachPatientMutAr[static_cast<std::size_t>(m_mainRoutine->selectedPatientRowNo)];
+  m_popoverRecord = results().summaryForEachPatientMutAr[static_cast<std::size_t>(results().selectedPatientRowNo)];
   m_popoverComment = std::move(comment);
   m_popoverDomain = std::move(domain);
   return true;
@@ -310,7 +325,7 @@ bool WindowController::fillPopover(TableId table, std::int64_t row) {
 WindowController& makeWindowControllers(TavloDocument& document, WindowView& view) {
   WindowController* made = nullptr;
   document.makeWindowControllers([&view, &made](TavloDocument& owner) {
-    auto controller = std::make_unique<WindowController>(owner, owner.mainRoutine());
+    auto controller = std::make_unique<WindowController>(owner);
     controller->setView(&view);
     made = controller.get();
     return controller;

@@ -10,12 +10,13 @@
 
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
+#include "document/DocumentResults.h"
 #include "document/DocumentWindow.h"
+#include "ui/MenuValidation.h"
 #include "ui/WindowView.h"
 
 namespace tavlo {
 
-class MainRoutine;
 class TavloDocument;
 
 // The colours a result cell's text is drawn in.
@@ -39,8 +40,8 @@ TextColour textColourForResultText(std::string_view text);
 // forwards the window's commands to the document. A WindowView renders it. Main thread only.
 class WindowController final : public DocumentWindow {
  public:
-  // `tavloDocument` owns the controller and outlives it; `mainRoutine` is the document's run.
-  WindowController(TavloDocument& tavloDocument, MainRoutine& mainRoutine);
+  // `tavloDocument` owns the controller and outlives it; the tables show its results.
+  explicit WindowController(TavloDocument& tavloDocument);
 
   // The view that renders the window; it must outlive the controller or be replaced first.
   // Without a view the state is still kept (and alerts are answered at once).
@@ -48,7 +49,6 @@ class WindowController final : public DocumentWindow {
   WindowView* view() const { return m_view; }
 
   TavloDocument& tavloDocument() const { return *m_tavloDocument; }
-  MainRoutine& mainRoutine() const { return *m_mainRoutine; }
 
   // Once the window is built: indicator off, the "copyNumberOfInternalControl" default, the
   // record in progress shown, and the analyze buttons disabled for a result document.
@@ -87,9 +87,9 @@ class WindowController final : public DocumentWindow {
   const MutDomainPtr& mutDomainUsedForPopover() const { return m_popoverDomain; }
   const std::string& popoverCommentText() const { return m_popoverComment; }
 
-  // Menu validation by the item's title: true or false for the titles this window decides
-  // ("Show Error Log", "Show ND1 and ND2 Threshold", "Copy"), none for the platform's default.
-  std::optional<bool> validateMenuItem(std::string_view title) const;
+  // Menu validation: true or false for the commands this window decides (Show Error Log, Show
+  // ND1 and ND2 Threshold, Copy), none for the others.
+  std::optional<bool> validateMenuItem(MenuCommand command) const;
 
   // Commands of the window.
   bool analyze();                            // the document's analyze(): true when a job started
@@ -100,15 +100,20 @@ class WindowController final : public DocumentWindow {
   void showErrorLogWindow();
 
   // What the document does to the window.
-  void setFieldText(WindowField field, const std::string& text) override;
+  void setFieldText(WindowField field, const std::string& text);
   void setControls(bool analyzeButtonsEnabled, bool indicator) override;
   void appendToErrorLog(const std::string& message) override;
   void reloadTable(TableId table) override;
   void reloadPatientAndResultTables() override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
-  void notifyPatientProgress(const PatientProgress& progress) override;
-  void notifyPatientFailed(const PatientFailure& failure) override;
-  void notifyJobFinished() override;
+
+  // What the document's jobs tell the window.
+  void jobRefused(const std::string& alert) override;
+  void jobMessage(const std::string& message) override;
+  void jobFieldChanged(WindowField field, const std::string& text) override;
+  void jobPatientProgress(const PatientProgress& progress) override;
+  void jobPatientFinished(const PatientOutcome& outcome) override;
+  void jobEnded() override;
 
   // Fills the popover from row `row` of a result table of the current patient; false when
   // there is no such row or no current patient (nothing changes then).
@@ -118,12 +123,12 @@ class WindowController final : public DocumentWindow {
 
  private:
   static std::size_t index(WindowField field) { return static_cast<std::size_t>(field); }
+  DocumentResults& results() const;
   const SummaryForEachPatient* currentPatient() const;
   void showRecordFields(const SummaryForEachPatient& record);
   void setNoticeVisible(NoticeId notice, bool visible);
 
   TavloDocument* m_tavloDocument;  // owns this controller
-  MainRoutine* m_mainRoutine;      // owned by the document
   WindowView* m_view = nullptr;    // owned by the front end
 
   std::array<std::string, 5> m_fieldTexts;

@@ -72,22 +72,23 @@ class ResultCalcCalling : public ::testing::Test {
 
   Result callSomatic(std::int64_t normalReads, std::int64_t mutantReads, std::int64_t minimumReads = 0) {
     MutDomain domain = somatic(normalReads, mutantReads, minimumReads);
-    m_calc.calculateResult(domain);
+    calc().calculateResult(domain);
     EXPECT_TRUE(resultOf(*domain.mutationMutAr[0]) == Result{}) << "the normal entry gets no call";
     return resultOf(*domain.mutationMutAr[1]);
   }
 
   test::ScopedPreferences m_preferences;
   platform::PreferencesStore m_store = m_preferences.store();
-  ResultCalc m_calc{m_store};
+  // Made anew for every call, with the settings as the store holds them then, as a job takes them.
+  ResultCalc calc() { return ResultCalc(readRunSettings(m_store).calls); }
 };
 
 const Result kPrevious{"previous", "previous ratio", "previous comment"};
 const Result kNegative{std::string(vocab::kNegative), "", ""};
 
 TEST_F(ResultCalcCalling, SomaticCallsAtTwoThousandInformativeReads) {
-  ASSERT_EQ(m_calc.noMutantReadsAtFalseNegativeThresholdForTotalNoReads(2000, 0.005, 0.01), 2);
-  ASSERT_EQ(m_calc.noMutantReadsAtFalsePositiveThresholdForTotalNoReads(2000, 0.001, 0.01), 6);
+  ASSERT_EQ(calc().noMutantReadsAtFalseNegativeThresholdForTotalNoReads(2000, 0.005, 0.01), 2);
+  ASSERT_EQ(calc().noMutantReadsAtFalsePositiveThresholdForTotalNoReads(2000, 0.001, 0.01), 6);
   const Result positive100{std::string(vocab::kPositive), "10.0%", "0.0000000001"};
   EXPECT_EQ(callSomatic(1900, 100), positive100);
   EXPECT_EQ(callSomatic(1994, 6).ratio, "0.6%");
@@ -103,8 +104,8 @@ TEST_F(ResultCalcCalling, SomaticCallsAtTwoThousandInformativeReads) {
 }
 
 TEST_F(ResultCalcCalling, NegativeWinsWhereTheThresholdsCross) {
-  ASSERT_EQ(m_calc.noMutantReadsAtFalseNegativeThresholdForTotalNoReads(5000, 0.005, 0.01), 13);
-  ASSERT_EQ(m_calc.noMutantReadsAtFalsePositiveThresholdForTotalNoReads(5000, 0.001, 0.01), 11);
+  ASSERT_EQ(calc().noMutantReadsAtFalseNegativeThresholdForTotalNoReads(5000, 0.005, 0.01), 13);
+  ASSERT_EQ(calc().noMutantReadsAtFalsePositiveThresholdForTotalNoReads(5000, 0.001, 0.01), 11);
   EXPECT_EQ(callSomatic(4988, 12), kNegative);
   EXPECT_EQ(callSomatic(4987, 13), kNegative);
   EXPECT_EQ(callSomatic(4986, 14).call, vocab::kPositive);
@@ -132,9 +133,9 @@ TEST_F(ResultCalcCalling, NoPositiveWithoutAMutantRead) {
     mutant.referenceFrequencyOfTheMutantReads = 0.0001;
     mutant.allowableFalsePositiveRate = 0.05;
     const std::int64_t t = c.normalReads + c.mutantReads;
-    ASSERT_EQ(m_calc.noMutantReadsAtFalseNegativeThresholdForTotalNoReads(t, 0.005, 0.01), -1) << t;
-    ASSERT_EQ(m_calc.noMutantReadsAtFalsePositiveThresholdForTotalNoReads(t, 0.0001, 0.05), 0) << t;
-    m_calc.calculateResult(domain);
+    ASSERT_EQ(calc().noMutantReadsAtFalseNegativeThresholdForTotalNoReads(t, 0.005, 0.01), -1) << t;
+    ASSERT_EQ(calc().noMutantReadsAtFalsePositiveThresholdForTotalNoReads(t, 0.0001, 0.05), 0) << t;
+    calc().calculateResult(domain);
     EXPECT_EQ(resultOf(mutant), c.expected) << c.normalReads << " + " << c.mutantReads;
   }
 }
@@ -180,7 +181,7 @@ TEST_F(ResultCalcCalling, DeepCoverageKeepsAClearNegative) {
 TEST_F(ResultCalcCalling, AnUnreachableFalsePositiveRateNeverCallsPositive) {
   MutDomain domain = somatic(0, 1000);
   domain.mutationMutAr[1]->allowableFalsePositiveRate = 0.0;
-  m_calc.calculateResult(domain);
+  calc().calculateResult(domain);
   EXPECT_EQ(resultOf(*domain.mutationMutAr[1]), kPrevious);
 }
 
@@ -188,7 +189,7 @@ TEST_F(ResultCalcCalling, SomaticDomainWithOneEntryIsLeftAlone) {
   MutDomain domain = somatic(1000, 0);
   domain.mutationMutAr.pop_back();
   domain.mutationMutAr[0]->posNegDetectedOrAlleleType = "previous";
-  m_calc.calculateResult(domain);
+  calc().calculateResult(domain);
   EXPECT_EQ(domain.mutationMutAr[0]->posNegDetectedOrAlleleType, "previous");
 }
 
@@ -210,7 +211,7 @@ TEST_F(ResultCalcCalling, GenotypeOfBim) {
     first->mutantCellRatio = "x";
     first->comment = "y";
     MutDomain domain = domainOf("BIM", vocab::kTypeGermline, {first, second});
-    m_calc.calculateResult(domain);
+    calc().calculateResult(domain);
     EXPECT_EQ(resultOf(*first), (Result{std::string(c.call), "", ""})) << c.a << "/" << c.b;
     EXPECT_EQ(second->posNegDetectedOrAlleleType, "untouched");
   }
@@ -225,7 +226,7 @@ TEST_F(ResultCalcCalling, DomainsWithoutARuleOrWithoutTheirEntriesGetNoCall) {
   domains.push_back(domainOf("OAZ1", vocab::kTypeGermlineMRNA, {}));
   domains.push_back(domainOf("ALK", vocab::kTypeFusionRNA, {}));
   for (MutDomain& domain : domains) {
-    m_calc.calculateResult(domain);
+    calc().calculateResult(domain);
     for (const MutationPtr& e : domain.mutationMutAr) EXPECT_EQ(resultOf(*e), Result{}) << domain.name;
   }
 }
@@ -234,37 +235,37 @@ TEST_F(ResultCalcCalling, GermlineTranscriptIsDetectedByAnyRead) {
   auto other = entry("other", 7);
   MutDomain seen = domainOf("OAZ1", vocab::kTypeGermlineMRNA, {entry("OAZ1", 5), other});
   seen.mutationMutAr[0]->comment = "old";
-  m_calc.calculateResult(seen);
+  calc().calculateResult(seen);
   EXPECT_EQ(resultOf(*seen.mutationMutAr[0]), (Result{std::string(vocab::kDetected), "", ""}));
   EXPECT_EQ(resultOf(*other), Result{});
 
   MutDomain unseen = domainOf("OAZ1", vocab::kTypeGermlineMRNA, {entry("OAZ1", 0)});
-  m_calc.calculateResult(unseen);
+  calc().calculateResult(unseen);
   EXPECT_EQ(unseen.mutationMutAr[0]->posNegDetectedOrAlleleType, vocab::kNotDetectedCall);
 }
 
 TEST_F(ResultCalcCalling, FusionDomainWithInternalControl) {
   MutDomain domain = domainOf("ALK", vocab::kTypeFusionRNA,
                               {entry("ALK internal control", 5), entry("EML4-ALK v1", 0), entry("EML4-ALK v2", 0)});
-  m_calc.calculateResult(domain);
+  calc().calculateResult(domain);
   EXPECT_EQ(resultOf(*domain.mutationMutAr[0]), (Result{std::string(vocab::kDetected), "", ""}));
   EXPECT_EQ(resultOf(*domain.mutationMutAr[1]), (Result{std::string(vocab::kNegative), "", ""}));
   EXPECT_EQ(resultOf(*domain.mutationMutAr[2]),
             (Result{std::string(vocab::kNegative), "", std::string(vocab::kCopiesComment)}));
 
   domain.mutationMutAr[1]->match = 3;
-  m_calc.calculateResult(domain);
+  calc().calculateResult(domain);
   EXPECT_EQ(domain.mutationMutAr[1]->posNegDetectedOrAlleleType, vocab::kPositive);
   EXPECT_EQ(domain.mutationMutAr[2]->comment, "");
 
   domain.mutationMutAr[1]->match = 0;
   domain.mutationMutAr[0]->match = 0;
-  m_calc.calculateResult(domain);
+  calc().calculateResult(domain);
   EXPECT_EQ(domain.mutationMutAr[0]->posNegDetectedOrAlleleType, vocab::kNotDetectedCall);
   EXPECT_EQ(domain.mutationMutAr[2]->comment, "");
 
   MutDomain controlOnly = domainOf("ROS1", vocab::kTypeFusionRNA, {entry("ROS1 control", 2)});
-  m_calc.calculateResult(controlOnly);
+  calc().calculateResult(controlOnly);
   EXPECT_EQ(resultOf(*controlOnly.mutationMutAr[0]),
             (Result{std::string(vocab::kDetected), "", std::string(vocab::kCopiesComment)}));
 }
@@ -272,13 +273,13 @@ TEST_F(ResultCalcCalling, FusionDomainWithInternalControl) {
 TEST_F(ResultCalcCalling, FusionDomainWithoutControlCallsEveryEntry) {
   MutDomain domain = domainOf("RET", vocab::kTypeFusionRNA, {entry("KIF5B-RET", 4), entry("CCDC6-RET", 0)});
   domain.mutationMutAr[1]->comment = "kept";
-  m_calc.calculateResult(domain);
+  calc().calculateResult(domain);
   EXPECT_EQ(resultOf(*domain.mutationMutAr[0]), (Result{std::string(vocab::kPositive), "", ""}));
   EXPECT_EQ(resultOf(*domain.mutationMutAr[1]), (Result{std::string(vocab::kNegative), "", "kept"}));
 
   // "Control" with a capital letter is no internal control.
   MutDomain capital = domainOf("NTRK", vocab::kTypeFusionRNA, {entry("Control", 0), entry("ETV6-NTRK3", 0)});
-  m_calc.calculateResult(capital);
+  calc().calculateResult(capital);
   EXPECT_EQ(capital.mutationMutAr[0]->posNegDetectedOrAlleleType, vocab::kNegative);
 }
 

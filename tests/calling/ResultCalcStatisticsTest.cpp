@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "calling/ResultCalc.h"
-#include "platform/PreferencesStore.h"
 
 namespace tavlo {
 namespace {
 
-// The statistics read no preference; the calculator is made with a store all the same.
-platform::PreferencesStore unreadPreferences("unread-preferences.plist");
-const ResultCalc calc{unreadPreferences};
+// The statistics use no setting.
+const ResultCalc calc;
 
 TEST(ResultCalcNormal, MatchesKnownValuesOfPhi) {
   EXPECT_EQ(calc.p_nor(0.0), 0.5);

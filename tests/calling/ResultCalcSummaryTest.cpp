@@ -51,7 +51,7 @@ class ResultCalcSummary : public ::testing::Test {
   SummaryForEachPatient summarize(const MutDomainList& domains) {
     SummaryForEachPatient record;
     record.mutDomains = domains;
-    m_calc.summarizeResultForPatient("7", domains, record);
+    calc().summarizeResultForPatient("7", domains, record);
     return record;
   }
 
@@ -66,7 +66,8 @@ class ResultCalcSummary : public ::testing::Test {
 
   test::ScopedPreferences m_preferences;
   platform::PreferencesStore m_store = m_preferences.store();
-  ResultCalc m_calc{m_store};
+  // Made anew for every call, with the settings as the store holds them then, as a job takes them.
+  ResultCalc calc() { return ResultCalc(readRunSettings(m_store).calls); }
 };
 
 TEST_F(ResultCalcSummary, FirstDnaRowAndFirstSomaticRnaRowCarryThePatientNumber) {
@@ -220,7 +221,7 @@ TEST_F(ResultCalcSummary, DetectionLimitReadsTheCopyNumberEachTime) {
 
 TEST_F(ResultCalcSummary, CallingThenSummaryOfAControlDomain) {
   const auto alk = domainOf("ALK", vocab::kTypeFusionRNA, {{"ALK control", 100}, {"EML4-ALK", 0}});
-  m_calc.calculateResult(*alk);
+  calc().calculateResult(*alk);
   const auto record = summarize({alk});
   ASSERT_EQ(record.somaticRNAResultMutAr.size(), 1u);
   EXPECT_EQ(record.somaticRNAResultMutAr[0]->comment, "<4500 copies");
@@ -237,7 +238,7 @@ TEST_F(ResultCalcSummary, GermlineListsAreReplacedAndSomaticListsAppended) {
   const auto oaz1 = domainOf("OAZ1", vocab::kTypeGermlineMRNA, {{"OAZ1", 0, "NotDetected"}});
   const auto kras = domainOf("KRAS", vocab::kTypeSomaticDNA, {{"normal"}, {"G12D", 0, kNegative}});
   const auto ret = domainOf("RET", vocab::kTypeFusionRNA, {{"KIF5B-RET", 0, kNegative}});
-  m_calc.summarizeResultForPatient("7", {bim, oaz1, kras, ret}, record);
+  calc().summarizeResultForPatient("7", {bim, oaz1, kras, ret}, record);
 
   ASSERT_EQ(record.germlineDNAResultMutAr.size(), 1u);
   EXPECT_EQ(record.germlineDNAResultMutAr[0]->mutDomain, bim);
@@ -254,7 +255,7 @@ TEST_F(ResultCalcSummary, EmptyListChangesNothing) {
   SummaryForEachPatient record;
   const auto kept = std::make_shared<ReportGermlineDNA>();
   record.germlineDNAResultMutAr = {kept};
-  m_calc.summarizeResultForPatient("7", {}, record);
+  calc().summarizeResultForPatient("7", {}, record);
   ASSERT_EQ(record.germlineDNAResultMutAr.size(), 1u);
   EXPECT_EQ(record.germlineDNAResultMutAr[0], kept);
   EXPECT_TRUE(record.somaticDNAResultMutAr.empty());

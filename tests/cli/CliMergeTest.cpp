@@ -50,8 +50,8 @@ SavedResults readSaved(const fs::path& path) {
   } else if (!document->readFromURL(path, tavlo::kResultDocumentTypeName, view)) {
     ADD_FAILURE() << path << " cannot be read";
   } else {
-    saved.records = document->mainRoutine().summaryForEachPatientMutAr;
-    saved.selectedRow = document->mainRoutine().selectedPatientRowNo;
+    saved.records = document->results().summaryForEachPatientMutAr;
+    saved.selectedRow = document->results().selectedPatientRowNo;
   }
   return saved;
 }

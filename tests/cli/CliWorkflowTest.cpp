@@ -45,7 +45,7 @@ std::vector<tavlo::SummaryForEachPatientPtr> recordsOf(const fs::path& path) {
     ADD_FAILURE() << path << " cannot be read " << message;
     return {};
   }
-  return document->mainRoutine().summaryForEachPatientMutAr;
+  return document->results().summaryForEachPatientMutAr;
 }
 
 std::vector<std::string> namesIn(const fs::path& dir) {

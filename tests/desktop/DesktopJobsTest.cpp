@@ -49,11 +49,11 @@ class PatientGate {
  public:
   explicit PatientGate(std::chrono::milliseconds cap) : m_cap(cap) {}
   void install(TavloDocument& document) {
-    document.setPatientTaskObserver([this](std::int64_t) {
+    document.setJobHooks({{}, [this](std::int64_t) {
       if (m_began.fetch_add(1) > 0) return;
       std::unique_lock lock(m_mutex);
       m_wake.wait_for(lock, m_cap, [this] { return m_released; });
-    });
+    }});
   }
   void release() {
     {
@@ -153,7 +153,7 @@ void DesktopJobsTest::analyzeAllShowsWhatTheControllerSays() {
     QCOMPARE(widgets.totalNumberOfReadsTextField->text(),
              toQString(controller.fieldText(WindowField::totalNumberOfReads)));
     QCOMPARE(widgets.file1TextField->text(),
-             toQString(controller.mainRoutine().summaryForEachPatientMutAr[static_cast<std::size_t>(row)]->file1));
+             toQString(controller.tavloDocument().results().summaryForEachPatientMutAr[static_cast<std::size_t>(row)]->file1));
     for (NoticeId notice : kNotices) {
       QCOMPARE(noticeLabel(*window, notice).isVisibleTo(window), controller.noticeVisible(notice));
       noticesShown += controller.noticeVisible(notice) ? 1 : 0;

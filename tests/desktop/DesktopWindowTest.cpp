@@ -104,10 +104,10 @@ void DesktopWindowTest::menuItemsFollowTheWindowState() {
 
   std::atomic<bool> held{true};
   std::atomic<int> began{0};
-  window->document().setPatientTaskObserver([&](std::int64_t) {
+  window->document().setJobHooks({{}, [&](std::int64_t) {
     if (began.fetch_add(1) > 0) return;
     while (held.load()) std::this_thread::yield();
-  });
+  }});
   QTest::mouseClick(window->widgets().analyzeAllButton, Qt::LeftButton);
   QTRY_COMPARE(began.load(), 1);
   QCOMPARE(enabledStates(*window), QString("0") + "1" + "1" + "1" + "0" + "0" + "0" + "0" + "1");  // busy
@@ -159,7 +159,7 @@ void DesktopWindowTest::popoverListsTheDomainAndClosesOnAnOutsideClick() {
 
   // Patient 7: a somatic DNA row with a false-positive rate.
   clickRow(window->tableView(TableId::patientsNo), 3);
-  const SummaryForEachPatient& patient = *window->document().mainRoutine().summaryForEachPatientMutAr[3];
+  const SummaryForEachPatient& patient = *window->document().results().summaryForEachPatientMutAr[3];
   int withRate = -1;
   for (std::size_t row = 0; row < patient.somaticDNAResultMutAr.size() && withRate < 0; ++row)
     if (!patient.somaticDNAResultMutAr[row]->comment.empty()) withRate = static_cast<int>(row);

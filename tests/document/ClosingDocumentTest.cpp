@@ -91,7 +91,7 @@ TEST_P(ClosingDocumentTest, ReturnsWhileTheJobRunsAndTheJobLeavesOnlyTheInputs) 
   writeInputs(param.compressed);
   ASSERT_TRUE(open(*m_inputs.begin()));
   CheckpointGate gate(param.at);
-  m_document->setCheckpointObserver([&gate](Checkpoint checkpoint) { gate.pass(checkpoint); });
+  m_document->setJobHooks({[&gate](Checkpoint checkpoint) { gate.pass(checkpoint); }, {}});
   ASSERT_TRUE(param.wholeDirectory ? m_document->analyzeAll() : m_document->analyze());
   EXPECT_NE(gate.waitUntilReached(), std::this_thread::get_id()) << "the job's work runs off the main thread";
 
@@ -122,8 +122,8 @@ TEST_P(ClosingDocumentTest, ReturnsWhileTheJobRunsAndTheJobLeavesOnlyTheInputs) 
   ASSERT_TRUE(m_document->analyze());
   runUntilJobFinished();
   EXPECT_EQ(m_view.errorLog, "");
-  ASSERT_EQ(m_document->mainRoutine().summaryForEachPatientMutAr.size(), 1u);
-  EXPECT_EQ(m_document->mainRoutine().summaryForEachPatientMutAr[0]->totalNumberOfReads, 3000);
+  ASSERT_EQ(m_document->results().summaryForEachPatientMutAr.size(), 1u);
+  EXPECT_EQ(m_document->results().summaryForEachPatientMutAr[0]->totalNumberOfReads, 3000);
   EXPECT_EQ(namesIn(m_run.path()), m_inputs);
 }
 

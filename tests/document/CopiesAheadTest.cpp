@@ -54,7 +54,7 @@ class CopiesAheadTest : public ::testing::Test {
   }
   std::vector<std::string> listedPatients() const {
     std::vector<std::string> listed;
-    for (const SummaryForEachPatientPtr& patient : m_document->mainRoutine().summaryForEachPatientMutAr)
+    for (const SummaryForEachPatientPtr& patient : m_document->results().summaryForEachPatientMutAr)
       listed.push_back(patient->patientNo + ":" + std::to_string(patient->totalNumberOfReads));
     return listed;
   }
@@ -98,8 +98,9 @@ TEST_F(CopiesAheadTest, CopiesMadeAheadForAPatientACancelledJobSkipsAreRemoved) 
   const std::filesystem::path aheadCopy = m_run / "_P3_S3_L001_R2_001.fastq";
   bool patientTwoBegun = false;  // job thread only
   bool sawCopyAhead = false;
-  m_document->setPatientTaskObserver([&](std::int64_t sampleNo) { patientTwoBegun = sampleNo == 2; });
-  m_document->setCheckpointObserver([&](platform::Checkpoint checkpoint) {
+  JobHooks hooks;
+  hooks.atPatient = [&](std::int64_t sampleNo) { patientTwoBegun = sampleNo == 2; };
+  hooks.atCheckpoint = [&](platform::Checkpoint checkpoint) {
     if (checkpoint != platform::Checkpoint::scanBatch || !patientTwoBegun) return;
     // Patient 2 is being scanned: once patient 3's copies are made ahead, the user cancels.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -108,7 +109,8 @@ TEST_F(CopiesAheadTest, CopiesMadeAheadForAPatientACancelledJobSkipsAreRemoved) 
     sawCopyAhead = std::filesystem::exists(aheadCopy);
     m_document->setCancelOperationFlag(true);
     patientTwoBegun = false;
-  });
+  };
+  m_document->setJobHooks(std::move(hooks));
   runDirectoryJob();
 
   EXPECT_TRUE(sawCopyAhead) << "patient 3's copies were begun while patient 2 was scanned";

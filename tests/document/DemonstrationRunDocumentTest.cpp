@@ -42,7 +42,7 @@ TEST(DemonstrationRunDocument, AnalysedRunSavedAndOpenedAgainKeepsEveryFieldAndT
   makeWindowControllers(*analysed, view).windowDidLoad();
   ASSERT_TRUE(analysed->analyzeAll());
   loop.run();
-  const auto& records = analysed->mainRoutine().summaryForEachPatientMutAr;
+  const auto& records = analysed->results().summaryForEachPatientMutAr;
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(view.errorLog, "");
   ASSERT_TRUE(analysed->saveTAVLOFile(dir / "run.tavlo", message)) << message;
@@ -51,10 +51,10 @@ TEST(DemonstrationRunDocument, AnalysedRunSavedAndOpenedAgainKeepsEveryFieldAndT
   ASSERT_TRUE(opened) << message;
   test::RecordingView openedView;
   ASSERT_TRUE(opened->readFromURL(dir / "run.tavlo", kResultDocumentTypeName, openedView));
-  const auto& reopened = opened->mainRoutine().summaryForEachPatientMutAr;
+  const auto& reopened = opened->results().summaryForEachPatientMutAr;
   test::expectSameRecords(records, reopened);
   EXPECT_FALSE(test::shareAnyObject(records, reopened));
-  EXPECT_EQ(opened->mainRoutine().selectedPatientRowNo, 4);
+  EXPECT_EQ(opened->results().selectedPatientRowNo, 4);
   EXPECT_TRUE(opened->canMakeSummaryTable());
   for (const auto& record : reopened) {
     EXPECT_TRUE(everyRowUsesADomainOf(record->germlineDNAResultMutAr, record->mutDomains));

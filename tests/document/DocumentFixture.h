@@ -182,7 +182,7 @@ class DocumentTest : public ::testing::Test {
     m_loop.drainPending();
   }
 
-  MainRoutine& run() { return m_document->mainRoutine(); }
+  DocumentResults& run() { return m_document->results(); }
 
   TempDir m_catalogueDir{"tavlo-catalogue"};
   TempDir m_run{"tavlo-run"};

@@ -121,7 +121,7 @@ struct Outcome {
 };
 
 // Analyses the input in `run`, a folder emptied first, so that every way names the same paths.
-Outcome analyse(const test::TempDir& run, const InputCase& input, TavloDocument::InputReading reading,
+Outcome analyse(const test::TempDir& run, const InputCase& input, InputReading reading,
                 bool keepFiles) {
   for (const auto& entry : std::filesystem::directory_iterator(run.path())) std::filesystem::remove_all(entry);
   test::TempDir config("tavlo-input-reading-config");
@@ -144,7 +144,7 @@ Outcome analyse(const test::TempDir& run, const InputCase& input, TavloDocument:
       TavloDocument::create(loop, preferences, config / "catalogue.txt", message);
   EXPECT_NE(document, nullptr) << message;
   if (!document) return {};
-  document->setInputReading(reading);
+  document->jobOptions().inputReading = reading;
   EXPECT_TRUE(document->readFromURL(run / read1Name, kFastqTypeName, view));
   makeWindowControllers(*document, view).windowDidLoad();
   EXPECT_TRUE(document->analyze());
@@ -153,7 +153,7 @@ Outcome analyse(const test::TempDir& run, const InputCase& input, TavloDocument:
 
   Outcome outcome;
   outcome.errorLog = view.errorLog;
-  for (const SummaryForEachPatientPtr& patient : document->mainRoutine().summaryForEachPatientMutAr) {
+  for (const SummaryForEachPatientPtr& patient : document->results().summaryForEachPatientMutAr) {
     outcome.counts.push_back(patient->totalNumberOfReads);
     outcome.counts.push_back(patient->readsFailedToBeMapped);
     for (const MutDomainPtr& domain : patient->mutDomains)
@@ -169,7 +169,7 @@ Outcome analyse(const test::TempDir& run, const InputCase& input, TavloDocument:
 }
 
 TEST(InputReading, EveryWayOfReadingTheInputsGivesTheSameAnalysis) {
-  std::vector<TavloDocument::InputReading> readings;
+  std::vector<InputReading> readings;
   for (platform::InflateEngine engine : platform::availableInflateEngines()) {
     readings.push_back({true, engine});
     readings.push_back({false, engine});

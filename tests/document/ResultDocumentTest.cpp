@@ -13,7 +13,7 @@
 #include "calling/ResultArchiveCoding.h"
 #include "document/ResultDocument.h"
 #include "platform/PreferencesStore.h"
-#include "scan/MainRoutine.h"
+#include "document/DocumentResults.h"
 #include "scan/RunFeedback.h"
 #include "support/DamagedResultDocuments.h"
 #include "support/RealData.h"
@@ -26,17 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SilentFeedback final : public RunFeedback {
- public:
-  void displayError(const std::string&) override {}
-  void showField(WindowField, const std::string&) override {}
-};
-
-// A document's analysis run, with an empty catalogue: a result document needs none.
+// A document's results, with no catalogue: a result document needs none.
 struct AnalysisRun {
-  SilentFeedback feedback;
-  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
-  MainRoutine routine{feedback, preferences, {}};
+  DocumentResults routine;
 };
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -46,7 +38,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-void save(MainRoutine& run, const fs::path& path, const platform::PlainValue* provenance = nullptr) {
+void save(DocumentResults& run, const fs::path& path, const platform::PlainValue* provenance = nullptr) {
   std::string message;
   ASSERT_TRUE(writeResultDocument(prepareResultDocument(run, provenance), path, message)) << message;
 }

@@ -30,7 +30,7 @@ std::set<std::string> leftovers(const std::filesystem::path& dir) {
   return names;
 }
 
-std::vector<std::string> patientNumbers(const MainRoutine& run) {
+std::vector<std::string> patientNumbers(const DocumentResults& run) {
   std::vector<std::string> numbers;
   for (const auto& record : run.summaryForEachPatientMutAr) numbers.push_back(record->patientNo);
   return numbers;
@@ -48,8 +48,8 @@ TEST(TavloDocumentCreation, RefusesACatalogueThatCannotBeRead) {
 TEST_F(DocumentTest, ANewDocumentHasAnEmptyRunAndCannotMakeASummaryTable) {
   EXPECT_TRUE(run().summaryForEachPatientMutAr.empty());
   EXPECT_EQ(run().selectedPatientRowNo, -1);
-  ASSERT_EQ(run().mutDomains.size(), 1u);
-  EXPECT_EQ(run().mutDomains[0]->name, "KRAS");
+  ASSERT_EQ(m_document->catalogue().mutDomains.size(), 1u);
+  EXPECT_EQ(m_document->catalogue().mutDomains[0]->name, "KRAS");
   EXPECT_FALSE(m_document->canMakeSummaryTable());
   EXPECT_FALSE(m_document->validateUserInterfaceItem(DocumentAction::makeSummaryTable));
 }
@@ -130,7 +130,7 @@ TEST_F(DocumentTest, ASinglePatientJobListsAndSelectsThePatient) {
   EXPECT_EQ(m_window->errorLogText(), "");
   EXPECT_TRUE(leftovers(m_run.path()).empty());
   // The record in progress was made afresh: the run's own catalogue keeps no counts.
-  EXPECT_EQ(run().mutDomains[0]->mutationMutAr[0]->match, 0);
+  EXPECT_EQ(m_document->catalogue().mutDomains[0]->mutationMutAr[0]->match, 0);
 }
 
 TEST_F(DocumentTest, AFailedSinglePatientJobLogsAndListsNothing) {
@@ -235,7 +235,7 @@ TEST_F(DocumentTest, ADirectoryWithoutPatientsEmptiesTheListSilently) {
   EXPECT_TRUE(run().summaryForEachPatientMutAr.empty());
   EXPECT_EQ(run().selectedPatientRowNo, -1);
   EXPECT_TRUE(m_window->selectedRowIndexes().empty());
-  EXPECT_FALSE(m_window->validateMenuItem("Copy").value());
+  EXPECT_FALSE(m_window->validateMenuItem(MenuCommand::copy).value());
   EXPECT_TRUE(m_view.alerts.empty());
   EXPECT_EQ(m_window->errorLogText(), "");
   EXPECT_TRUE(m_view.buttonsEnabled);
@@ -251,10 +251,10 @@ TEST_F(DocumentTest, CancellingDuringPatientTwoOfFiveListsTheFirstTwoOnly) {
   }
   ASSERT_TRUE(open("P1_S1_L001_R1_001.fastq"));
   std::vector<std::int64_t> started;  // written on the job's queue, read after the job
-  m_document->setPatientTaskObserver([&](std::int64_t sampleNo) {
+  m_document->setJobHooks({{}, [&](std::int64_t sampleNo) {
     started.push_back(sampleNo);
     if (sampleNo == 2) m_window->cancelOperation();
-  });
+  }});
   ASSERT_TRUE(m_document->analyzeAll());
   runUntilJobFinished();
 
@@ -268,7 +268,7 @@ TEST_F(DocumentTest, CancellingDuringPatientTwoOfFiveListsTheFirstTwoOnly) {
 
   // The next directory job clears the request and analyses everyone.
   started.clear();
-  m_document->setPatientTaskObserver([&](std::int64_t sampleNo) { started.push_back(sampleNo); });
+  m_document->setJobHooks({{}, [&](std::int64_t sampleNo) { started.push_back(sampleNo); }});
   ASSERT_TRUE(m_document->analyzeAll());
   runUntilJobFinished();
   EXPECT_EQ(patientNumbers(run()), (std::vector<std::string>{"1", "2", "3", "4", "5"}));

@@ -28,7 +28,7 @@ class WorkingDirectoryTest : public test::DocumentTest {
   void SetUp() override {
     DocumentTest::SetUp();
     m_preferences.setValue(preference::kLeaveFileForFailedToBeAssignedReads.key, true);
-    m_document->setWorkingDirectory(m_work.path());
+    m_document->jobOptions().workingDirectory = std::filesystem::path(m_work.path()).string();
   }
   void TearDown() override {
     m_preferences.removeValueForKey(preference::kLeaveFileForFailedToBeAssignedReads.key);

@@ -179,7 +179,7 @@ TEST(FastqScan, SlashSuffixesAgreeOnlyUnderTheirOwnRule) {
       SCOPED_TRACE(c.read1Name + " / " + c.read2Name + (rule == ReadNameRule::exact ? ", exact" : ", slash suffix"));
       const bool agree = rule == ReadNameRule::exact ? c.agreeWhenExact : c.agreeWithSlashSuffix;
       ScanFixture scan(oneEntryCatalogue());
-      scan.routine.readNameRule = rule;
+      scan.patient.readNameRule = rule;
       scan.writeInputs(record(c.read1Name, "ACGT") + record("@second", "ACGT"),
                        record(c.read2Name, "ACGT") + record("@second", "ACGT"));
       EXPECT_EQ(scan.scan(), agree);

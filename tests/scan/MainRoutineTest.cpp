@@ -31,7 +31,7 @@ void storeKeepPreference(const std::optional<platform::PreferenceValue>& value) 
 
 // What a job does before every execute: a fresh record from the run's catalogue.
 void startPatient(ScanFixture& scan) {
-  scan.routine.summaryForEachPatient = SummaryForEachPatient::initWithMutDomains(scan.routine.mutDomains);
+  scan.startRecord();
   scan.record().file1 = "P1_S3_L001_R1_001.fastq.gz";
   scan.record().file2 = "P1_S3_L001_R2_001.fastq.gz";
   scan.record().patientNo = "3";
@@ -46,16 +46,12 @@ void writeTenPairs(ScanFixture& scan) {
 
 }  // namespace
 
-TEST(MainRoutine, NewRunHoldsAnEmptyPatientListAndACopyOfTheCatalogue) {
+TEST(MainRoutine, APatientsRecordCountsIntoACopyOfTheCatalogue) {
   ScanFixture scan(catalogue());
-  EXPECT_TRUE(scan.routine.summaryForEachPatientMutAr.empty());
-  EXPECT_EQ(scan.routine.selectedPatientRowNo, -1);
-  EXPECT_EQ(scan.routine.preferences, &scan.preferences);
-  EXPECT_EQ(scan.routine.mainDocument, &scan.feedback);
   const auto& copy = scan.record().mutDomains;
   ASSERT_EQ(copy.size(), 1u);
-  EXPECT_NE(copy[0], scan.routine.mutDomains[0]);
-  EXPECT_NE(copy[0]->mutationMutAr[0], scan.routine.mutDomains[0]->mutationMutAr[0]);
+  EXPECT_NE(copy[0], scan.catalogue[0]);
+  EXPECT_NE(copy[0]->mutationMutAr[0], scan.catalogue[0]->mutationMutAr[0]);
   EXPECT_EQ(copy[0]->mutationMutAr[1]->coreSeq, "GGAGCAGATGGCGTAG");
 }
 
@@ -64,7 +60,7 @@ TEST(MainRoutine, ExecuteScansCallsSummarisesAndCleansUp) {
   ScanFixture scan(catalogue());
   startPatient(scan);
   writeTenPairs(scan);
-  ASSERT_TRUE(scan.routine.execute());
+  ASSERT_TRUE(scan.execute());
 
   EXPECT_EQ(scan.record().totalNumberOfReads, 10);
   EXPECT_EQ(scan.record().readsMapped, 6);
@@ -72,7 +68,7 @@ TEST(MainRoutine, ExecuteScansCallsSummarisesAndCleansUp) {
   EXPECT_EQ(scan.match(0, 0), 6);
   EXPECT_FALSE(scan.record().mutDomains[0]->mutationMutAr[1]->posNegDetectedOrAlleleType.empty());
   EXPECT_EQ(scan.record().somaticDNAResultMutAr.size(), 1u);
-  EXPECT_EQ(scan.routine.mutDomains[0]->mutationMutAr[0]->match, 0);  // the run's catalogue is untouched
+  EXPECT_EQ(scan.catalogue[0]->mutationMutAr[0]->match, 0);  // the run's catalogue is untouched
 
   const auto fields = scan.feedback.fields();
   ASSERT_GE(fields.size(), 5u);
@@ -110,7 +106,7 @@ TEST(MainRoutine, OnlyTheBooleanTrueKeepsTheUnassignedReadsFile) {
     ScanFixture scan(catalogue());
     startPatient(scan);
     writeTenPairs(scan);
-    ASSERT_TRUE(scan.routine.execute()) << c.label;
+    ASSERT_TRUE(scan.execute()) << c.label;
     scan.routine.waitForRemovals();
     EXPECT_EQ(std::filesystem::exists(scan.unassignedPath()), c.kept) << c.label;
     EXPECT_FALSE(std::filesystem::exists(scan.read1Path())) << c.label;
@@ -149,7 +145,7 @@ TEST(MainRoutine, AKeptUnassignedReadsFileReplacesAnOlderOneWhichOtherwiseGoes) 
     }
     if (c.fault == Fault::noRead1Copy) std::filesystem::remove(scan.read1Path());
     writeFile(scan.unassignedPath(), "left over from an earlier run\n");
-    EXPECT_EQ(scan.routine.execute(), c.fault == Fault::none);
+    EXPECT_EQ(scan.execute(), c.fault == Fault::none);
     scan.routine.waitForRemovals();
     const bool kept = c.keep && c.fault == Fault::none;
     ASSERT_EQ(std::filesystem::exists(scan.unassignedPath()), kept);
@@ -169,7 +165,7 @@ TEST(MainRoutine, AnUnassignedReadsFileThatCannotBeNamedIsReported) {
   ScanFixture scan(catalogue());
   startPatient(scan);
   writeTenPairs(scan);
-  ASSERT_TRUE(scan.routine.prepareSeqR1andR2andCallPickupMatches());
+  ASSERT_TRUE(scan.routine.prepareSeqR1andR2andCallPickupMatches(scan.patient));
   EXPECT_FALSE(std::filesystem::exists(scan.unassignedPath())) << "no name while it is written";
   std::filesystem::create_directory(scan.unassignedPath());
   EXPECT_FALSE(scan.routine.nameUnassignedReads());
@@ -202,7 +198,7 @@ TEST(MainRoutine, OnlyLeaveIntermediateFilesKeepsTheCopiesOfASucceededOrFailedRu
     startPatient(scan);
     if (c.scanFails) scan.writeInputs(mismatched, mismatchedRead2);
     else writeTenPairs(scan);
-    EXPECT_EQ(scan.routine.execute(), !c.scanFails);
+    EXPECT_EQ(scan.execute(), !c.scanFails);
     scan.routine.waitForRemovals();
     if (c.scanFails) {
       EXPECT_EQ(scan.feedback.messages(), std::vector<std::string>{"Two fastq files do not match at @a/1.\n"});
@@ -220,7 +216,7 @@ TEST(MainRoutine, EmptyCatalogueSummarisesNoDomain) {
   ScanFixture scan({});
   startPatient(scan);
   writeTenPairs(scan);
-  ASSERT_TRUE(scan.routine.execute());
+  ASSERT_TRUE(scan.execute());
   EXPECT_EQ(scan.record().readsFailedToBeMapped, 10);
   EXPECT_EQ(scan.record().readsMapped, 0);
   EXPECT_TRUE(scan.record().somaticDNAResultMutAr.empty());
@@ -233,7 +229,7 @@ TEST(MainRoutine, AnalysingTheSamePairTwiceGivesTheSameCounts) {
   for (int run = 0; run < 2; ++run) {
     startPatient(scan);
     writeTenPairs(scan);
-    ASSERT_TRUE(scan.routine.execute());
+    ASSERT_TRUE(scan.execute());
     scan.routine.waitForRemovals();  // before the next copies are written under the same names
     counts.push_back(scan.match(0, 0));
     counts.push_back(scan.record().totalNumberOfReads);

@@ -86,9 +86,11 @@ inline std::string asRead2(std::string seq) {
 // The two input copies of one patient in a temporary folder, and a run over them.
 class ScanFixture {
  public:
-  explicit ScanFixture(MutDomainList catalogue, platform::WorkerPool& workers = platform::WorkerPool::shared())
-      : routine(feedback, preferences, std::move(catalogue), workers) {
-    routine.expandedTemporaryFilesFullPathAr = {read1Path().string(), read2Path().string()};
+  explicit ScanFixture(MutDomainList mutDomains, platform::WorkerPool& workers = platform::WorkerPool::shared())
+      : catalogue(std::move(mutDomains)), routine(feedback, settings) {
+    patient.copyPaths = {read1Path().string(), read2Path().string()};
+    patient.workers = &workers;
+    startRecord();
   }
 
   std::filesystem::path read1Path() const { return dir / "_P1_S3_L001_R1_001.fastq"; }
@@ -112,22 +114,39 @@ class ScanFixture {
     writeInputs(fastqText(read1), fastqText(read2));
   }
 
+  // A fresh record from the catalogue, as a job makes one for every patient.
+  void startRecord() {
+    m_record = SummaryForEachPatient::initWithMutDomains(catalogue);
+    patient.record = m_record.get();
+  }
+  // Scans, calls, summarises and cleans up with the settings the store holds now, as a job
+  // takes them when it starts.
+  bool execute() {
+    settings = readRunSettings(preferences);
+    return routine.execute(patient);
+  }
   // Scans, then names the unassigned-reads file whatever the outcome, so that a test can read
   // what the scan wrote; a run names it only when it succeeded and keeps it.
   bool scan() {
-    const bool scanned = routine.prepareSeqR1andR2andCallPickupMatches();
+    const bool scanned = routine.prepareSeqR1andR2andCallPickupMatches(patient);
     routine.nameUnassignedReads();
     return scanned;
   }
-  SummaryForEachPatient& record() { return *routine.summaryForEachPatient; }
+  SummaryForEachPatient& record() { return *m_record; }
   std::int64_t match(std::size_t domainIndex, std::size_t entryIndex) {
     return record().mutDomains[domainIndex]->mutationMutAr[entryIndex]->match;
   }
 
+  MutDomainList catalogue;
   TempDir dir{"tavlo-scan"};
   RecordingFeedback feedback;
   platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
+  RunSettings settings;
+  PatientScan patient;
   MainRoutine routine;
+
+ private:
+  SummaryForEachPatientPtr m_record;
 };
 
 }  // namespace tavlo::test

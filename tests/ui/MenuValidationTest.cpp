@@ -18,7 +18,7 @@ constexpr MenuCommand kCommands[] = {MenuCommand::copy,        MenuCommand::show
 // The enabled state of every command, in the order of kCommands, as "1" and "0".
 std::string enabledStates(const WindowController& window) {
   std::string states;
-  for (MenuCommand command : kCommands) states += validateMenuCommand(window, command, menuTitle(command)) ? '1' : '0';
+  for (MenuCommand command : kCommands) states += validateMenuCommand(window, command) ? '1' : '0';
   return states;
 }
 
@@ -46,12 +46,6 @@ TEST_F(MenuValidationTest, EachCommandFollowsTheStateOfItsWindow) {
   openedWindow.windowDidLoad();
   EXPECT_EQ(enabledStates(openedWindow), std::string("1") + "1" + "1" + "1" + "0" + "1" + "0" + "0" + "0")
       << "result document";
-}
-
-TEST(MenuValidation, TheTitleDecidesForTheApplicationAndTheWindow) {
-  const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
-      {"Preferences…", true}, {"Open Preferences Folder", true}, {"preferences", std::nullopt}, {"Copy", std::nullopt}};
-  for (const auto& [title, answer] : cases) EXPECT_EQ(applicationValidateMenuItem(title), answer) << title;
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST_F(WindowControllerTest, EmptyingTheSelectionKeepsThePreviousPatientOnShow) 
   EXPECT_EQ(m_window->fieldText(WindowField::readsFailedToBeMapped), "5");
   EXPECT_TRUE(m_window->noticeVisible(NoticeId::somaticDNAResult));
   EXPECT_EQ(m_window->numberOfRowsInTableView(TableId::somaticDNAResult), 1u);
-  EXPECT_FALSE(m_window->validateMenuItem("Copy").value());
+  EXPECT_FALSE(m_window->validateMenuItem(MenuCommand::copy).value());
 }
 
 TEST_F(WindowControllerTest, TheMostRecentlySelectedRowIsTheCurrentPatient) {
@@ -239,15 +239,15 @@ TEST_F(WindowControllerTest, ShowingARecordWithoutSelectedRowChangesTheFieldsOnl
   EXPECT_EQ(m_window->fieldText(WindowField::file1), "P1_S1_L001_R1_001.fastq");
 }
 
-TEST_F(WindowControllerTest, MenuItemsAreValidatedByTheirTitles) {
-  EXPECT_FALSE(m_window->validateMenuItem("Copy").value());
-  EXPECT_TRUE(m_window->validateMenuItem("Show Error Log").value());
-  EXPECT_TRUE(m_window->validateMenuItem("Show Error Log and Copy").value());
-  EXPECT_TRUE(m_window->validateMenuItem("Show ND1 and ND2 Threshold…").value());
-  EXPECT_FALSE(m_window->validateMenuItem("copy").has_value());
-  EXPECT_FALSE(m_window->validateMenuItem("Paste").has_value());
+TEST_F(WindowControllerTest, TheWindowDecidesItsOwnMenuCommandsOnly) {
+  const std::vector<std::pair<MenuCommand, std::optional<bool>>> withoutSelection = {
+      {MenuCommand::copy, false},        {MenuCommand::showErrorLog, true},     {MenuCommand::showThresholds, true},
+      {MenuCommand::preferences, {}},    {MenuCommand::saveResults, {}},        {MenuCommand::makeSummaryTable, {}},
+      {MenuCommand::analyze, {}},        {MenuCommand::analyzeAll, {}},         {MenuCommand::cancel, {}}};
+  for (const auto& [command, answer] : withoutSelection)
+    EXPECT_EQ(m_window->validateMenuItem(command), answer) << menuTitle(command);
   show({RecordBuilder("1").build()}, 0);
-  EXPECT_TRUE(m_window->validateMenuItem("Copy Report").value());
+  EXPECT_TRUE(m_window->validateMenuItem(MenuCommand::copy).value());
 }
 
 TEST_F(WindowControllerTest, CopyReportsTheSelectedRows) {
@@ -285,23 +285,6 @@ TEST_F(WindowControllerTest, ADoubleClickFillsThePopoverFromTheRowsDomain) {
   m_window->doubleClickAction(TableId::somaticDNAResult, 2);
   EXPECT_EQ(m_view.popovers.size(), 2u);
   EXPECT_EQ(m_window->objectValue(TableId::popover, "0", 0), "BIM_wt");
-}
-
-TEST_F(WindowControllerTest, RunFeedbackFromAnotherThreadArrivesInOrderAfterEarlierMessages) {
-  m_document->displayError("earlier\n");
-  std::thread job([&] {
-    m_document->displayError("first\n");
-    m_document->showField(WindowField::totalNumberOfReads, "1000");
-    m_document->displayError("second\n");
-    m_document->showField(WindowField::totalNumberOfReads, "2000");
-  });
-  job.join();
-  EXPECT_EQ(m_window->errorLogText(), "earlier\n") << "handed over, not yet run";
-  m_loop.drainPending();
-  EXPECT_EQ(m_window->errorLogText(), "earlier\nfirst\nsecond\n");
-  EXPECT_EQ(m_view.errorLog, "earlier\nfirst\nsecond\n");
-  EXPECT_EQ(m_view.errorLogBroughtToFront, 3);
-  EXPECT_EQ(m_window->fieldText(WindowField::totalNumberOfReads), "2000");
 }
 
 TEST_F(WindowControllerTest, CommandsReachTheDocumentAndTheView) {

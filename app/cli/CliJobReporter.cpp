@@ -1,4 +1,4 @@
-#include "CliWindowView.h"
+#include "CliJobReporter.h"
 
 #include <unistd.h>
 
@@ -10,21 +10,21 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 }  // namespace
 
-CliWindowView::CliWindowView(platform::MainLoop& loop) : m_loop(loop), m_showProgress(::isatty(STDERR_FILENO) == 1) {}
+CliJobReporter::CliJobReporter(platform::MainLoop& loop) : m_loop(loop), m_showProgress(::isatty(STDERR_FILENO) == 1) {}
 
-void CliWindowView::runAlert(const std::string& messageText, const std::string& informativeText) {
+void CliJobReporter::runAlert(const std::string& messageText, const std::string& informativeText) {
   finishProgressLine();
   m_alertShown = true;
   std::cerr << messageText << '\n';
   if (!informativeText.empty()) std::cerr << informativeText << '\n';
 }
 
-void CliWindowView::fieldTextChanged(WindowField field, const std::string& text) {
+void CliJobReporter::jobFieldChanged(WindowField field, const std::string& text) {
   m_line.fieldChanged(field, text);
   if (field == WindowField::totalNumberOfReads) drawProgress(false);
 }
 
-void CliWindowView::patientProgressChanged(const PatientProgress& progress) {
+void CliJobReporter::jobPatientProgress(const PatientProgress& progress) {
   if (progress.phase == PatientProgress::Phase::copying && m_progressLineOpen) {
     drawProgress(true);  // the last patient's line as it ended
     finishProgressLine();
@@ -33,20 +33,22 @@ void CliWindowView::patientProgressChanged(const PatientProgress& progress) {
   drawProgress(true);
 }
 
-void CliWindowView::errorLogAppended(const std::string& message) {
+void CliJobReporter::jobMessage(const std::string& message) {
   finishProgressLine();
   std::cerr << message << std::flush;
 }
 
-void CliWindowView::patientFailed(const PatientFailure&) { ++m_failedPatients; }
+void CliJobReporter::jobPatientFinished(const PatientOutcome& outcome) {
+  if (outcome.kind != PatientOutcome::Kind::analysed) ++m_failedPatients;
+}
 
-void CliWindowView::jobFinished() {
+void CliJobReporter::jobEnded() {
   if (m_progressLineOpen) drawProgress(true);
   finishProgressLine();
   m_loop.quit();
 }
 
-void CliWindowView::drawProgress(bool force) {
+void CliJobReporter::drawProgress(bool force) {
   if (!m_showProgress || !m_line.hasPatient()) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && m_progressLineOpen && now - m_lastDrawn < kRedrawInterval) return;
@@ -55,7 +57,7 @@ void CliWindowView::drawProgress(bool force) {
   m_progressLineOpen = true;
 }
 
-void CliWindowView::finishProgressLine() {
+void CliJobReporter::finishProgressLine() {
   if (!m_progressLineOpen) return;
   std::cerr << '\n' << std::flush;
   m_progressLineOpen = false;

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calling/RunSettings.h"
+#include "catalogue/Catalogue.h"
+#include "document/JobListener.h"
+#include "document/RunDirectoryScan.h"
+#include "platform/Inflater.h"
+#include "platform/StopRequest.h"
+#include "platform/WorkerPool.h"
+#include "scan/MainRoutine.h"
+#include "scan/ReadNames.h"
+
+namespace tavlo {
+
+class PatientCopies;
+
+// How a patient's inputs are read: whether the scan follows the copies as they are written or
+// starts once both are made, and by which inflater. The results are the same either way.
+struct InputReading {
+  bool followCopies = true;
+  platform::InflateEngine engine = platform::preferredInflateEngine();
+};
+
+// Everything a job is run with, fixed when it starts.
+struct JobOptions {
+  platform::WorkerPool* workers = &platform::WorkerPool::shared();  // outlives the job
+  ReadNameRule readNameRule = ReadNameRule::exact;
+  AnalysedLanes lanes = AnalysedLanes::first;
+  // Where the input copies and unassigned-reads files are made; empty: beside the inputs.
+  std::string workingDirectory;
+  InputReading inputReading;
+  platform::StopRequest stop;
+  RunSettings settings;
+  // Tests only: called on the job's thread as each patient of a directory job begins its work.
+  std::function<void(std::int64_t sampleNo)> patientBegun;
+};
+
+// One patient as a job takes it up: its files in the folder of the job.
+struct JobPatient {
+  std::int64_t sampleNo = 0;  // 0 for the patient of a single-patient job
+  std::string read1Name;
+  std::string read2Name;
+  std::vector<LaneFiles> lanes;  // every lane of the sample, when every lane is read
+  bool hasFilesOfOtherLanes = false;
+  std::vector<std::string> pairsNotAnalysed;  // other pairs of its sample number
+};
+
+// One analysis job from its start to its end: its patients, one after the other, each copied,
+// scanned, called, summarised and cleaned up by one pipeline, the next patient's copies begun
+// while the one before it is scanned. It tells its listener of everything on its own thread;
+// its stop request is the one way to stop it.
+class AnalysisJob final : private RunFeedback {
+ public:
+  // `catalogue` is shared by every patient; `listener` outlives the job.
+  AnalysisJob(std::shared_ptr<const Catalogue> catalogue, JobOptions options, std::string folder,
+              std::vector<JobPatient> patients, JobListener& listener);
+  ~AnalysisJob() override;
+  AnalysisJob(const AnalysisJob&) = delete;
+  AnalysisJob& operator=(const AnalysisJob&) = delete;
+
+  // Analyses every patient, then tells the listener the job has ended (unless it was stopped
+  // now, when nothing more is told); on the job's own thread. Nothing escapes it: a failure
+  // fails the patient under way, or ends the job with a message.
+  void run() noexcept;
+
+ private:
+  PatientOutcome analysePatient(const JobPatient& patient, const JobPatient* next);
+  // Copies and scans the patient into `record`. False when a copy or the scan failed, said in
+  // the error log, or the job was stopped, which leaves nothing behind.
+  bool copyAndScan(std::shared_ptr<PatientCopies> copies, SummaryForEachPatient& record,
+                   std::vector<std::string>& copyPaths);
+  std::shared_ptr<PatientCopies> startCopies(const std::vector<LaneFiles>& lanes) const;
+  std::vector<LaneFiles> lanesToCopy(const JobPatient& patient) const;
+  // Why a patient read on every lane cannot be analysed; empty when it can.
+  std::string unpairedLanesReason(const JobPatient& patient) const;
+  // A run directory's next patient's copies are begun as the patient before it begins, so that
+  // its scan finds them well ahead; its pipeline takes them, and anything else discards them.
+  void beginCopiesAhead(const JobPatient& patient);
+  std::shared_ptr<PatientCopies> takeCopiesAhead(const std::string& read1Name);
+  void discardCopiesAhead();
+  const std::string& copyFolder() const;
+  std::string inputPath(const std::string& name) const;
+
+  // Run feedback of the scan, handed on to the listener.
+  void displayError(const std::string& message) override;
+  void showField(WindowField field, const std::string& text) override;
+
+  std::shared_ptr<const Catalogue> m_catalogue;
+  JobOptions m_options;
+  std::string m_folder;
+  std::vector<JobPatient> m_patients;
+  JobListener& m_listener;
+  struct CopiesAhead {
+    std::string read1Name;
+    std::shared_ptr<PatientCopies> copies;
+  };
+  std::optional<CopiesAhead> m_copiesAhead;  // job thread only
+  MainRoutine m_mainRoutine;
+};
+
+// The patients of a run directory's entry `names`, as a directory job takes them: every
+// sample number, or `onlySampleNo` alone when it is not 0.
+std::vector<JobPatient> jobPatientsOfRunDirectory(const std::vector<std::string>& names, AnalysedLanes lanes,
+                                                  std::int64_t onlySampleNo);
+
+}  // namespace tavlo
