@@ -5,9 +5,7 @@
 #include "CliCommon.h"
 #include "CliOptions.h"
 #include "calling/RunProvenance.h"
-#include "document/TavloDocument.h"
-#include "scan/MainRoutine.h"
-#include "ui/WindowController.h"
+#include "document/ResultDocument.h"
 
 namespace tavlo::cli {
 
@@ -49,15 +47,13 @@ int runShow(const std::vector<std::string>& args) {
     return usageError("show", options.positional.empty() ? "missing FILE.tavlo." : "more than one document given.");
   storeApplicationStartDefaults();
 
-  ResultDocumentSession session;
-  if (!session.makeDocument()) return kExitUsage;
-  const auto& document = session.document;
-  if (!document->readFromURL(options.positional.front(), kResultDocumentTypeName, session.view)) return kExitUsage;
-  makeWindowControllers(*document, session.view).windowDidLoad();
+  ResultDocumentContents document;
+  if (!readSavedResultDocument(options.positional.front(), document)) return kExitUsage;
+  // The preferences are left as the desktop application leaves them once it shows a document.
+  storeWindowLoadDefaults();
 
-  const auto& patients = document->mainRoutine().summaryForEachPatientMutAr;
-  const auto& provenance = document->mainRoutine().mainMutDictionary.provenance;
-  const platform::PlainValue* provenanceTree = provenance ? &*provenance : nullptr;
+  const auto& patients = document.summaryForEachPatientMutAr;
+  const platform::PlainValue* provenanceTree = document.provenance();
   const bool info = options.has("--info");
   if (info) std::cout << describeProvenance(provenanceTree) << std::flush;
   const auto report = options.value("--report");
