@@ -7,8 +7,8 @@
 #include "calling/MachineReadableOutputs.h"
 #include "calling/PreferenceTable.h"
 #include "calling/SummaryTable.h"
-#include "catalogue/CatalogueReader.h"
 #include "platform/PreferencesStore.h"
+#include "platform/WholePath.h"
 
 namespace tavlo::cli {
 
@@ -54,11 +54,16 @@ void storeApplicationStartDefaults() {
   writeApplicationStartDefaults(store);
 }
 
-bool ResultDocumentSession::makeDocument() {
+void storeWindowLoadDefaults() {
+  auto store = platform::PreferencesStore::standardUserDefaults();
+  writeWindowLoadDefaults(store);
+}
+
+bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentContents& contents) {
   std::string message;
-  document = TavloDocument::create(loop, preferences, defaultCataloguePath(executableDirectory()), message);
-  if (!document) std::cerr << message << '\n';
-  return document != nullptr;
+  if (readResultDocument(wholePath(path), contents, message)) return true;
+  std::cerr << message << '\n';
+  return false;
 }
 
 int usageError(std::string_view command, std::string_view problem) {

@@ -11,12 +11,9 @@
 
 #include "CliOptions.h"
 #include "CliOutput.h"
-#include "CliJobReporter.h"
 #include "calling/SummaryForEachPatient.h"
-#include "document/TavloDocument.h"
-#include "platform/MainLoop.h"
+#include "document/ResultDocument.h"
 #include "platform/PlainValue.h"
-#include "platform/PreferencesStore.h"
 
 namespace tavlo::cli {
 
@@ -55,19 +52,12 @@ void writeMachineReadableOutputs(OutputWriter& output, const std::vector<Summary
 // calls it once its arguments are known to be good, so help and usage errors change nothing.
 void storeApplicationStartDefaults();
 
-// What a command that reads saved result documents works with: the main loop, the window, the
-// user's preference store and a document on the bundled catalogue. Each member outlives the
-// ones declared after it: the document reads the store and runs on the loop.
-struct ResultDocumentSession {
-  platform::MainLoop loop;
-  CliJobReporter view{loop};
-  platform::PreferencesStore preferences = platform::PreferencesStore::standardUserDefaults();
-  std::shared_ptr<TavloDocument> document;
+// Like a document window once it has loaded: stores the missing defaults written then.
+void storeWindowLoadDefaults();
 
-  // Makes `document`. False, with the reason printed on standard error, when the bundled
-  // catalogue is unusable.
-  [[nodiscard]] bool makeDocument();
-};
+// Reads the saved result document at `path`, made whole as a document names the file it opens.
+// False, with the reason on standard error, when it is no readable result document.
+[[nodiscard]] bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentContents& contents);
 
 // Prints "tavlo-cli <command>: <problem>" and a pointer to --help on standard error.
 int usageError(std::string_view command, std::string_view problem);

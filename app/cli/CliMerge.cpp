@@ -4,8 +4,8 @@
 
 #include "CliCommon.h"
 #include "CliOptions.h"
-#include "document/TavloDocument.h"
-#include "calling/PreferenceTable.h"
+#include "document/ResultDocument.h"
+#include "platform/WholePath.h"
 
 namespace tavlo::cli {
 
@@ -50,21 +50,17 @@ int runMerge(const std::vector<std::string>& args) {
   if (options.positional.empty()) return usageError("merge", "missing DOC.tavlo.");
   storeApplicationStartDefaults();
 
-  ResultDocumentSession session;
-  if (!session.makeDocument()) return kExitUsage;
-  const auto& document = session.document;
-  // Each document is opened as the show command opens it; the records read so far are kept
-  // aside, since opening the next one replaces the patient list.
   std::vector<SummaryForEachPatientPtr> patients;
   for (const std::string& path : options.positional) {
-    if (!document->readFromURL(path, kResultDocumentTypeName, session.view)) return kExitUsage;
-    const auto& records = document->results().summaryForEachPatientMutAr;
-    patients.insert(patients.end(), records.begin(), records.end());
+    ResultDocumentContents document;
+    if (!readSavedResultDocument(path, document)) return kExitUsage;
+    patients.insert(patients.end(), document.summaryForEachPatientMutAr.begin(),
+                    document.summaryForEachPatientMutAr.end());
   }
-  DocumentResults& run = document->results();
-  run.summaryForEachPatientMutAr = patients;
-  run.selectedPatientRowNo = static_cast<std::int64_t>(patients.size()) - 1;
-  document->setCanMakeSummaryTable(!patients.empty());
+  // As if analysed one after the other: the last patient is the selected one. A merge is no
+  // analysis run, so the joined results carry no provenance of their own.
+  const auto lastRow = static_cast<std::int64_t>(patients.size()) - 1;
+  const platform::PlainValue* const noProvenance = nullptr;
 
   const auto report = options.value("--report");
   auto summary = options.value("--summary");
@@ -74,12 +70,11 @@ int runMerge(const std::vector<std::string>& args) {
   OutputWriter output(RunOutcome::complete);
   if (save) {
     output.writeFile(*save, [&](const std::filesystem::path& path, std::string& problem) {
-      return document->saveTAVLOFile(path, problem);
+      return writeResultDocument(prepareResultDocument(patients, lastRow, noProvenance), wholePath(path), problem);
     });
   }
   writeReportAndSummary(output, patients, report, summary);
-  // A merge is no analysis run: the joined results carry no provenance of their own.
-  writeMachineReadableOutputs(output, patients, document->runProvenance(), machineReadable);
+  writeMachineReadableOutputs(output, patients, noProvenance, machineReadable);
   return output.allWritten() ? kExitSuccess : kExitAnalysisFailed;
 }
 

@@ -5,8 +5,7 @@
 #include "CliCommon.h"
 #include "CliOptions.h"
 #include "calling/RunProvenance.h"
-#include "document/TavloDocument.h"
-#include "calling/PreferenceTable.h"
+#include "document/ResultDocument.h"
 
 namespace tavlo::cli {
 
@@ -48,15 +47,13 @@ int runShow(const std::vector<std::string>& args) {
     return usageError("show", options.positional.empty() ? "missing FILE.tavlo." : "more than one document given.");
   storeApplicationStartDefaults();
 
-  ResultDocumentSession session;
-  if (!session.makeDocument()) return kExitUsage;
-  const auto& document = session.document;
-  if (!document->readFromURL(options.positional.front(), kResultDocumentTypeName, session.view)) return kExitUsage;
-  writeWindowLoadDefaults(session.preferences);
+  ResultDocumentContents document;
+  if (!readSavedResultDocument(options.positional.front(), document)) return kExitUsage;
+  // The preferences are left as the desktop application leaves them once it shows a document.
+  storeWindowLoadDefaults();
 
-  const auto& patients = document->results().summaryForEachPatientMutAr;
-  const auto& provenance = document->results().mainMutDictionary.provenance;
-  const platform::PlainValue* provenanceTree = provenance ? &*provenance : nullptr;
+  const auto& patients = document.summaryForEachPatientMutAr;
+  const platform::PlainValue* provenanceTree = document.provenance();
   const bool info = options.has("--info");
   if (info) std::cout << describeProvenance(provenanceTree) << std::flush;
   const auto report = options.value("--report");

@@ -34,16 +34,29 @@ bool readWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
   return false;
 }
 
+MainMutDictionary rootOf(const std::vector<SummaryForEachPatientPtr>& records, std::int64_t selectedRow,
+                         const platform::PlainValue* provenance) {
+  return MainMutDictionary{records, selectedRow, provenance ? std::optional(*provenance) : std::nullopt};
+}
+
+PreparedResultDocument archive(const MainMutDictionary& root) {
+  PreparedResultDocument document;
+  if (!archivedDataWithRootObject(root, document.bytes, document.failure)) document.bytes.clear();
+  return document;
+}
+
 }  // namespace
 
-PreparedResultDocument prepareResultDocument(DocumentResults& mainRoutine, const platform::PlainValue* provenance) {
-  mainRoutine.mainMutDictionary =
-      MainMutDictionary{mainRoutine.summaryForEachPatientMutAr, mainRoutine.selectedPatientRowNo,
-                        provenance ? std::optional(*provenance) : std::nullopt};
-  PreparedResultDocument document;
-  if (!archivedDataWithRootObject(mainRoutine.mainMutDictionary, document.bytes, document.failure))
-    document.bytes.clear();
-  return document;
+PreparedResultDocument prepareResultDocument(const std::vector<SummaryForEachPatientPtr>& summaryForEachPatientMutAr,
+                                             std::int64_t selectedPatientRowNo,
+                                             const platform::PlainValue* provenance) {
+  return archive(rootOf(summaryForEachPatientMutAr, selectedPatientRowNo, provenance));
+}
+
+PreparedResultDocument prepareResultDocument(DocumentResults& results, const platform::PlainValue* provenance) {
+  results.mainMutDictionary =
+      rootOf(results.summaryForEachPatientMutAr, results.selectedPatientRowNo, provenance);
+  return archive(results.mainMutDictionary);
 }
 
 bool writeResultDocument(const PreparedResultDocument& document, const fs::path& path, std::string& message) {
@@ -56,8 +69,7 @@ bool writeResultDocument(const PreparedResultDocument& document, const fs::path&
   return false;
 }
 
-bool readResultDocument(const fs::path& path, DocumentResults& mainRoutine, bool& canMakeSummaryTable,
-                        std::string& message) {
+bool readResultDocument(const fs::path& path, ResultDocumentContents& contents, std::string& message) {
   std::vector<std::uint8_t> bytes;
   std::string reason;
   MainMutDictionary root;
@@ -65,14 +77,22 @@ bool readResultDocument(const fs::path& path, DocumentResults& mainRoutine, bool
     message = "The file " + path.string() + " is not a readable result document: " + reason;
     return false;
   }
-  std::vector<SummaryForEachPatientPtr> records =
+  contents.summaryForEachPatientMutAr =
       root.summaryForEachPatientMutAr.value_or(std::vector<SummaryForEachPatientPtr>{});
   // Taken as stored: the window shows no current patient for a row that names no record.
-  const std::int64_t row = root.selectedPatientRowNo.value_or(0);
-  canMakeSummaryTable = !records.empty();
-  mainRoutine.mainMutDictionary = std::move(root);
-  mainRoutine.summaryForEachPatientMutAr = std::move(records);
-  mainRoutine.selectedPatientRowNo = row;
+  contents.selectedPatientRowNo = root.selectedPatientRowNo.value_or(0);
+  contents.mainMutDictionary = std::move(root);
+  return true;
+}
+
+bool readResultDocument(const fs::path& path, DocumentResults& results, bool& canMakeSummaryTable,
+                        std::string& message) {
+  ResultDocumentContents contents;
+  if (!readResultDocument(path, contents, message)) return false;
+  canMakeSummaryTable = !contents.summaryForEachPatientMutAr.empty();
+  results.mainMutDictionary = std::move(contents.mainMutDictionary);
+  results.summaryForEachPatientMutAr = std::move(contents.summaryForEachPatientMutAr);
+  results.selectedPatientRowNo = contents.selectedPatientRowNo;
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "calling/MainMutDictionary.h"
+#include "calling/SummaryForEachPatient.h"
 #include "platform/PlainValue.h"
 
 namespace tavlo {
@@ -18,10 +20,14 @@ struct PreparedResultDocument {
   std::string failure;
 };
 
-// The first half of the save command: a new root dictionary holding the run's patient list and
-// selected row replaces the run's mainMutDictionary and is archived at once, so later changes
-// to the run do not reach the file.
-// `provenance`, when given, goes under the root's "provenance" key.
+// The first half of the save command: a root dictionary holding the patient list, the selected
+// row and, when given, `provenance` (under the root's "provenance" key) is archived at once, so
+// later changes to the records do not reach the file.
+PreparedResultDocument prepareResultDocument(const std::vector<SummaryForEachPatientPtr>& summaryForEachPatientMutAr,
+                                             std::int64_t selectedPatientRowNo,
+                                             const platform::PlainValue* provenance = nullptr);
+
+// The same for a run: the new root dictionary also replaces the run's mainMutDictionary.
 PreparedResultDocument prepareResultDocument(DocumentResults& results,
                                              const platform::PlainValue* provenance = nullptr);
 
@@ -32,12 +38,28 @@ PreparedResultDocument prepareResultDocument(DocumentResults& results,
 [[nodiscard]] bool writeResultDocument(const PreparedResultDocument& document, const std::filesystem::path& path,
                                        std::string& message);
 
-// Opening a result document (the "TAVLOFile" type): reads the file, makes its root dictionary the
-// run's mainMutDictionary, and sets the run's patient list (none stored: empty) and selected row
-// (none stored: 0; a row that names no record: -1). `canMakeSummaryTable` tells whether a record
-// was restored. False with "The file <path> is not a readable result document: <reason>" when the
-// file cannot be read, is no keyed archive, or does not hold a well-formed result document; the
-// run is then untouched and the document is not to be opened.
+// What a result document holds, as it was read.
+struct ResultDocumentContents {
+  std::vector<SummaryForEachPatientPtr> summaryForEachPatientMutAr;  // none stored: empty
+  // Taken as stored (none stored: 0), so it may name no record.
+  std::int64_t selectedPatientRowNo = 0;
+  MainMutDictionary mainMutDictionary;  // the root dictionary, with the keys it stored
+
+  // The stored provenance; null for a document saved without one.
+  const platform::PlainValue* provenance() const {
+    return mainMutDictionary.provenance ? &*mainMutDictionary.provenance : nullptr;
+  }
+};
+
+// Opening a result document (the "TAVLOFile" type). False with "The file <path> is not a
+// readable result document: <reason>" when the file cannot be read, is no keyed archive, or does
+// not hold a well-formed result document; `contents` is then untouched.
+[[nodiscard]] bool readResultDocument(const std::filesystem::path& path, ResultDocumentContents& contents,
+                                      std::string& message);
+
+// The same for a run: the document's root dictionary becomes the run's mainMutDictionary, and
+// its patient list and selected row the run's. `canMakeSummaryTable` tells whether a record was
+// restored. On false the run is untouched and the document is not to be opened.
 [[nodiscard]] bool readResultDocument(const std::filesystem::path& path, DocumentResults& results,
                                       bool& canMakeSummaryTable, std::string& message);
 

@@ -11,20 +11,12 @@
 #include "document/FastqNames.h"
 #include "document/ResultDocument.h"
 #include "document/RunDirectoryScan.h"
+#include "platform/WholePath.h"
 
 namespace tavlo {
 namespace {
 
 constexpr std::string_view kNotPairedAlert = "Files are not paired or incompatible.";
-
-// A relative path (from the command line) made whole, so that a partner is looked for beside
-// the file and a directory analysis lists the right folder; without a trailing separator.
-std::filesystem::path wholePath(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::path whole = path.is_absolute() ? path : std::filesystem::absolute(path, ignored).lexically_normal();
-  while (!whole.has_filename() && whole.has_relative_path()) whole = whole.parent_path();
-  return whole;
-}
 
 }  // namespace
 

@@ -7,16 +7,12 @@
 
 #include "cli/CliTestNames.h"
 #include "document/DocumentFixture.h"
-#include "platform/MainLoop.h"
-#include "platform/PreferencesStore.h"
-#include "scan/MainRoutine.h"
+#include "document/ResultDocument.h"
 #include "support/ResultRecordsMatch.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
 namespace {
-
-const fs::path kCatalogue = fs::path(TAVLO_SOURCE_RESOURCE_DIR) / "ReferenceNucleotideSequence.txt";
 
 // The read-1 files of the demonstration run, in the order of their sample numbers.
 const std::vector<std::string> kDemoRead1InSampleOrder = {
@@ -39,21 +35,13 @@ std::string patientsOfJson(const std::string& json) {
 }
 
 SavedResults readSaved(const fs::path& path) {
-  tavlo::platform::MainLoop loop;
-  tavlo::platform::PreferencesStore preferences = tavlo::platform::PreferencesStore::standardUserDefaults();
+  tavlo::ResultDocumentContents document;
   std::string message;
-  auto document = tavlo::TavloDocument::create(loop, preferences, kCatalogue, message);
-  tavlo::test::RecordingView view;
-  SavedResults saved;
-  if (!document) {
+  if (!tavlo::readResultDocument(path, document, message)) {
     ADD_FAILURE() << message;
-  } else if (!document->readFromURL(path, tavlo::kResultDocumentTypeName, view)) {
-    ADD_FAILURE() << path << " cannot be read";
-  } else {
-    saved.records = document->results().summaryForEachPatientMutAr;
-    saved.selectedRow = document->results().selectedPatientRowNo;
+    return {};
   }
-  return saved;
+  return {document.summaryForEachPatientMutAr, document.selectedPatientRowNo};
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -65,6 +65,37 @@ TEST(ResultDocument, ReopensEveryRecordOfASavedRunWithItsSharing) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"run.tavlo"});
 }
 
+TEST(ResultDocument, TheRecordsRowAndProvenanceOfAValueComeBackAsValues) {
+  test::TempDir dir;
+  const std::vector<SummaryForEachPatientPtr> records = test::makeAnalysedRecords();
+  const platform::PlainValue provenance(platform::PlainValue::Dictionary{{"program", "tavlo-cli"}});
+  for (const platform::PlainValue* given : {&provenance, static_cast<const platform::PlainValue*>(nullptr)}) {
+    SCOPED_TRACE(given ? "with provenance" : "without provenance");
+    std::string message;
+    ASSERT_TRUE(writeResultDocument(prepareResultDocument(records, 1, given), dir / "run.tavlo", message)) << message;
+    ResultDocumentContents opened;
+    ASSERT_TRUE(readResultDocument(dir / "run.tavlo", opened, message)) << message;
+    test::expectSameRecords(records, opened.summaryForEachPatientMutAr);
+    EXPECT_EQ(opened.selectedPatientRowNo, 1);
+    EXPECT_EQ(opened.mainMutDictionary.summaryForEachPatientMutAr, opened.summaryForEachPatientMutAr);
+    EXPECT_EQ(opened.mainMutDictionary.selectedPatientRowNo, 1);
+    ASSERT_EQ(opened.provenance() != nullptr, given != nullptr);
+    if (given) {
+      EXPECT_EQ(*opened.provenance(), provenance);
+    }
+  }
+}
+
+TEST(ResultDocument, ARunIsArchivedAsTheValuesItHolds) {
+  test::TempDir dir;
+  AnalysisRun run;
+  run.routine.summaryForEachPatientMutAr = test::makeAnalysedRecords();
+  run.routine.selectedPatientRowNo = 1;
+  const platform::PlainValue provenance(platform::PlainValue::Dictionary{{"version", "1"}});
+  EXPECT_EQ(prepareResultDocument(run.routine, &provenance).bytes,
+            prepareResultDocument(run.routine.summaryForEachPatientMutAr, 1, &provenance).bytes);
+}
+
 TEST(ResultDocument, AnEmptyRunReopensEmptyWithoutTheSummaryTable) {
   test::TempDir dir;
   AnalysisRun saved;
@@ -130,6 +161,11 @@ TEST(ResultDocument, TakesTheSelectedRowAsStored) {
     EXPECT_EQ(opened.routine.selectedPatientRowNo, c.openedRow);
     EXPECT_EQ(canMakeSummaryTable, c.withRecords);
     EXPECT_EQ(opened.routine.mainMutDictionary.selectedPatientRowNo, c.storedRow);
+    ResultDocumentContents contents;
+    ASSERT_TRUE(readResultDocument(dir / "doc.tavlo", contents, message)) << message;
+    EXPECT_EQ(contents.selectedPatientRowNo, c.openedRow);
+    EXPECT_EQ(contents.summaryForEachPatientMutAr.empty(), !c.withRecords);
+    EXPECT_EQ(contents.mainMutDictionary.selectedPatientRowNo, c.storedRow);
   }
 }
 
@@ -215,6 +251,17 @@ TEST(ResultDocument, RefusesDamagedFilesWithoutTouchingTheRun) {
     EXPECT_EQ(run.routine.selectedPatientRowNo, 0);
     EXPECT_EQ(run.routine.mainMutDictionary.selectedPatientRowNo, 7);
     EXPECT_FALSE(canMakeSummaryTable);
+
+    ResultDocumentContents contents;
+    contents.summaryForEachPatientMutAr = {test::makeAnalysedRecords()[0]};
+    contents.selectedPatientRowNo = 5;
+    contents.mainMutDictionary.selectedPatientRowNo = 7;
+    std::string valueMessage;
+    EXPECT_FALSE(readResultDocument(path, contents, valueMessage));
+    EXPECT_EQ(valueMessage, message);
+    EXPECT_EQ(contents.summaryForEachPatientMutAr.size(), 1u);
+    EXPECT_EQ(contents.selectedPatientRowNo, 5);
+    EXPECT_EQ(contents.mainMutDictionary.selectedPatientRowNo, 7);
   }
 }
 
