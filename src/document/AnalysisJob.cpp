@@ -1,6 +1,7 @@
 #include "document/AnalysisJob.h"
 
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <utility>
 
@@ -8,12 +9,22 @@
 #include "document/InputPreparation.h"
 #include "platform/NumberFormat.h"
 #include "platform/PathNames.h"
+#include "platform/ThreadEntry.h"
 
 namespace tavlo {
 namespace {
 
-std::string stoppedReason(const std::exception& error) {
-  return std::string("The analysis stopped: ") + error.what() + ".";
+// The message for what a patient's pipeline or the job let escape.
+std::string stoppedReason(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "The analysis stopped: out of memory.\n";
+  } catch (const std::exception& error) {
+    return std::string("The analysis stopped: ") + error.what() + ".\n";
+  } catch (...) {
+    return "The analysis stopped: an unknown error occurred.\n";
+  }
 }
 
 std::string otherLanesNote(std::int64_t sampleNo) {
@@ -51,28 +62,43 @@ AnalysisJob::AnalysisJob(std::shared_ptr<const Catalogue> catalogue, JobOptions 
 AnalysisJob::~AnalysisJob() = default;
 
 void AnalysisJob::run() noexcept {
-  const platform::StopRequest& stop = m_options.stop;
-  try {
-    for (std::size_t i = 0; i < m_patients.size(); ++i) {
-      const JobPatient& patient = m_patients[i];
-      if (stop.skipsFurtherPatients()) {
-        if (const std::shared_ptr<PatientCopies> ahead = takeCopiesAhead(patient.read1Name)) ahead->discard();
-        continue;
-      }
-      const JobPatient* next = i + 1 < m_patients.size() ? &m_patients[i + 1] : nullptr;
-      PatientOutcome outcome = analysePatient(patient, next);
-      if (stop.stopRequested()) break;  // closed: nothing more is reported
-      m_listener.jobPatientFinished(outcome);
-    }
-  } catch (const std::exception& error) {
-    displayError(stoppedReason(error) + "\n");
-  }
+  const auto failJob = [this](const std::exception_ptr& failure) { reportJobFailure(failure); };
+  platform::runAtThreadEntry([this] { analyseEveryPatient(); }, failJob);
   // The batches and the copies of the job go before it ends, those begun for a patient that
   // was never reached too.
-  discardCopiesAhead();
-  m_mainRoutine.releaseBatches();
-  m_mainRoutine.waitForRemovals();
-  if (!stop.stopRequested()) m_listener.jobEnded();
+  platform::runAtThreadEntry(
+      [this] {
+        discardCopiesAhead();
+        m_mainRoutine.releaseBatches();
+        m_mainRoutine.waitForRemovals();
+      },
+      failJob);
+  if (!m_options.stop.stopRequested()) m_listener.jobEnded();
+}
+
+void AnalysisJob::analyseEveryPatient() {
+  const platform::StopRequest& stop = m_options.stop;
+  for (std::size_t i = 0; i < m_patients.size(); ++i) {
+    const JobPatient& patient = m_patients[i];
+    if (stop.skipsFurtherPatients()) {
+      if (const std::shared_ptr<PatientCopies> ahead = takeCopiesAhead(patient.read1Name)) ahead->discard();
+      continue;
+    }
+    const JobPatient* next = i + 1 < m_patients.size() ? &m_patients[i + 1] : nullptr;
+    PatientOutcome outcome = analysePatient(patient, next);
+    if (stop.stopRequested()) return;  // closed: nothing more is reported
+    m_listener.jobPatientFinished(outcome);
+  }
+}
+
+void AnalysisJob::reportJobFailure(const std::exception_ptr& failure) noexcept {
+  if (m_options.stop.stopRequested()) return;
+  try {
+    displayError(stoppedReason(failure));
+  } catch (...) {
+    // No memory even for the message: the job's end is still told, and the front end counts
+    // the patients it was told of, so a patient never told of is never counted as analysed.
+  }
 }
 
 PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobPatient* next) {
@@ -127,8 +153,8 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
       outcome.record = std::move(record);
       outcome.inputs = {inputFile(inputPath(outcome.record->file1)), inputFile(inputPath(outcome.record->file2))};
     }
-  } catch (const std::exception& error) {
-    displayError(stoppedReason(error) + "\n");
+  } catch (...) {
+    displayError(stoppedReason(std::current_exception()));
   }
   if (m_options.stop.stopRequested()) return outcome;
   if (succeeded) {

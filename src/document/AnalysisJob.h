@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,7 +72,10 @@ class AnalysisJob final : private RunFeedback {
   void run() noexcept;
 
  private:
+  void analyseEveryPatient();
   PatientOutcome analysePatient(const JobPatient& patient, const JobPatient* next);
+  // Says what ended the job early, unless it was stopped.
+  void reportJobFailure(const std::exception_ptr& failure) noexcept;
   // Copies and scans the patient into `record`. False when a copy or the scan failed, said in
   // the error log, or the job was stopped, which leaves nothing behind.
   bool copyAndScan(std::shared_ptr<PatientCopies> copies, SummaryForEachPatient& record,

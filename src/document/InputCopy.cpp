@@ -65,7 +65,7 @@ class CopyOutput {
 // Copies the whole source into `out`, unchanged.
 CopyOutcome copyBytes(int in, CopyOutput& out, const platform::StopRequest& stop) {
   std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kBufferSize]);
-  if (!buffer) return writeFailed(ENOMEM);
+  if (!buffer) return {CopyOutcome::Kind::outOfMemory};
   for (;;) {
     if (stop.stopAt(platform::Checkpoint::copyBlock)) return {CopyOutcome::Kind::stopped};
     ssize_t n = readSome(in, buffer.get(), kBufferSize);
@@ -146,7 +146,7 @@ CopyOutcome makeReadCopy(const std::string& dir, const std::vector<std::string>&
   try {
     outcome = writeCopy(dir, sources, copyPath, growing, nameCopy, stop, engine);
   } catch (...) {  // out of memory for a path or an inflater: this input is not prepared
-    outcome = writeFailed(ENOMEM);
+    outcome.kind = CopyOutcome::Kind::outOfMemory;  // taking no memory to say so
   }
   growing.end(outcome.kind == CopyOutcome::Kind::made);
   return outcome;
@@ -159,6 +159,7 @@ std::string copyFailureMessage(const std::string& source, const std::string& cop
     case CopyOutcome::Kind::notRegularFile: return "Cannot read " + source + ": not a regular file.\n";
     case CopyOutcome::Kind::readFailed: return "Cannot read " + source + ": " + outcome.reason + ".\n";
     case CopyOutcome::Kind::writeFailed: return "Cannot write " + copyPath + ": " + outcome.reason + ".\n";
+    case CopyOutcome::Kind::outOfMemory: return "Cannot write " + copyPath + ": " + std::strerror(ENOMEM) + ".\n";
     case CopyOutcome::Kind::notGzipData: return "Cannot decompress " + source + ": not gzip data.\n";
     case CopyOutcome::Kind::cutShort: return "Cannot decompress " + source + ": cut short.\n";
     case CopyOutcome::Kind::damaged: return "Cannot decompress " + source + ": damaged gzip data.\n";

@@ -18,6 +18,7 @@ struct CopyOutcome {
     notRegularFile,
     readFailed,   // the source could not be opened or read
     writeFailed,  // the copy could not be written
+    outOfMemory,  // the same for want of memory: its reason is put in words only for the message
     notGzipData,
     cutShort,
     damaged,

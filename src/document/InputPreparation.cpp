@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "document/FastqNames.h"
+#include "platform/ThreadEntry.h"
 
 namespace tavlo {
 
@@ -51,16 +52,21 @@ PatientCopies::PatientCopies(const std::string& copyDir, const std::string& dir,
   // per file.
   for (std::size_t read = 0; read < 2; ++read) {
     try {
-      m_threads[read] = std::thread([this, read] { makeCopy(read); });
-    } catch (...) {  // no thread to be had (nor its memory): made here, before what follows it
-      makeCopy(read);
+      m_threads[read] = std::thread([this, read] { runCopy(read); });
+    } catch (...) {  // no thread to be had (std::system_error, or its memory): made here, before what follows it
+      runCopy(read);
     }
   }
 }
 
 PatientCopies::~PatientCopies() { finish(); }
 
-void PatientCopies::makeCopy(std::size_t read) noexcept {
+void PatientCopies::runCopy(std::size_t read) noexcept {
+  platform::runAtThreadEntry([this, read] { makeCopy(read); },
+                             [this, read](std::exception_ptr) { failMadeCopy(read); });
+}
+
+void PatientCopies::makeCopy(std::size_t read) {
   m_outcomes[read] = makeReadCopy(m_dir, m_sources[read], m_copyPaths[read], m_growing[read], m_options.nameCopies,
                                   m_options.stop, m_options.engine);
   if (m_outcomes[read].kind != CopyOutcome::Kind::made || m_made.fetch_add(1) != 1) return;
@@ -71,6 +77,15 @@ void PatientCopies::makeCopy(std::size_t read) noexcept {
     action = std::move(m_onceMade);
   }
   if (action) action();
+}
+
+// Only the action once both are made can throw, out of memory: the pair fails as if this copy
+// had run out of it, and neither copy stays.
+void PatientCopies::failMadeCopy(std::size_t read) noexcept {
+  if (m_outcomes[read].kind != CopyOutcome::Kind::made) return;
+  if (m_options.nameCopies) ::unlink(m_copyPaths[read].c_str());
+  m_outcomes[read].kind = CopyOutcome::Kind::outOfMemory;
+  m_made.fetch_sub(1);
 }
 
 void PatientCopies::onceMade(std::function<void()> action) {

@@ -89,7 +89,9 @@ class PatientCopies final : public FollowedCopies {
   bool waitUntilMade() override;
 
  private:
-  void makeCopy(std::size_t read) noexcept;
+  void runCopy(std::size_t read) noexcept;  // the entry of a copy's thread
+  void makeCopy(std::size_t read);
+  void failMadeCopy(std::size_t read) noexcept;
   // Joins both threads and, once, leaves no copy of a pair that failed.
   void finish();
 

@@ -9,13 +9,23 @@ void TaskGroup::async(std::function<void()> task) {
   }
   try {
     m_pool.submit([this, task = std::move(task)] {
-      task();
+      runAtThreadEntry(task, [this](std::exception_ptr failure) { keepFailure(std::move(failure)); });
       finishOne();
     });
   } catch (...) {
     finishOne();  // never handed over: wait() must not wait for it
     throw;
   }
+}
+
+void TaskGroup::keepFailure(std::exception_ptr failure) {
+  std::lock_guard lock(m_mutex);
+  if (!m_firstFailure) m_firstFailure = std::move(failure);
+}
+
+std::exception_ptr TaskGroup::firstFailure() const {
+  std::lock_guard lock(m_mutex);
+  return m_firstFailure;
 }
 
 void TaskGroup::finishOne() {

@@ -6,13 +6,23 @@
 
 namespace tavlo::platform {
 
-WorkerPool::WorkerPool(std::size_t threadCount) {
+WorkerPool::WorkerPool(std::size_t threadCount, TaskFailureHandler onTaskFailure)
+    : m_onTaskFailure(onTaskFailure ? std::move(onTaskFailure) : TaskFailureHandler([this](std::exception_ptr failure) {
+        keepUnhandled(std::move(failure));
+      })) {
   threadCount = std::max<std::size_t>(1, threadCount);
-  m_threads.reserve(threadCount);
-  for (std::size_t i = 0; i < threadCount; ++i) m_threads.emplace_back([this] { work(); });
+  try {
+    m_threads.reserve(threadCount);
+    for (std::size_t i = 0; i < threadCount; ++i) m_threads.emplace_back([this] { work(); });
+  } catch (...) {  // a thread the system refuses (std::system_error): the workers made end first
+    stop();
+    throw;
+  }
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { stop(); }
+
+void WorkerPool::stop() {
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
@@ -44,8 +54,18 @@ void WorkerPool::work() {
       task = std::move(m_tasks.front());
       m_tasks.pop_front();
     }
-    task();
+    runAtThreadEntry(task, m_onTaskFailure);
   }
+}
+
+void WorkerPool::keepUnhandled(std::exception_ptr failure) {
+  std::lock_guard lock(m_mutex);
+  if (!m_unhandledFailure) m_unhandledFailure = std::move(failure);
+}
+
+std::exception_ptr WorkerPool::unhandledFailure() const {
+  std::lock_guard lock(m_mutex);
+  return m_unhandledFailure;
 }
 
 }  // namespace tavlo::platform

@@ -144,8 +144,10 @@ void BatchMerger::fail(std::string message) noexcept {
   m_pool.abandon();
 }
 
-void BatchMerger::failOnCurrentException() noexcept {
-  fail(scan_messages::describeCurrentException(m_read1Path, m_read2Path));
+void BatchMerger::failOnCurrentException() noexcept { failOn(std::current_exception()); }
+
+void BatchMerger::failOn(const std::exception_ptr& failure) noexcept {
+  fail(scan_messages::describeException(failure, m_read1Path, m_read2Path));
 }
 
 std::string BatchMerger::failureMessage() const {

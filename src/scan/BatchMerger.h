@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,8 +61,9 @@ class BatchMerger {
   // Records the first failure of the scan and stops the reader taking further batches.
   // An empty message stands for running out of memory.
   void fail(std::string message) noexcept;
-  // The same for the exception being handled (inside a catch block).
+  // The same for the exception being handled (inside a catch block), or for one kept elsewhere.
   void failOnCurrentException() noexcept;
+  void failOn(const std::exception_ptr& failure) noexcept;
   bool failed() const { return m_failed.load(std::memory_order_acquire); }
   std::string failureMessage() const;
 

@@ -76,6 +76,8 @@ void MainRoutine::cleanupFiles(const std::vector<std::string>& copyPaths) {
 
 void MainRoutine::waitForRemovals() {
   m_removals.sync([] {});
+  // A removal that failed (out of memory) fails the job that waits for it.
+  if (const std::exception_ptr failure = m_removals.unhandledFailure()) std::rethrow_exception(failure);
 }
 
 void MainRoutine::releaseBatches() { m_batchPool.reset(); }

@@ -59,7 +59,8 @@ class MainRoutine {
   // killed run leaves no partial one: execute() names it for a run that succeeded when
   // "leaveFileForFailedToBeAssignedReads" keeps it.
   bool nameUnassignedReads();
-  // Waits until the files of the patients so far are gone: a job ends with this.
+  // Waits until the files of the patients so far are gone: a job ends with this. Throws what a
+  // removal let escape.
   void waitForRemovals();
   // Lets go of the batches kept from scan to scan; on the job's own thread, as it ends.
   void releaseBatches();

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -39,17 +40,19 @@ void setDomainTotals(const MutDomainList& domains) {
 
 // Cuts the next 1000 records of each copy into a batch and hands it to the workers until both
 // copies are cut, the scan fails or a stop is asked for (false then). Every batch handed over
-// is read, scanned and merged, whatever happens afterwards.
+// is read, scanned and merged, whatever happens afterwards; a batch that cannot be cut or
+// handed over fails the scan.
 bool cutAndHandOverBatches(RecordCutter& read1, RecordCutter& read2, ReadPairBatchPool& pool, BatchMerger& merger,
                            platform::TaskGroup& group, const ReadMatcher& matcher, ReadNameRule nameRule,
-                           RunFeedback& feedback, const platform::StopRequest& stop) {
+                           RunFeedback& feedback, const platform::StopRequest& stop) noexcept {
   constexpr std::size_t kLines = kBatchSize * kLinesPerRecord;
   std::uint64_t handedOver = 0;
-  for (bool more = true; more && !merger.failed();) {
-    if (stop.stopAt(platform::Checkpoint::scanBatch)) return false;
-    ReadPairBatch* batch = pool.acquire();
-    if (batch == nullptr) return true;  // abandoned after a failure
-    try {
+  ReadPairBatch* batch = nullptr;  // taken from the pool, not yet handed over
+  try {
+    for (bool more = true; more && !merger.failed() && !group.firstFailure();) {
+      if (stop.stopAt(platform::Checkpoint::scanBatch)) return false;
+      batch = pool.acquire();
+      if (batch == nullptr) return true;  // abandoned after a failure
       read1.cut(batch->read1, kLines);
       read2.cut(batch->read2, kLines);
       more = !(batch->read1.endsFile && batch->read2.endsFile);
@@ -57,13 +60,32 @@ bool cutAndHandOverBatches(RecordCutter& read1, RecordCutter& read2, ReadPairBat
       group.async([batch, &matcher, nameRule, &merger, &feedback] {
         pickupMatchesWithCoreSeq(*batch, matcher, nameRule, merger, feedback);
       });
+      batch = nullptr;
       ++handedOver;
-    } catch (...) {
-      pool.release(batch);  // never handed over
-      throw;
     }
+  } catch (...) {
+    if (batch != nullptr) pool.release(batch);
+    merger.failOnCurrentException();
   }
   return true;
+}
+
+// Scans both open copies on the workers: false when a stop was asked for. A failure, the
+// workers' too, is the merger's. On every way out the workers have finished, then the merge
+// steps, and the unassigned-reads file and the copies are closed.
+bool scanCopies(RecordCutter& read1, RecordCutter& read2, ReadPairBatchPool& pool, BatchMerger& merger,
+                platform::WorkerPool& workers, const ReadMatcher& matcher, ReadNameRule nameRule,
+                RunFeedback& feedback, const platform::StopRequest& stop) {
+  platform::TaskGroup group(workers);
+  const bool finished = cutAndHandOverBatches(read1, read2, pool, merger, group, matcher, nameRule, feedback, stop);
+  group.wait();
+  // Only now: a batch's own failure, met in file order by the merge step, comes first.
+  if (const std::exception_ptr failure = group.firstFailure()) merger.failOn(failure);
+  merger.drain();
+  merger.closeFile();
+  read1.close();
+  read2.close();
+  return finished;
 }
 
 }  // namespace
@@ -116,25 +138,13 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan)
       std::filesystem::remove(read2Path, ignored);
     }
 
-    // Declared in this order so that, on every way out, the workers finish first, then the
-    // merge steps, and only then the matcher goes; the batches stay for the job's next scan.
+    // Declared in this order so that the matcher outlives the merge steps; the batches stay
+    // for the job's next scan.
     const ReadMatcher matcher(record.mutDomains);
     ReadPairBatchPool& pool = batchPoolFor(matcher, *scan.workers);
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
-    platform::TaskGroup group(*scan.workers);
-    bool finished = true;
-    try {
-      finished = cutAndHandOverBatches(read1, read2, pool, merger, group, matcher, scan.readNameRule, feedback,
-                                       scan.stop);
-    } catch (...) {
-      merger.failOnCurrentException();
-    }
-    group.wait();
-    merger.drain();
-    merger.closeFile();
-    read1.close();
-    read2.close();
-    if (!finished) return false;  // stopped: nothing to report
+    if (!scanCopies(read1, read2, pool, merger, *scan.workers, matcher, scan.readNameRule, feedback, scan.stop))
+      return false;  // stopped: nothing to report
     if (merger.failed()) return failWith(merger.failureMessage());
     // An empty pair would otherwise be called Negative everywhere, as if it had been analysed.
     if (merger.pairsRead() == 0) return failWith(scan_messages::holdNoReads(read1Path, read2Path));

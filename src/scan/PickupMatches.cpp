@@ -59,32 +59,23 @@ void scanBatch(ReadPairBatch& batch, const ReadMatcher& matcher) {
 }  // namespace
 
 void pickupMatchesWithCoreSeq(ReadPairBatch& batch, const ReadMatcher& matcher, ReadNameRule nameRule,
-                              BatchMerger& merger, RunFeedback& feedback) noexcept {
+                              BatchMerger& merger, RunFeedback& feedback) {
   try {
     readPairs(batch, nameRule, merger.read1Path(), merger.read2Path());
     if (batch.reading != ReadPairBatch::Reading::failure) {
       prepareRead2(batch);
       scanBatch(batch, matcher);
     }
-  } catch (...) {
+  } catch (...) {  // the batch is merged all the same: its failure counts in file order
     batch.reading = ReadPairBatch::Reading::failure;
     batch.failure = scan_messages::describeCurrentException(merger.read1Path(), merger.read2Path());
   }
-  try {
-    merger.queueMerge(&batch);  // from here on the batch belongs to the merge step
-  } catch (...) {
-    merger.failOnCurrentException();
-    return;
-  }
-  try {
-    const std::int64_t merged = merger.mergedPairCount();
-    if (merged % kProgressStep == 0) {
-      feedback.showField(WindowField::totalNumberOfReads, formatLong(merged));
-      feedback.showField(WindowField::readsMapped, "0");
-      feedback.showField(WindowField::readsFailedToBeMapped, "0");
-    }
-  } catch (...) {
-    merger.failOnCurrentException();
+  merger.queueMerge(&batch);  // from here on the batch belongs to the merge step
+  const std::int64_t merged = merger.mergedPairCount();
+  if (merged % kProgressStep == 0) {
+    feedback.showField(WindowField::totalNumberOfReads, formatLong(merged));
+    feedback.showField(WindowField::readsMapped, "0");
+    feedback.showField(WindowField::readsFailedToBeMapped, "0");
   }
 }
 

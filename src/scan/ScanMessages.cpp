@@ -57,9 +57,14 @@ std::string scanFailed(std::string_view read1Path, std::string_view read2Path, s
 }
 
 std::string describeCurrentException(std::string_view read1Path, std::string_view read2Path) noexcept {
+  return describeException(std::current_exception(), read1Path, read2Path);
+}
+
+std::string describeException(const std::exception_ptr& failure, std::string_view read1Path,
+                              std::string_view read2Path) noexcept {
   try {
     try {
-      throw;
+      std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
       return notEnoughMemory(read1Path, read2Path);
     } catch (const std::exception& error) {

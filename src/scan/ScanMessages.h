@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,8 @@ std::string scanFailed(std::string_view read1Path, std::string_view read2Path, s
 // The message for the exception being handled (call inside a catch block): running out of
 // memory, or the exception's own text. Empty only when even that text cannot be made.
 std::string describeCurrentException(std::string_view read1Path, std::string_view read2Path) noexcept;
+// The same for an exception caught elsewhere, e.g. a task's that its thread kept.
+std::string describeException(const std::exception_ptr& failure, std::string_view read1Path,
+                              std::string_view read2Path) noexcept;
 
 }  // namespace tavlo::scan_messages

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +281,48 @@ TEST_P(InputPreparationTest, LanesAreWrittenOneAfterTheOtherIntoTheCopyOfTheirRe
   EXPECT_EQ(m_message, "Read 1 and read 2 are needed for every lane.\n");
   EXPECT_EQ(namesIn(m_dir.path()), inputs);
 }
+// A copy's thread that runs out of memory fails the pair with the copy's message and leaves
+// neither copy, whether the copy itself throws or the action once both are made does.
+TEST_P(InputPreparationTest, ACopyThreadThatRunsOutOfMemoryFailsThePairAndLeavesNoCopy) {
+  writeFile(m_dir / "r_R1_001.fastq", "@a\nACGT\n+\nIIII\n");
+  writeFile(m_dir / "r_R2_001.fastq.gz", gzipMember("@a\nTTTT\n+\nIIII\n"));
+  const std::set<std::string> inputs = namesIn(m_dir.path());
+  const std::string read1Line = "Cannot write " + path("_r_R1_001.fastq") + ": Cannot allocate memory.\n";
+  const std::string read2Line = "Cannot write " + path("_r_R2_001.fastq") + ": Cannot allocate memory.\n";
+  struct Case {
+    const char* label;
+    bool copyThrows;    // at its first block
+    bool actionThrows;  // the action once both are made, on the thread of the copy that ends last
+    std::set<std::string> messages;  // one of them
+  };
+  const std::vector<Case> cases = {
+      {"both copies throw", true, false, {read1Line + read2Line}},
+      {"the action once both are made throws", false, true, {read1Line, read2Line}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // The copies begin once the action is in place, so that it runs on a copy's thread.
+    std::promise<void> actionSet;
+    std::shared_future<void> begun = actionSet.get_future().share();
+    PatientCopies::Options options;
+    options.engine = GetParam();
+    options.stop = platform::StopSource([begun, throws = c.copyThrows](platform::Checkpoint) {
+                     begun.wait();
+                     if (throws) throw std::bad_alloc();
+                   }).stopRequest();
+    PatientCopies copies(m_dir.path().string(), m_dir.path().string(), {"r_R1_001.fastq"}, {"r_R2_001.fastq.gz"},
+                         options);
+    copies.onceMade([throws = c.actionThrows] {
+      if (throws) throw std::bad_alloc();
+    });
+    actionSet.set_value();
+    std::string message;
+    EXPECT_FALSE(copies.wait(message));
+    EXPECT_EQ(c.messages.count(message), 1u) << message;
+    EXPECT_EQ(namesIn(m_dir.path()), inputs);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Inflaters, InputPreparationTest,
                          ::testing::ValuesIn(platform::availableInflateEngines()),
                          [](const auto& info) {

@@ -3,7 +3,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +18,71 @@
 #include "platform/WorkerPool.h"
 
 using namespace tavlo::platform;
+
+namespace {
+
+// The text of a kept failure: "bad_alloc" for running out of memory, else the exception's own.
+std::string textOf(const std::exception_ptr& failure) {
+  if (!failure) return "";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "bad_alloc";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+}  // namespace
+
+// Each queue's thread outlives the task that threw and serves the next one; the owner's
+// handler learns of the failure, or the queue keeps it when there is none.
+TEST(WorkerPool, ATaskThatThrowsGoesToItsOwnersHandlerAndTheWorkerServesTheNext) {
+  std::vector<std::string> handled;
+  bool nextRan = false;
+  {
+    WorkerPool pool(1, [&](std::exception_ptr failure) { handled.push_back(textOf(failure)); });
+    pool.submit([] { throw std::bad_alloc(); });
+    pool.submit([&] { nextRan = true; });
+  }
+  EXPECT_EQ(handled, (std::vector<std::string>{"bad_alloc"}));
+  EXPECT_TRUE(nextRan);
+}
+
+TEST(SerialQueue, WithoutAHandlerKeepsTheFirstFailureAndGoesOn) {
+  SerialQueue queue("test.failing");
+  std::vector<int> ran;
+  queue.async([] { throw std::runtime_error("first"); });
+  queue.async([&] { ran.push_back(1); });
+  queue.async([] { throw std::runtime_error("second"); });
+  queue.sync([&] { ran.push_back(2); });
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_EQ(textOf(queue.unhandledFailure()), "first");
+}
+
+TEST(SerialQueue, SyncThrowsWhatItsTaskThrewToItsCaller) {
+  SerialQueue queue("test.sync");
+  EXPECT_THROW(queue.sync([] { throw std::bad_alloc(); }), std::bad_alloc);
+  bool ran = false;
+  queue.sync([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(queue.unhandledFailure(), nullptr) << "the caller had it";
+}
+
+TEST(TaskGroup, KeepsTheFirstFailureOfItsTasksAndWaitsForEveryTask) {
+  WorkerPool pool(1);  // one worker: the tasks run, and fail, in the order submitted
+  TaskGroup group(pool);
+  std::atomic<int> finished{0};
+  group.async([&] { finished.fetch_add(1); });
+  group.async([] { throw std::bad_alloc(); });
+  group.async([] { throw std::runtime_error("later"); });
+  group.async([&] { finished.fetch_add(1); });
+  group.wait();
+  EXPECT_EQ(finished.load(), 2);
+  EXPECT_EQ(group.pending(), 0u);
+  EXPECT_EQ(textOf(group.firstFailure()), "bad_alloc");
+  EXPECT_EQ(pool.unhandledFailure(), nullptr) << "the group's tasks let nothing reach the pool";
+}
 
 TEST(SerialQueue, RunsTasksOneAtATimeInQueueOrder) {
   std::vector<int> order;

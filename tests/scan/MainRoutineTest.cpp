@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScanFixtures.h"
@@ -242,4 +244,34 @@ TEST(MainRoutine, UnassignedReadsFileLiesBesideTheRead1Copy) {
   EXPECT_EQ(unassignedReadsPathFor("/runs/A/_P1_S3_L001_R1_001.fastq"), "/runs/A/_P1_S3_L001.failedToBeAssignedReads");
   EXPECT_EQ(unassignedReadsPathFor("/runs/A/_x_R1_y_R1_z.fastq"), "/runs/A/_x.failedToBeAssignedReads");
   EXPECT_EQ(unassignedReadsPathFor("/runs/A/reads.fastq"), "/runs/A/reads.fastq.failedToBeAssignedReads");
+}
+
+// A worker that runs out of memory showing the scan's progress fails only its patient; the
+// same workers then scan the next one.
+TEST(MainRoutine, AWorkerThatRunsOutOfMemoryFailsThePatientAndLeavesNoWorkingFile) {
+  platform::WorkerPool workers(2);
+  ScanFixture scan(catalogue(), workers);
+  scan.preferences.removeValueForKey(preference::kLeaveIntermediateFiles.key);
+  // Three whole batches: whatever the order the workers merge in, each sees a whole number of
+  // thousands merged, and shows it.
+  std::vector<std::pair<std::string, std::string>> pairs(3000, {"ACGTACGT", "TTTTGGGG"});
+  const std::thread::id testThread = std::this_thread::get_id();
+  scan.feedback.beforeShowField = [testThread](WindowField) {
+    if (std::this_thread::get_id() != testThread) throw std::bad_alloc();
+  };
+  startPatient(scan);
+  scan.writePairs(pairs);
+  EXPECT_FALSE(scan.execute());
+  scan.routine.waitForRemovals();
+  EXPECT_EQ(scan.feedback.messages(),
+            std::vector<std::string>{"Not enough memory to scan " + scan.read1Path().string() + " and " +
+                                     scan.read2Path().string() + ".\n"});
+  EXPECT_TRUE(std::filesystem::is_empty(scan.dir.path())) << "no copy and no unassigned-reads file is left";
+
+  scan.feedback.beforeShowField = nullptr;
+  startPatient(scan);
+  scan.writePairs(pairs);
+  EXPECT_TRUE(scan.execute());
+  EXPECT_EQ(scan.record().totalNumberOfReads, 3000);
+  EXPECT_EQ(workers.unhandledFailure(), nullptr);
 }

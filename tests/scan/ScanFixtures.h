@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,7 +25,10 @@ class RecordingFeedback final : public RunFeedback {
     std::lock_guard lock(m_mutex);
     m_messages.push_back(message);
   }
+  // Called before each field is shown, on the thread that shows it: a test makes it throw.
+  std::function<void(WindowField)> beforeShowField;
   void showField(WindowField field, const std::string& text) override {
+    if (beforeShowField) beforeShowField(field);
     std::lock_guard lock(m_mutex);
     m_fields.emplace_back(field, text);
   }
