@@ -205,7 +205,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   if (listPatients) return listRunDirectoryPatients(document->fastqFileDir(), analysedLanes);
   if (const auto workDir = options.value("--work-dir")) {
-    workingFolder = RunWorkingFolder::make(*workDir, preferences, problem);
+    workingFolder = RunWorkingFolder::make(*workDir, problem);
     if (!workingFolder) return usageError("analyze", problem);
     document->jobOptions().workingDirectory = workingFolder->path().string();
   }
@@ -213,6 +213,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   writeWindowLoadDefaults(preferences);
   document->addJobListener(reporter);
   if (all ? document->analyzeAll() : document->analyze()) loop.run();
+  if (workingFolder && document->jobSettings()) workingFolder->keepFiles(*document->jobSettings());
   if (const int signal = interrupts.signalReceived()) {
     reporter.finishProgressLine();
     return reportInterrupted(signal);

@@ -6,8 +6,6 @@
 #include <iostream>
 #include <system_error>
 
-#include "calling/PreferenceTable.h"
-
 namespace tavlo::cli {
 
 namespace {
@@ -15,7 +13,6 @@ constexpr std::string_view kUnassignedReadsExtension = ".failedToBeAssignedReads
 }  // namespace
 
 std::unique_ptr<RunWorkingFolder> RunWorkingFolder::make(const std::filesystem::path& parent,
-                                                         const platform::Preferences& preferences,
                                                          std::string& problem) {
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
@@ -25,16 +22,14 @@ std::unique_ptr<RunWorkingFolder> RunWorkingFolder::make(const std::filesystem::
     problem = "cannot make a working folder in " + parent.string() + ": " + std::strerror(errno) + ".";
     return nullptr;
   }
-  return std::unique_ptr<RunWorkingFolder>(new RunWorkingFolder(pattern, preferences));
+  return std::unique_ptr<RunWorkingFolder>(new RunWorkingFolder(pattern));
 }
 
 RunWorkingFolder::~RunWorkingFolder() {
   std::error_code ec;
-  if (!preference::readBoolean(m_preferences, preference::kLeaveIntermediateFiles)) {
-    const bool keepUnassigned =
-        preference::readBoolean(m_preferences, preference::kLeaveFileForFailedToBeAssignedReads);
+  if (!m_keepsEverything) {
     for (const auto& entry : std::filesystem::directory_iterator(m_path, ec)) {
-      if (keepUnassigned && entry.path().filename().string().ends_with(kUnassignedReadsExtension)) continue;
+      if (m_keepsUnassignedReads && entry.path().filename().string().ends_with(kUnassignedReadsExtension)) continue;
       std::filesystem::remove_all(entry.path(), ec);
     }
     std::filesystem::remove(m_path, ec);  // only when nothing was kept in it

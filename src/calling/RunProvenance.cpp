@@ -138,9 +138,14 @@ void describeCatalogue(const Catalogue& catalogue, RunProvenance& provenance) {
 RunProvenance::InputFile inputFile(const std::filesystem::path& path) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  RunProvenance::InputFile file{path.string(), std::nullopt};
+  RunProvenance::InputFile file{path.string(), std::nullopt, std::nullopt};
   if (!ec) file.size = static_cast<std::int64_t>(size);
   return file;
+}
+
+RunProvenance::InputFile inputFile(const std::filesystem::path& path, std::int64_t size,
+                                   std::chrono::system_clock::time_point modified) {
+  return {path.string(), size, isoUtcTime(modified)};
 }
 
 PlainValue provenanceValue(const RunProvenance& p) {
@@ -155,6 +160,7 @@ PlainValue provenanceValue(const RunProvenance& p) {
     for (const auto& file : patient.files) {
       PlainValue::Dictionary entry{{"path", file.path}};
       if (file.size) entry.emplace_back("size", *file.size);
+      if (file.modified) entry.emplace_back("modified", *file.modified);
       files.emplace_back(std::move(entry));
     }
     patients.push_back(PlainValue::Dictionary{{"patientNo", patient.patientNo},

@@ -20,6 +20,7 @@ struct RunProvenance {
   struct InputFile {
     std::string path;
     std::optional<std::int64_t> size;  // none when the file could not be examined
+    std::optional<std::string> modified;  // UTC, ISO 8601: as the analysis read the file
   };
   struct Patient {
     std::string patientNo;
@@ -63,6 +64,9 @@ void describeCatalogue(const Catalogue& catalogue, RunProvenance& provenance);
 
 // An input file with its size now.
 RunProvenance::InputFile inputFile(const std::filesystem::path& path);
+// An input file as the analysis read it: its size and modification time.
+RunProvenance::InputFile inputFile(const std::filesystem::path& path, std::int64_t size,
+                                   std::chrono::system_clock::time_point modified);
 
 // The provenance as the result document and the JSON output keep it.
 platform::PlainValue provenanceValue(const RunProvenance& provenance);

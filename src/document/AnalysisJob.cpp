@@ -147,11 +147,10 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
     std::shared_ptr<PatientCopies> copies = takeCopiesAhead(patient.read1Name);
     if (!copies) copies = startCopies(laneFiles);
     if (next != nullptr) beginCopiesAhead(*next);
-    succeeded = copyAndScan(std::move(copies), *record, copyPaths);
+    succeeded = copyAndScan(std::move(copies), *record, copyPaths, outcome.inputs);
     if (succeeded) {
       outcome.kind = PatientOutcome::Kind::analysed;
       outcome.record = std::move(record);
-      outcome.inputs = {inputFile(inputPath(outcome.record->file1)), inputFile(inputPath(outcome.record->file2))};
     }
   } catch (...) {
     displayError(stoppedReason(std::current_exception()));
@@ -166,7 +165,7 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
 }
 
 bool AnalysisJob::copyAndScan(std::shared_ptr<PatientCopies> copies, SummaryForEachPatient& record,
-                              std::vector<std::string>& copyPaths) {
+                              std::vector<std::string>& copyPaths, std::vector<RunProvenance::InputFile>& inputsRead) {
   const platform::StopRequest& stop = m_options.stop;
   const bool follow = m_options.inputReading.followCopies;
   copies->onceMade([this, file1 = record.file1, stop] {
@@ -197,6 +196,12 @@ bool AnalysisJob::copyAndScan(std::shared_ptr<PatientCopies> copies, SummaryForE
     return false;
   }
   if (!follow) scanned = m_mainRoutine.execute(scan);
+  for (std::size_t read = 0; read < 2; ++read) {
+    const std::string path = inputPath(read == 0 ? record.file1 : record.file2);
+    const std::optional<SourceSeen> seen = copies->firstSourceSeen(read);
+    inputsRead.push_back(seen ? inputFile(path, seen->size, std::chrono::system_clock::from_time_t(seen->modifiedSeconds))
+                              : inputFile(path));
+  }
   m_mainRoutine.releaseOnRemovals(std::move(copies));
   return scanned;
 }

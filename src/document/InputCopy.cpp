@@ -1,5 +1,6 @@
 #include "document/InputCopy.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,11 +111,14 @@ CopyOutcome decompressMembers(int in, CopyOutput& out, const platform::StopReque
 // Appends the content of `sourcePath` to `out`, decompressed or unchanged. Only a regular file
 // is read: a FIFO or a device would block the copy, or never end.
 CopyOutcome appendSource(const std::string& sourcePath, bool decompress, CopyOutput& out,
-                         const platform::StopRequest& stop, platform::InflateEngine engine) {
+                         const platform::StopRequest& stop, platform::InflateEngine engine, SourceSeen& seen) {
   const platform::RegularFileOpening opening = platform::openRegularFileForReading(sourcePath);
   if (opening.notRegular) return {CopyOutcome::Kind::notRegularFile};
   FileDescriptor in(opening.fd);
   if (in.get() < 0) return readFailed(opening.error);
+  struct stat status {};
+  if (::fstat(in.get(), &status) != 0) return readFailed(errno);
+  seen = {static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec)};
   return decompress ? decompressMembers(in.get(), out, stop, engine) : copyBytes(in.get(), out, stop);
 }
 
@@ -126,15 +130,17 @@ CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& so
   if (!file.open()) return {CopyOutcome::Kind::writeFailed, file.failure()};
   if (!growing.begin(file.fd(), !nameCopy)) return writeFailed(errno);
   CopyOutput out(file.fd(), growing);
+  std::vector<SourceSeen> seen(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    CopyOutcome copied = appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out, stop, engine);
+    CopyOutcome copied =
+        appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out, stop, engine, seen[i]);
     if (copied.kind != CopyOutcome::Kind::made) {
       copied.failedSource = i;
       return copied;
     }
   }
   if (nameCopy && !file.commit()) return {CopyOutcome::Kind::writeFailed, file.failure()};
-  return {CopyOutcome::Kind::made};
+  return {CopyOutcome::Kind::made, {}, 0, std::move(seen)};
 }
 
 }  // namespace

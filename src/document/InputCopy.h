@@ -10,6 +10,12 @@
 
 namespace tavlo {
 
+// A source file as the copy read it, from the descriptor it read.
+struct SourceSeen {
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;  // since the epoch
+};
+
 // How the copy of one read ended; a failure says which side failed, and on which source.
 struct CopyOutcome {
   enum class Kind {
@@ -26,6 +32,7 @@ struct CopyOutcome {
   Kind kind = Kind::stopped;
   std::string reason = {};  // the system's reason for a read or write failure
   std::size_t failedSource = 0;
+  std::vector<SourceSeen> sourcesSeen = {};  // a made copy's sources, in order
 };
 
 // Writes the copy of one read at `copyPath`: its sources in `dir` (one per lane) one after the

@@ -117,6 +117,11 @@ void PatientCopies::finish() {
     if (m_outcomes[read].kind == CopyOutcome::Kind::made) ::unlink(m_copyPaths[read].c_str());
 }
 
+std::optional<SourceSeen> PatientCopies::firstSourceSeen(std::size_t read) {
+  if (!waitUntilMade() || m_outcomes[read].sourcesSeen.empty()) return std::nullopt;
+  return m_outcomes[read].sourcesSeen.front();
+}
+
 bool PatientCopies::waitUntilMade() {
   finish();
   return m_made.load() == 2 && !m_options.stop.stopRequested();

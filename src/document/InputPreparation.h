@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,8 @@ class PatientCopies final : public FollowedCopies {
   void onceMade(std::function<void()> action);
   // Waits for both copies and removes those that were named: copies made for nothing.
   void discard();
+  // The first source of a read's copy as the copy read it; none unless both copies were made.
+  std::optional<SourceSeen> firstSourceSeen(std::size_t read);
 
   platform::GrowingFile& copyOfRead(std::size_t read) override { return m_growing[read]; }
   bool waitUntilMade() override;

@@ -237,7 +237,7 @@ void TavloDocument::startJob(std::vector<JobPatient> patients) {
   // Every patient of the job is called with the settings as they are now, and its provenance
   // records exactly them.
   options.settings = readRunSettings(*m_preferences, m_defaultedPreferenceKeys);
-  m_jobSettingsReadings = options.settings.readings;
+  m_jobSettings = options.settings;
   m_jobStop = platform::StopSource(m_jobHooks.atCheckpoint);
   options.stop = m_jobStop.stopRequest();
   options.patientBegun = m_jobHooks.atPatient;
@@ -302,7 +302,7 @@ void TavloDocument::finishJob() {
   provenance.startTime = isoUtcTime(m_jobStart);
   provenance.endTime = isoUtcTime(std::chrono::system_clock::now());
   describeCatalogue(*m_catalogue, provenance);
-  provenance.preferences = m_jobSettingsReadings;
+  provenance.preferences = m_jobSettings->readings;
   provenance.patients = m_jobPatients;
   for (const PatientFailure& failure : m_jobFailures) {
     RunProvenance::Patient patient{failure.patientNo, true, {}, failure.messages};

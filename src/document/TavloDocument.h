@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calling/RunProvenance.h"
+#include "calling/RunSettings.h"
 #include "catalogue/Catalogue.h"
 #include "document/AnalysisJob.h"
 #include "document/DocumentResults.h"
@@ -126,6 +127,8 @@ class TavloDocument final : public std::enable_shared_from_this<TavloDocument> {
   // settings it used, each patient's inputs and a failed one's messages); none before a job
   // has ended.
   const platform::PlainValue* runProvenance() const { return m_runProvenance ? &*m_runProvenance : nullptr; }
+  // The settings of the job under way or of the last one; none before a job has started.
+  const RunSettings* jobSettings() const { return m_jobSettings ? &*m_jobSettings : nullptr; }
 
   // The two clipboard texts (the caller puts them on the clipboard): the report of the rows
   // selected in the patient list, and the summary table of every patient.
@@ -197,7 +200,7 @@ class TavloDocument final : public std::enable_shared_from_this<TavloDocument> {
   RunProvenance m_provenanceOrigin;
   std::set<std::string, std::less<>> m_defaultedPreferenceKeys;
   std::chrono::system_clock::time_point m_jobStart;
-  std::vector<RunProvenance::PreferenceReading> m_jobSettingsReadings;
+  std::optional<RunSettings> m_jobSettings;
   std::vector<RunProvenance::Patient> m_jobPatients;  // analysed ones
   std::vector<PatientFailure> m_jobFailures;
   std::optional<platform::PlainValue> m_runProvenance;
