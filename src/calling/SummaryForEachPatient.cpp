@@ -6,9 +6,14 @@ namespace tavlo {
 
 std::shared_ptr<SummaryForEachPatient> SummaryForEachPatient::initWithMutDomains(const MutDomainList& mutDomains) {
   auto record = std::make_shared<SummaryForEachPatient>();
-  // Through the result document's coding in memory, so that a record's catalogue copy holds
-  // exactly what a saved and reopened one would, sharing no domain and no entry.
-  record->mutDomains = copyThroughArchive(mutDomains);
+  // Every field of a domain and of an entry is a value the result document keeps, so a copy of
+  // the values holds what a saved and reopened record would, sharing no domain and no entry.
+  record->mutDomains.reserve(mutDomains.size());
+  for (const MutDomainPtr& domain : mutDomains) {
+    MutDomainPtr copy = domain->copyWithZone();
+    for (MutationPtr& entry : copy->mutationMutAr) entry = entry->copyWithZone();
+    record->mutDomains.push_back(std::move(copy));
+  }
   return record;
 }
 

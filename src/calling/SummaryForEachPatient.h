@@ -25,7 +25,8 @@ struct SummaryForEachPatient {
   GermlineRNARows germlineRNAResultMutAr;
   SomaticRNARows somaticRNAResultMutAr;
 
-  // A new record whose catalogue is a deep copy of the given one (sharing no object with it).
+  // A new record whose catalogue is a copy of the given one, sharing no domain and no entry with
+  // it: the record's counts and calls are its own.
   static std::shared_ptr<SummaryForEachPatient> initWithMutDomains(const MutDomainList& mutDomains);
   // A new record with this one's names and totals, and each of its five lists deep-copied on its
   // own: a copied row refers to a domain of its own list's copy, not to one of the copied mutDomains.
