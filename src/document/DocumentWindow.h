@@ -34,7 +34,7 @@ class AlertPresenter {
 // end's window controller implements it; the document calls it on the main thread only.
 class DocumentWindow : public AlertPresenter, public JobListener {
  public:
-  // Whether the analyze buttons are enabled: a job may start only then.
+  // Whether the analyze buttons are enabled: saving results is available only then.
   virtual bool analyzeButtonsEnabled() const = 0;
   // The selected rows of the patient list, for the clipboard report.
   virtual const std::set<std::size_t>& selectedRowIndexes() const = 0;

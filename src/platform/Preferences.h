@@ -15,7 +15,8 @@ enum class PreferenceSource {
 };
 
 // Where the code below the front ends reads and writes preferences: it is handed one and asks
-// it at every use, so a change takes effect at the next use. Safe to use from several threads.
+// it when it needs a value (an analysis job once, as it starts), so a change takes effect at
+// the next asking. Safe to use from several threads.
 class Preferences {
  public:
   virtual ~Preferences() = default;
