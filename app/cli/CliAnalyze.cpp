@@ -186,7 +186,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   document->setProvenanceOrigin("tavlo-cli", TAVLO_VERSION, std::move(commandLine), defaultedAtStart);
   const AnalysedLanes analysedLanes = lanes == kEveryLane ? AnalysedLanes::all : AnalysedLanes::first;
   document->jobOptions().lanes = analysedLanes;
-  document->setOnlySampleNo(sampleNo);
+  document->jobOptions().onlySampleNo = sampleNo;
   // A signal closes the document: the job stops at its next batch or copy block and removes
   // what it made, and the loop ends once it has.
   interrupts.onInterrupt([&loop, &document] {

@@ -34,6 +34,9 @@ struct JobOptions {
   platform::WorkerPool* workers = &platform::WorkerPool::shared();  // outlives the job
   ReadNameRule readNameRule = ReadNameRule::exact;
   AnalysedLanes lanes = AnalysedLanes::first;
+  // With a sample number, a directory job takes that sample of the folder alone, as it would
+  // take it among all the others (0: every sample).
+  std::int64_t onlySampleNo = 0;
   // Where the input copies and unassigned-reads files are made; empty: beside the inputs.
   std::string workingDirectory;
   InputReading inputReading;

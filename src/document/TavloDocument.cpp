@@ -216,7 +216,7 @@ bool TavloDocument::analyze() {
 bool TavloDocument::analyzeAll() {
   if (!canStartJob()) return false;
   std::vector<JobPatient> patients =
-      jobPatientsOfRunDirectory(listDirectoryNames(m_fastqFileDir), m_jobOptions.lanes, m_onlySampleNo);
+      jobPatientsOfRunDirectory(listDirectoryNames(m_fastqFileDir), m_jobOptions.lanes, m_jobOptions.onlySampleNo);
   // A job that is refused leaves the patients of the last one on show.
   const bool refused = std::any_of(patients.begin(), patients.end(), [](const JobPatient& patient) {
     return patient.read1Name.empty() || patient.read2Name.empty();

@@ -86,9 +86,6 @@ class TavloDocument final : public std::enable_shared_from_this<TavloDocument> {
   // and input reading. Change it while no job runs; each job takes its own stop request and
   // the settings of the preferences as it starts.
   JobOptions& jobOptions() { return m_jobOptions; }
-  // With a sample number, the directory job takes that sample of the folder alone, as it would
-  // take it among all the others (0, the default: every sample).
-  void setOnlySampleNo(std::int64_t sampleNo) { m_onlySampleNo = sampleNo; }
   void setJobHooks(JobHooks hooks) { m_jobHooks = std::move(hooks); }
 
   // Gives the document its window, made by `makeWindow` (replacing an earlier one). The first
@@ -185,7 +182,6 @@ class TavloDocument final : public std::enable_shared_from_this<TavloDocument> {
   bool m_canMakeSummaryTable = false;
   DocumentResults m_results;
   JobOptions m_jobOptions;
-  std::int64_t m_onlySampleNo = 0;
   JobHooks m_jobHooks;
   std::function<void()> m_whenRunEnded;
   bool m_closed = false;
