@@ -80,13 +80,13 @@ constexpr std::string_view kLaneOne = "1";
 constexpr std::string_view kEveryLane = "all";
 
 bool parseSampleNo(const std::string& text, std::int64_t& sampleNo) {
-  if (text.empty() || text.size() > 4 || text[0] == '0') return false;
+  if (text.empty() || text.size() > kMostSampleNoDigits || text[0] == '0') return false;
   sampleNo = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     sampleNo = sampleNo * 10 + (c - '0');
   }
-  return sampleNo >= kFirstSampleNo && sampleNo <= kLastSampleNo;
+  return sampleNo >= kFirstSampleNo;
 }
 
 // The patients a directory job of `dir` takes, one line each, in its order; refused as the job
@@ -155,7 +155,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   const bool listPatients = options.has("--list-patients");
   std::int64_t sampleNo = 0;
   if (auto sample = options.value("--sample"); sample && !parseSampleNo(*sample, sampleNo))
-    return usageError("analyze", "--sample takes a sample number from 1 to 1000, not '" + *sample + "'.");
+    return usageError("analyze", "--sample takes a sample number (a whole number from 1), not '" + *sample + "'.");
   if ((listPatients || sampleNo != 0) && !all)
     return usageError("analyze", std::string(listPatients ? "--list-patients" : "--sample") + " needs --all.");
   if (listPatients && sampleNo != 0) return usageError("analyze", "--list-patients and --sample exclude each other.");

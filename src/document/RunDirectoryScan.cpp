@@ -1,7 +1,6 @@
 #include "document/RunDirectoryScan.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -76,11 +75,10 @@ std::optional<SampleLaneName> parseSampleLaneName(std::string_view name) {
   if (!laneName) return std::nullopt;
   std::string_view stem = laneName->stem;
   std::optional<std::string_view> sample = cutNumberedPart(stem, "_S");
-  // The sample number as "%ld" writes it: no leading zero, and within the table.
-  if (!sample || (*sample)[0] == '0' || sample->size() > 4) return std::nullopt;
+  // The sample number as "%ld" writes it: no leading zero, and a number a patient can have.
+  if (!sample || (*sample)[0] == '0' || sample->size() > kMostSampleNoDigits) return std::nullopt;
   std::int64_t sampleNo = 0;
   for (char digit : *sample) sampleNo = sampleNo * 10 + (digit - '0');
-  if (sampleNo < kFirstSampleNo || sampleNo > kLastSampleNo) return std::nullopt;
   return SampleLaneName{sampleNo, laneName->lane, laneName->isRead1};
 }
 
@@ -137,42 +135,43 @@ std::string sameSampleNumberNote(std::int64_t sampleNo, const std::string& name)
 std::vector<RunDirectoryPatient> patientsOfRunDirectory(std::vector<std::string> names, AnalysedLanes lanes) {
   // Sorted, so that which of several matching names wins does not depend on the file system.
   std::sort(names.begin(), names.end());
-  std::array<RunDirectoryPatient, kLastSampleNo + 1> slots{};
-  std::array<std::vector<std::string>, kLastSampleNo + 1> replacedRead1;
-  std::array<std::vector<std::string>, kLastSampleNo + 1> replacedRead2;
-  std::map<std::int64_t, LaneTable> lanesOfSample;
+  struct Sample {
+    RunDirectoryPatient patient;
+    std::vector<std::string> replacedRead1;
+    std::vector<std::string> replacedRead2;
+    LaneTable lanes;
+  };
+  std::map<std::int64_t, Sample> samples;  // in sample number order
   for (const std::string& name : names) {
     if (!isInputName(name)) continue;
     std::optional<SampleLaneName> parsed = parseSampleLaneName(name);
     if (!parsed) continue;
-    const auto index = static_cast<std::size_t>(parsed->sampleNo);
-    RunDirectoryPatient& slot = slots[index];
+    Sample& sample = samples[parsed->sampleNo];
+    RunDirectoryPatient& slot = sample.patient;
     std::string replaced;
     if (lanes == AnalysedLanes::all) {
-      replaced = enterLaneFile(lanesOfSample[parsed->sampleNo], parsed->lane, parsed->isRead1, name);
+      replaced = enterLaneFile(sample.lanes, parsed->lane, parsed->isRead1, name);
     } else if (parsed->lane != kAnalysedLane) {
       slot.hasFilesOfOtherLanes = true;
       continue;
     } else {
       replaced = std::exchange(parsed->isRead1 ? slot.read1Name : slot.read2Name, name);
     }
-    if (!replaced.empty()) (parsed->isRead1 ? replacedRead1 : replacedRead2)[index].push_back(replaced);
-  }
-  for (auto& [sampleNo, table] : lanesOfSample) {
-    RunDirectoryPatient& slot = slots[static_cast<std::size_t>(sampleNo)];
-    slot.lanes = inLaneOrder(table);
-    for (const LaneFiles& lane : slot.lanes) {
-      if (slot.read1Name.empty()) slot.read1Name = lane.read1Name;
-      if (slot.read2Name.empty()) slot.read2Name = lane.read2Name;
-    }
+    if (!replaced.empty()) (parsed->isRead1 ? sample.replacedRead1 : sample.replacedRead2).push_back(replaced);
   }
   std::vector<RunDirectoryPatient> patients;
-  for (std::int64_t sampleNo = kFirstSampleNo; sampleNo <= kLastSampleNo; ++sampleNo) {
-    RunDirectoryPatient& slot = slots[static_cast<std::size_t>(sampleNo)];
+  for (auto& [sampleNo, sample] : samples) {
+    RunDirectoryPatient& slot = sample.patient;
+    if (lanes == AnalysedLanes::all) {
+      slot.lanes = inLaneOrder(sample.lanes);
+      for (const LaneFiles& lane : slot.lanes) {
+        if (slot.read1Name.empty()) slot.read1Name = lane.read1Name;
+        if (slot.read2Name.empty()) slot.read2Name = lane.read2Name;
+      }
+    }
     if (slot.read1Name.empty() && slot.read2Name.empty()) continue;
     slot.sampleNo = sampleNo;
-    const auto index = static_cast<std::size_t>(sampleNo);
-    slot.pairsNotAnalysed = onePerPair(replacedRead1[index], replacedRead2[index]);
+    slot.pairsNotAnalysed = onePerPair(sample.replacedRead1, sample.replacedRead2);
     patients.push_back(std::move(slot));
   }
   return patients;

@@ -35,13 +35,14 @@ struct RunDirectoryPatient {
 // same sample number.".
 std::string sameSampleNumberNote(std::int64_t sampleNo, const std::string& name);
 
-// The sample numbers that take part in a directory analysis.
+// The sample numbers that take part in a directory analysis: every one from 1, written in at
+// most this many digits (more would not fit the number a patient is listed by).
 inline constexpr std::int64_t kFirstSampleNo = 1;
-inline constexpr std::int64_t kLastSampleNo = 1000;
+inline constexpr std::size_t kMostSampleNoDigits = 18;
 
 // The patients among the directory entry `names`, in ascending sample number. A name counts
 // when it ends in "_S<n>_L001_R1_001.fastq" or "..._R2_001.fastq", optionally followed by
-// ".gz", n in 1..1000 written without leading zeros; names beginning with "_" or "." never
+// ".gz", n from 1 written without leading zeros; names beginning with "_" or "." never
 // count. Names are taken in sorted byte order, and of several names for one slot the last wins;
 // the others are kept in pairsNotAnalysed. With every lane, a name of any lane "_L<digits>_"
 // counts, for its lane.

@@ -140,7 +140,7 @@ TEST_F(Merge, OneSampleAndTheListingOfADirectoryJobNeedItAndAreRefusedAsItIs) {
   for (const Case& c : std::vector<Case>{{{"--sample", "4", demo.string()}, "--sample needs --all."},
                                          {{"--list-patients", demo.string()}, "--list-patients needs --all."},
                                          {{"--all", "--sample", "04", demo.string()}, "not '04'"},
-                                         {{"--all", "--sample", "1001", demo.string()}, "not '1001'"},
+                                         {{"--all", "--sample", "0", demo.string()}, "not '0'"},
                                          {{"--all", "--sample", "x", demo.string()}, "not 'x'"},
                                          {{"--all", "--sample", "2", "--list-patients", demo.string()}, "exclude"},
                                          {{"--all", "--sample", "3", demo.string()}, "No patient found in "}}) {

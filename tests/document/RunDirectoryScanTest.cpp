@@ -11,25 +11,28 @@
 namespace tavlo {
 namespace {
 
-TEST(RunDirectoryScan, TakesLaneOneFilesOfSamplesOneToAThousandInSampleOrder) {
+TEST(RunDirectoryScan, TakesLaneOneFilesOfEverySampleNumberInSampleOrder) {
   const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory({
       "B_S10_L001_R2_001.fastq.gz", "B_S10_L001_R1_001.fastq.gz", "A_S2_L001_R1_001.fastq",
       "A_S2_L001_R2_001.fastq",
       "Z_S0_L001_R1_001.fastq", "Z_S0_L001_R2_001.fastq",        // sample 0
-      "Y_S1001_L001_R1_001.fastq", "Y_S1001_L001_R2_001.fastq",  // above the table
+      "Y_S1001_L001_R1_001.fastq", "Y_S1001_L001_R2_001.fastq",  // above 1000: a patient too
+      "V_S1234567890123456789_L001_R1_001.fastq",                // more digits than a number holds
       "X_S5_L002_R1_001.fastq", "X_S5_L002_R2_001.fastq",        // lane 2 only
       "W_S07_L001_R1_001.fastq",                                 // not how the number is written
       "_A_S3_L001_R1_001.fastq", "_A_S3_L001_R2_001.fastq",      // leftover copies
       ".A_S4_L001_R1_001.fastq", ".A_S4_L001_R2_001.fastq",      // hidden
       "A_S2_L001_R1_001.fastq.md5", "A_S6_L001_R1_001.fastq.bak", "A_S6_L001_R1_001.fastqgz",
   });
-  ASSERT_EQ(patients.size(), 2u);
+  ASSERT_EQ(patients.size(), 3u);
   EXPECT_EQ(patients[0].sampleNo, 2);
   EXPECT_EQ(patients[0].read1Name, "A_S2_L001_R1_001.fastq");
   EXPECT_EQ(patients[0].read2Name, "A_S2_L001_R2_001.fastq");
   EXPECT_EQ(patients[1].sampleNo, 10);
   EXPECT_EQ(patients[1].read1Name, "B_S10_L001_R1_001.fastq.gz");
   EXPECT_EQ(patients[1].read2Name, "B_S10_L001_R2_001.fastq.gz");
+  EXPECT_EQ(patients[2].sampleNo, 1001);
+  EXPECT_EQ(patients[2].read1Name, "Y_S1001_L001_R1_001.fastq");
   EXPECT_FALSE(patients[0].hasFilesOfOtherLanes);
 }
 

@@ -181,7 +181,7 @@ TEST_F(DocumentTest, ADirectoryJobAnalysesTheLaneOnePairsInSampleOrder) {
   writePair("A_S2_L001_R1_001.fastq", "A_S2_L001_R2_001.fastq", 2, 2);
   writePair("A_S2_L002_R1_001.fastq", "A_S2_L002_R2_001.fastq", 1, 1);      // another lane: noted only
   writePair("Z_S0_L001_R1_001.fastq", "Z_S0_L001_R2_001.fastq", 1, 1);      // sample 0
-  writePair("Y_S1001_L001_R1_001.fastq", "Y_S1001_L001_R2_001.fastq", 1, 1);  // above the table
+  writePair("Y_S1001_L001_R1_001.fastq", "Y_S1001_L001_R2_001.fastq", 1, 1);  // above 1000: a patient too
   writePair("_C_S4_L001_R1_001.fastq", "_C_S4_L001_R2_001.fastq", 1, 1);    // leftover copies
   writePair(".D_S5_L001_R1_001.fastq", ".D_S5_L001_R2_001.fastq", 1, 1);    // hidden
   writeFile(m_run / "A_S2_L001_R1_001.fastq.md5", "0123\n");
@@ -190,12 +190,12 @@ TEST_F(DocumentTest, ADirectoryJobAnalysesTheLaneOnePairsInSampleOrder) {
   ASSERT_TRUE(m_document->analyzeAll());
   runUntilJobFinished();
 
-  EXPECT_EQ(patientNumbers(run()), (std::vector<std::string>{"2", "10"}));
+  EXPECT_EQ(patientNumbers(run()), (std::vector<std::string>{"2", "10", "1001"}));
   EXPECT_EQ(run().summaryForEachPatientMutAr[0]->totalNumberOfReads, 4);
   EXPECT_EQ(run().summaryForEachPatientMutAr[1]->file1, "B_S10_L001_R1_001.fastq.gz");
   EXPECT_EQ(run().summaryForEachPatientMutAr[1]->totalNumberOfReads, 1);
-  EXPECT_EQ(run().selectedPatientRowNo, 1);
-  EXPECT_EQ(m_window->selectedRowIndexes(), (std::set<std::size_t>{1}));
+  EXPECT_EQ(run().selectedPatientRowNo, 2);
+  EXPECT_EQ(m_window->selectedRowIndexes(), (std::set<std::size_t>{2}));
   EXPECT_EQ(m_window->errorLogText(), "Patient 2: files of other lanes are not analysed.\n");
   EXPECT_EQ(m_view.jobsFinished, 1);
   EXPECT_TRUE(m_view.buttonsEnabled);
