@@ -128,6 +128,10 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
     outcome.failure.reason = reason;
     return outcome;
   }
+  if (std::string reason = sameFileReason(laneFiles); !reason.empty()) {
+    outcome.failure.reason = reason;
+    return outcome;
+  }
 
   std::vector<std::string> copyPaths = {copyPathForInput(copyFolder(), patient.read1Name),
                                         copyPathForInput(copyFolder(), patient.read2Name)};
@@ -235,8 +239,21 @@ std::string AnalysisJob::unpairedLanesReason(const JobPatient& patient) const {
          ": the lanes do not pair up: " + problem + ".";
 }
 
+std::string AnalysisJob::sameFileReason(const std::vector<LaneFiles>& lanes) const {
+  for (const LaneFiles& lane : lanes) {
+    const std::string read1 = inputPath(lane.read1Name);
+    const std::string read2 = inputPath(lane.read2Name);
+    // Read 2 that is read 1 under another name (a link, another path) would count no pair at all.
+    std::error_code ec;
+    if (std::filesystem::equivalent(read1, read2, ec)) return read1 + " and " + read2 + " are the same file.";
+  }
+  return "";
+}
+
 void AnalysisJob::beginCopiesAhead(const JobPatient& patient) {
-  if (m_options.stop.skipsFurtherPatients() || !unpairedLanesReason(patient).empty()) return;
+  if (m_options.stop.skipsFurtherPatients() || !unpairedLanesReason(patient).empty() ||
+      !sameFileReason(lanesToCopy(patient)).empty())
+    return;
   m_copiesAhead = CopiesAhead{patient.read1Name, startCopies(lanesToCopy(patient))};
 }
 

@@ -88,6 +88,9 @@ class AnalysisJob final : private RunFeedback {
   std::vector<LaneFiles> lanesToCopy(const JobPatient& patient) const;
   // Why a patient read on every lane cannot be analysed; empty when it can.
   std::string unpairedLanesReason(const JobPatient& patient) const;
+  // Why a patient whose read 2 is its read 1 (the same device and inode) cannot be analysed;
+  // empty when every lane's two files are two files.
+  std::string sameFileReason(const std::vector<LaneFiles>& lanes) const;
   // A run directory's next patient's copies are begun as the patient before it begins, so that
   // its scan finds them well ahead; its pipeline takes them, and anything else discards them.
   void beginCopiesAhead(const JobPatient& patient);

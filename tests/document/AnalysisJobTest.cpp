@@ -14,6 +14,8 @@
 namespace tavlo {
 namespace {
 
+namespace fs = std::filesystem;
+
 // What a job tells, in the order told, on the job's own thread: no document, no window.
 class RecordingListener final : public JobListener {
  public:
@@ -23,6 +25,7 @@ class RecordingListener final : public JobListener {
   void jobPatientProgress(const PatientProgress&) override {}
   void jobPatientFinished(const PatientOutcome& outcome) override {
     const bool analysed = outcome.kind == PatientOutcome::Kind::analysed;
+    if (!analysed) reasons.push_back(outcome.failure.reason);
     events.push_back((analysed ? "analysed " + outcome.record->patientNo : "failed " + outcome.failure.patientNo));
     if (analysed) reads.push_back(outcome.record->totalNumberOfReads);
     if (onPatient) onPatient();
@@ -31,6 +34,7 @@ class RecordingListener final : public JobListener {
 
   std::vector<std::string> events;
   std::vector<std::int64_t> reads;
+  std::vector<std::string> reasons;
   std::function<void()> onPatient;
 };
 
@@ -100,6 +104,26 @@ TEST_F(AnalysisJobTest, AStopNowEndsTheJobWithoutAWordAndWithoutItsFiles) {
   runJob(std::move(options));
   EXPECT_TRUE(m_listener.events.empty());
   EXPECT_TRUE(workingFiles().empty());
+}
+
+TEST_F(AnalysisJobTest, ARead2ThatIsTheRead1FileFailsItsPatientBeforeAnyCopy) {
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&, const fs::path&)>>> ways = {
+      {"symbolic link", [](const fs::path& read1, const fs::path& read2) { fs::create_symlink(read1.filename(), read2); }},
+      {"hard link", [](const fs::path& read1, const fs::path& read2) { fs::create_hard_link(read1, read2); }},
+  };
+  for (const auto& [way, link] : ways) {
+    SCOPED_TRACE(way);
+    m_listener = {};
+    fs::remove(m_run / name(3, 2));
+    link(m_run / name(3, 1), m_run / name(3, 2));
+    runJob({});
+    EXPECT_EQ(m_listener.events.back(), "ended");
+    EXPECT_EQ(m_listener.events[m_listener.events.size() - 2], "failed 3");
+    ASSERT_FALSE(m_listener.reasons.empty());
+    EXPECT_EQ(m_listener.reasons.back(),
+              (m_run / name(3, 1)).string() + " and " + (m_run / name(3, 2)).string() + " are the same file.");
+    EXPECT_TRUE(workingFiles().empty());
+  }
 }
 
 }  // namespace
