@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -92,11 +96,17 @@ bool parseSampleNo(const std::string& text, std::int64_t& sampleNo) {
 // The patients a directory job of `dir` takes, one line each, in its order; refused as the job
 // refuses them.
 int listRunDirectoryPatients(const std::string& dir, AnalysedLanes lanes) {
-  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(listDirectoryNames(dir), lanes);
+  std::error_code listingError;
+  const std::vector<std::string> names = listDirectoryNames(dir, listingError);
+  if (listingError) {
+    std::cerr << unreadableFolderMessage(dir, listingError) << '\n';
+    return kExitUsage;
+  }
+  const std::vector<RunDirectoryPatient> patients = patientsOfRunDirectory(names, lanes);
   std::string lines;
   for (const RunDirectoryPatient& patient : patients) {
     if (patient.read1Name.empty() || patient.read2Name.empty()) {
-      std::cerr << unpairedPatientAlert(patient.sampleNo) << '\n';
+      std::cerr << unpairedPatientAlert(patient.sampleNo, patient.read1Name, patient.read2Name) << '\n';
       return kExitUsage;
     }
     lines += formatLong(patient.sampleNo) + "\t" + patient.read1Name + "\t" + patient.read2Name + "\n";
@@ -107,6 +117,15 @@ int listRunDirectoryPatients(const std::string& dir, AnalysedLanes lanes) {
   }
   OutputWriter output(RunOutcome::complete);
   return output.writeText("-", lines) ? kExitSuccess : kExitAnalysisFailed;
+}
+
+// Why INPUT cannot be analysed as given, before any pair is looked for: it is missing, or it
+// is a folder without --all. Empty when it can.
+std::string inputProblem(const std::filesystem::path& input, bool all) {
+  struct stat status {};
+  if (::stat(input.c_str(), &status) != 0) return "Cannot read " + input.string() + ": " + std::strerror(errno) + ".";
+  if (S_ISDIR(status.st_mode) && !all) return input.string() + " is a folder: give --all to analyse its patients.";
+  return "";
 }
 
 }  // namespace
@@ -197,6 +216,10 @@ int runAnalyze(const std::vector<std::string>& args) {
     ~ForgetHandler() { watcher.onInterrupt({}); }
   } forgetHandler{interrupts};  // before the loop and the document go
   if (const char* hold = std::getenv("TAVLO_TEST_HOLD_AT")) holdAtCheckpointForTests(*document, hold, interrupts);
+  if (const std::string problem = inputProblem(input, all); !problem.empty()) {
+    std::cerr << problem << '\n';
+    return kExitUsage;
+  }
   std::error_code ec;
   if (all && std::filesystem::is_directory(input, ec)) {
     document->openRunDirectory(input);
@@ -222,7 +245,10 @@ int runAnalyze(const std::vector<std::string>& args) {
   const auto& patients = document->results().summaryForEachPatientMutAr;
   if (reporter.alertShown()) return kExitUsage;
   if (all && patients.empty() && reporter.failedPatients() == 0) {
-    std::cerr << "No patient found in " << document->fastqFileDir() << ".\n";
+    if (sampleNo != 0)
+      std::cerr << "No patient has the sample number " << sampleNo << " in " << document->fastqFileDir() << ".\n";
+    else
+      std::cerr << "No patient found in " << document->fastqFileDir() << ".\n";
     return kExitUsage;
   }
 

@@ -201,13 +201,17 @@ std::string unpairedLaneProblem(const std::vector<LaneFiles>& lanes) {
   return {};
 }
 
-std::string unpairedPatientAlert(std::int64_t sampleNo) {
-  return "Patient " + formatLong(sampleNo) + " has unpaired fastq file.";
+std::string unpairedPatientAlert(std::int64_t sampleNo, const std::string& read1Name, const std::string& read2Name) {
+  const std::string problem = read2Name.empty() ? read1Name + " has no read-2 file" : read2Name + " has no read-1 file";
+  return "Patient " + formatLong(sampleNo) + " has unpaired fastq file: " + problem + ".";
 }
 
-std::vector<std::string> listDirectoryNames(const std::string& dir) {
+std::string unreadableFolderMessage(const std::string& dir, const std::error_code& error) {
+  return "The folder " + dir + " cannot be read: " + error.message() + ".";
+}
+
+std::vector<std::string> listDirectoryNames(const std::string& dir, std::error_code& error) {
   std::vector<std::string> names;
-  std::error_code error;
   std::filesystem::directory_iterator entries(dir, error);
   if (error) return {};
   for (const std::filesystem::directory_iterator end; entries != end;) {
@@ -216,6 +220,11 @@ std::vector<std::string> listDirectoryNames(const std::string& dir) {
     if (error) return {};
   }
   return names;
+}
+
+std::vector<std::string> listDirectoryNames(const std::string& dir) {
+  std::error_code ignored;
+  return listDirectoryNames(dir, ignored);
 }
 
 }  // namespace tavlo

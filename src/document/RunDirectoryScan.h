@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tavlo {
@@ -60,10 +61,15 @@ std::vector<LaneFiles> lanesOfPair(std::vector<std::string> names, const std::st
 // lane has both files.
 std::string unpairedLaneProblem(const std::vector<LaneFiles>& lanes);
 
-// The alert of a directory job that finds a patient with only one of its two files.
-std::string unpairedPatientAlert(std::int64_t sampleNo);
+// The alert of a directory job that finds a patient with only one of its two files (the other
+// name is empty): "Patient %ld has unpaired fastq file: <name> has no read-2 file.".
+std::string unpairedPatientAlert(std::int64_t sampleNo, const std::string& read1Name, const std::string& read2Name);
 
-// The entry names of a directory; none when it cannot be listed.
+// "The folder <dir> cannot be read: <the system's reason>."
+std::string unreadableFolderMessage(const std::string& dir, const std::error_code& error);
+
+// The entry names of a directory; none when it cannot be listed (`error` then says why).
+std::vector<std::string> listDirectoryNames(const std::string& dir, std::error_code& error);
 std::vector<std::string> listDirectoryNames(const std::string& dir);
 
 }  // namespace tavlo

@@ -215,18 +215,22 @@ bool TavloDocument::analyze() {
 
 bool TavloDocument::analyzeAll() {
   if (!canStartJob()) return false;
+  std::error_code listingError;
+  const std::vector<std::string> names = listDirectoryNames(m_fastqFileDir, listingError);
   std::vector<JobPatient> patients =
-      jobPatientsOfRunDirectory(listDirectoryNames(m_fastqFileDir), m_jobOptions.lanes, m_jobOptions.onlySampleNo);
+      jobPatientsOfRunDirectory(names, m_jobOptions.lanes, m_jobOptions.onlySampleNo);
   // A job that is refused leaves the patients of the last one on show.
-  const bool refused = std::any_of(patients.begin(), patients.end(), [](const JobPatient& patient) {
-    return patient.read1Name.empty() || patient.read2Name.empty();
-  });
-  if (!refused) startNewPatientList(std::make_shared<SummaryForEachPatient>());
-  startJob(std::move(patients));
+  std::string refusal = listingError ? unreadableFolderMessage(m_fastqFileDir, listingError) : "";
+  for (const JobPatient& patient : patients) {
+    if (refusal.empty() && (patient.read1Name.empty() || patient.read2Name.empty()))
+      refusal = unpairedPatientAlert(patient.sampleNo, patient.read1Name, patient.read2Name);
+  }
+  if (refusal.empty()) startNewPatientList(std::make_shared<SummaryForEachPatient>());
+  startJob(std::move(patients), refusal);
   return true;
 }
 
-void TavloDocument::startJob(std::vector<JobPatient> patients) {
+void TavloDocument::startJob(std::vector<JobPatient> patients, const std::string& refusal) {
   m_jobRunning = true;
   m_jobStart = std::chrono::system_clock::now();
   m_jobPatients.clear();
@@ -241,13 +245,10 @@ void TavloDocument::startJob(std::vector<JobPatient> patients) {
   m_jobStop = platform::StopSource(m_jobHooks.atCheckpoint);
   options.stop = m_jobStop.stopRequest();
   options.patientBegun = m_jobHooks.atPatient;
-  for (const JobPatient& patient : patients) {
-    if (patient.read1Name.empty() || patient.read2Name.empty()) {
-      const std::string alert = unpairedPatientAlert(patient.sampleNo);
-      tellListeners([&](JobListener& listener) { listener.jobRefused(alert); });
-      finishJob();
-      return;
-    }
+  if (!refusal.empty()) {
+    tellListeners([&](JobListener& listener) { listener.jobRefused(refusal); });
+    finishJob();
+    return;
   }
   if (patients.empty()) {
     finishJob();

@@ -160,8 +160,9 @@ class TavloDocument final : public std::enable_shared_from_this<TavloDocument> {
   bool canStartJob() const;
   // Shows a new, empty patient list and `inProgress` as the record in progress.
   void startNewPatientList(SummaryForEachPatientPtr inProgress);
-  // Starts a job over `patients` of the document's folder on the job thread.
-  void startJob(std::vector<JobPatient> patients);
+  // Starts a job over `patients` of the document's folder on the job thread; with a refusal,
+  // tells it and ends the job at once.
+  void startJob(std::vector<JobPatient> patients, const std::string& refusal = {});
   // The main-thread half of the job's reports.
   void jobMessage(const std::string& message);
   void jobPatientFinished(const PatientOutcome& outcome);

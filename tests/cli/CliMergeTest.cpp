@@ -143,7 +143,7 @@ TEST_F(Merge, OneSampleAndTheListingOfADirectoryJobNeedItAndAreRefusedAsItIs) {
                                          {{"--all", "--sample", "0", demo.string()}, "not '0'"},
                                          {{"--all", "--sample", "x", demo.string()}, "not 'x'"},
                                          {{"--all", "--sample", "2", "--list-patients", demo.string()}, "exclude"},
-                                         {{"--all", "--sample", "3", demo.string()}, "No patient found in "}}) {
+                                         {{"--all", "--sample", "3", demo.string()}, "No patient has the sample number 3 in "}}) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "analyze");
     auto refused = cli(args);
@@ -154,7 +154,7 @@ TEST_F(Merge, OneSampleAndTheListingOfADirectoryJobNeedItAndAreRefusedAsItIs) {
   fs::remove(demo / "Bravo_S2_L001_R2_001.fastq.gz");
   auto unpaired = cli({"analyze", "--all", "--list-patients", demo.string()});
   EXPECT_EQ(unpaired.exitCode, 2);
-  EXPECT_EQ(unpaired.standardError, "Patient 2 has unpaired fastq file.\n");
+  EXPECT_EQ(unpaired.standardError, "Patient 2 has unpaired fastq file: Bravo_S2_L001_R1_001.fastq.gz has no read-2 file.\n");
   EXPECT_EQ(unpaired.standardOutput, "");
 }
 

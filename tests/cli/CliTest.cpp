@@ -89,7 +89,7 @@ TEST_F(Cli, UnpairedInputIsRefusedBeforeAnything) {
 
   auto all = cli({"analyze", "--all", run.path().string()});
   EXPECT_EQ(all.exitCode, 2);
-  EXPECT_NE(all.standardError.find("Patient 1 has unpaired fastq file."), std::string::npos);
+  EXPECT_NE(all.standardError.find("Patient 1 has unpaired fastq file: P1_S1_L001_R1_001.fastq has no read-2 file."), std::string::npos);
   EXPECT_EQ(runFiles(), std::vector<std::string>{"P1_S1_L001_R1_001.fastq"});
 }
 

@@ -132,7 +132,7 @@ TEST_F(Workflow, RefusesARunDirectoryTheDirectoryJobRefuses) {
   fs::remove(demo / "Bravo_S2_L001_R2_001.fastq.gz");
   auto workflow = runWorkflow(work / "out");
   EXPECT_NE(workflow.exitCode, 0);
-  EXPECT_NE(workflow.standardError.find("Patient 2 has unpaired fastq file."), std::string::npos)
+  EXPECT_NE(workflow.standardError.find("Patient 2 has unpaired fastq file: Bravo_S2_L001_R1_001.fastq.gz has no read-2 file."), std::string::npos)
       << workflow.standardError;
   EXPECT_FALSE(fs::exists(work / "out"));
 }

@@ -214,7 +214,7 @@ TEST_F(DocumentTest, AnUnpairedPatientStopsTheDirectoryJobAndKeepsTheResultsShow
   ASSERT_TRUE(m_document->analyzeAll());
   runUntilJobFinished();
   ASSERT_EQ(m_view.alerts.size(), 1u);
-  EXPECT_EQ(m_view.alerts[0].first, "Patient 1 has unpaired fastq file.");
+  EXPECT_EQ(m_view.alerts[0].first, "Patient 1 has unpaired fastq file: P1_S1_L001_R1_001.fastq.gz has no read-2 file.");
   EXPECT_EQ(m_view.alerts[0].second, "");
   EXPECT_EQ(patientNumbers(run()), (std::vector<std::string>{"2"}));
   EXPECT_EQ(run().selectedPatientRowNo, 0);
