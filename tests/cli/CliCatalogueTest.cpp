@@ -75,15 +75,25 @@ TEST_F(CliCatalogue, CheckTellsWhatTheReaderMadeOfThePanelAndWhetherItIsUsable) 
   EXPECT_TRUE(fs::is_empty(config.path()));
 }
 
-TEST_F(CliCatalogue, CheckAcceptsTheBundledCatalogue) {
-  const ProcessResult result =
-      runProcess({kCli, "catalogue", "check", std::string(TAVLO_SOURCE_RESOURCE_DIR) + "/ReferenceNucleotideSequence.txt"},
-                 {"XDG_CONFIG_HOME=" + config.path().string()});
+// docs/catalogue-format.md shows the check of the bundled catalogue; it must stay what the
+// command prints.
+TEST_F(CliCatalogue, CheckOfTheBundledCatalogueIsTheDocumentedOne) {
+  const std::string resources = TAVLO_SOURCE_RESOURCE_DIR;
+  const std::string docs = readFile(fs::path(resources) / ".." / "docs" / "catalogue-format.md");
+  const std::string command = "```\n$ tavlo-cli catalogue check ";
+  const std::size_t start = docs.find(command);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t pathStart = start + command.size();
+  const std::size_t outputStart = docs.find('\n', pathStart) + 1;
+  const std::string documentedPath = docs.substr(pathStart, outputStart - 1 - pathStart);
+  const std::string documented = docs.substr(outputStart, docs.find("```", outputStart) - outputStart);
+
+  const std::string bundled = resources + "/ReferenceNucleotideSequence.txt";
+  ProcessResult result = runProcess({kCli, "catalogue", "check", bundled}, {"XDG_CONFIG_HOME=" + config.path().string()});
   EXPECT_EQ(result.exitCode, 0) << result.standardError;
-  EXPECT_NE(result.standardOutput.find(": 6 domains, 14 entries.\n"), std::string::npos) << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("  GeneB_mutR               R1R2  GCGAAGCGGARTGCGTAGTCC  wildcards R\n"),
-            std::string::npos)
-      << result.standardOutput;
+  ASSERT_EQ(result.standardOutput.rfind("Catalogue " + bundled + ":", 0), 0u) << result.standardOutput;
+  result.standardOutput.replace(10, bundled.size(), documentedPath);
+  EXPECT_EQ(result.standardOutput, documented);
 }
 
 }  // namespace
