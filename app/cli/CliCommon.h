@@ -19,7 +19,8 @@ namespace tavlo::cli {
 
 // Exit statuses of tavlo-cli.
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitAnalysisFailed = 1;  // also: a preference is not set or cannot be stored
+inline constexpr int kExitAnalysisFailed = 1;  // also: a preference is not set or cannot be stored,
+                                               // a catalogue checked has warnings
 inline constexpr int kExitUsage = 2;           // usage errors, unusable inputs or documents
 
 // The folder of the running program, where its bundled catalogue is looked for.
@@ -66,5 +67,6 @@ int runAnalyze(const std::vector<std::string>& args);
 int runShow(const std::vector<std::string>& args);
 int runMerge(const std::vector<std::string>& args);
 int runDefaults(const std::vector<std::string>& args);
+int runCatalogue(const std::vector<std::string>& args);
 
 }  // namespace tavlo::cli

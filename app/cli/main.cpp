@@ -13,10 +13,11 @@ constexpr std::string_view kHelp =
     "Usage: tavlo-cli COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  analyze   analyse a patient's FASTQ pair, or every patient of its run directory\n"
-    "  show      print the report or summary table of a saved result document\n"
-    "  merge     join the patients of several result documents into one\n"
-    "  defaults  read and change the preferences\n"
+    "  analyze    analyse a patient's FASTQ pair, or every patient of its run directory\n"
+    "  show       print the report or summary table of a saved result document\n"
+    "  merge      join the patients of several result documents into one\n"
+    "  defaults   read and change the preferences\n"
+    "  catalogue  check a catalogue file: what an analysis makes of it, and its warnings\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
@@ -34,7 +35,7 @@ constexpr std::string_view kVersion =
 int main(int argc, char** argv) {
   using namespace tavlo::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usageError("", "missing command (analyze, show, merge or defaults).");
+  if (args.empty()) return usageError("", "missing command (analyze, show, merge, defaults or catalogue).");
   const std::string command = args.front();
   args.erase(args.begin());
   if (isHelp(command) || command == "help") {
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     if (command == "show") return runShow(args);
     if (command == "merge") return runMerge(args);
     if (command == "defaults") return runDefaults(args);
+    if (command == "catalogue") return runCatalogue(args);
   } catch (const std::bad_alloc&) {
     std::cerr << "tavlo-cli: out of memory.\n";
     return kExitAnalysisFailed;
@@ -58,5 +60,5 @@ int main(int argc, char** argv) {
     std::cerr << "tavlo-cli: the analysis stopped: " << error.what() << ".\n";
     return kExitAnalysisFailed;
   }
-  return usageError("", "unknown command '" + command + "' (use analyze, show, merge or defaults).");
+  return usageError("", "unknown command '" + command + "' (use analyze, show, merge, defaults or catalogue).");
 }

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "catalogue/Strands.h"  // the strands texts belong to the vocabulary too
+
 // The fixed texts of calls, report rows and domain types. They steer the display and the
 // exports and are compared exactly and case-sensitively, so they stand here once.
 namespace tavlo::vocabulary {
@@ -36,11 +38,5 @@ inline constexpr std::string_view kZeroReads = "0";  // numberOfReads of a trans
 // The detection-limit comment "<%ld copies" of an internal control, around its number.
 inline constexpr std::string_view kDetectionLimitPrefix = "<";
 inline constexpr std::string_view kDetectionLimitSuffix = " copies";
-
-// Which reads of a pair must carry an entry's core (strandRequiredToRead); any other text,
-// lower case included, means the entry never fits.
-inline constexpr std::string_view kStrandsBoth = "R1R2";
-inline constexpr std::string_view kStrandsRead1 = "R1";
-inline constexpr std::string_view kStrandsRead2 = "R2";
 
 }  // namespace tavlo::vocabulary

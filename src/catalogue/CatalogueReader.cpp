@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "catalogue/FieldScanner.h"
+#include "catalogue/Strands.h"
 #include "catalogue/WildCard.h"
 #include "platform/LineReader.h"
 #include "platform/NumberFormat.h"
@@ -22,6 +24,13 @@ constexpr int kLineLimit = 999;  // a catalogue line holds at most 998 character
 constexpr std::string_view kEndMark = "//EntryEnds";
 constexpr std::string_view kStopSearchOption = "StopSearchIfMatched";
 constexpr std::string_view kCatalogueFileName = "ReferenceNucleotideSequence.txt";
+// Editors that save "UTF-8 with BOM" put it before the first line, where it would hide the
+// first domain's "*"; it is no character of the line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+void dropByteOrderMark(std::string& firstLine) {
+  if (firstLine.starts_with(kByteOrderMark)) firstLine.erase(0, kByteOrderMark.size());
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -49,25 +58,32 @@ class CatalogueLines {
 
   Status next(std::string& line, std::string& message) {
     ++m_lineNumber;
-    const bool gotLine = readLineWithLimit(line, kLineLimit, m_file);
+    const bool firstLine = m_lineNumber == 1;
+    // The first line may carry a byte order mark besides its characters.
+    const int limit = kLineLimit + (firstLine ? static_cast<int>(kByteOrderMark.size()) : 0);
+    const bool gotLine = readLineWithLimit(line, limit, m_file);
     if (m_file.hadReadError()) {
       message = cannotRead(m_path, systemReason(errno));
       return Status::Failed;
     }
-    if (gotLine) return Status::Line;
+    if (firstLine) dropByteOrderMark(line);
     if (line.size() >= static_cast<std::size_t>(kLineLimit)) {
       message = cannotRead(m_path, "line " + formatLong(m_lineNumber) + " is longer than " +
                                        formatLong(kLineLimit - 1) + " characters");
       return Status::Failed;
     }
-    return Status::End;
+    return gotLine ? Status::Line : Status::End;
   }
+
+  std::int64_t lineNumber() const { return m_lineNumber; }
 
  private:
   LineReader& m_file;
   const std::filesystem::path& m_path;
   std::int64_t m_lineNumber = 0;
 };
+
+std::string onLine(std::int64_t lineNumber) { return "line " + formatLong(lineNumber); }
 
 // "*name type option": the characters after the "*".
 MutDomainPtr domainFromHeader(std::string_view fields) {
@@ -97,6 +113,52 @@ MutationPtr entryFromLine(std::string_view fields) {
   scanner.integer(entry->minimumRequiredNumberOfInformativeReads);
   return entry;
 }
+
+// What the file gives, checked as it is read: a mistake that the reader would otherwise take
+// silently (a header cut short at a NUL, an entry that can never count, two domains or
+// entries that the outputs could not tell apart) refuses the catalogue.
+class CatalogueChecks {
+ public:
+  explicit CatalogueChecks(const std::filesystem::path& path) : m_path(path) {}
+
+  bool acceptHeader(std::string_view line, const MutDomain& domain, std::int64_t lineNumber, std::string& message) {
+    if (line.find('\0') != std::string_view::npos) {
+      message = cannotRead(m_path, "the domain header on " + onLine(lineNumber) + " holds a NUL byte");
+      return false;
+    }
+    m_entryLines.clear();
+    return acceptName(m_domainLines, "the domain " + domain.name, domain.name, lineNumber, message);
+  }
+
+  bool acceptEntry(const Mutation& entry, const MutDomain& domain, std::int64_t lineNumber, std::string& message) {
+    if (!vocabulary::isKnownStrands(entry.strandRequiredToRead)) {
+      const std::string given = entry.strandRequiredToRead.empty() ? "has no strands field"
+                                                                   : "has the strands field " + entry.strandRequiredToRead;
+      message = "The catalogue entry " + entry.name + " of domain " + domain.name + " on " + onLine(lineNumber) +
+                " of " + m_path.string() + " " + given + ": it must be " + std::string(vocabulary::kStrandsBoth) +
+                ", " + std::string(vocabulary::kStrandsRead1) + " or " + std::string(vocabulary::kStrandsRead2) + ".";
+      return false;
+    }
+    return acceptName(m_entryLines, "the entry " + entry.name + " of domain " + domain.name, entry.name, lineNumber,
+                      message);
+  }
+
+ private:
+  using FirstLines = std::map<std::string, std::int64_t, std::less<>>;
+
+  bool acceptName(FirstLines& seen, const std::string& what, const std::string& name, std::int64_t lineNumber,
+                  std::string& message) {
+    const auto [first, isNew] = seen.try_emplace(name, lineNumber);
+    if (isNew) return true;
+    message = "The catalogue " + m_path.string() + " names " + what + " twice: on " + onLine(first->second) +
+              " and on " + onLine(lineNumber) + ".";
+    return false;
+  }
+
+  const std::filesystem::path& m_path;
+  FirstLines m_domainLines;
+  FirstLines m_entryLines;  // of the current domain
+};
 
 // The core runs from the first base of the first left context to the last base of the
 // first right context; a right context ending before the left one begins leaves the rest
@@ -135,6 +197,7 @@ bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& doma
     return false;
   }
   CatalogueLines lines(file, path);
+  CatalogueChecks checks(path);
   MutDomainList read;
   std::string line;
   for (;;) {
@@ -143,15 +206,20 @@ bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& doma
     if (status == CatalogueLines::Status::End || line == kEndMark) break;
     const char kind = line.empty() ? '\0' : line.front();
     if (kind == '*') {
-      read.push_back(domainFromHeader(std::string_view(line).substr(1)));
+      MutDomainPtr domain = domainFromHeader(std::string_view(line).substr(1));
+      if (!checks.acceptHeader(line, *domain, lines.lineNumber(), message)) return false;
+      read.push_back(std::move(domain));
     } else if (kind == '>') {
       MutationPtr entry = entryFromLine(std::string_view(line).substr(1));
+      const std::int64_t entryLine = lines.lineNumber();
       // The line after an entry line is its sequence, whatever it begins with.
       const CatalogueLines::Status sequenceStatus = lines.next(line, message);
       if (sequenceStatus == CatalogueLines::Status::Failed) return false;
       if (sequenceStatus == CatalogueLines::Status::Line) FieldScanner(line).word(entry->seq);
       // An entry before the first domain header belongs to no domain and is dropped.
-      if (!read.empty()) read.back()->mutationMutAr.push_back(std::move(entry));
+      if (read.empty()) continue;
+      if (!checks.acceptEntry(*entry, *read.back(), entryLine, message)) return false;
+      read.back()->mutationMutAr.push_back(std::move(entry));
     }
     // Any other line is a comment or ignored, an empty one included.
   }
@@ -176,6 +244,7 @@ std::shared_ptr<const Catalogue> readCatalogue(const std::filesystem::path& path
   catalogue->sha256 = platform::sha256HexOfFile(path).value_or("");
   std::ifstream file(path, std::ios::binary);
   std::getline(file, catalogue->thresholdLine);
+  dropByteOrderMark(catalogue->thresholdLine);
   if (const std::size_t end = catalogue->thresholdLine.find('\r'); end != std::string::npos)
     catalogue->thresholdLine.resize(end);
   return catalogue;

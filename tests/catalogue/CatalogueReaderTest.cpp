@@ -85,8 +85,8 @@ TEST(CatalogueReader, ReadsDomainsEntriesAndTheirCores) {
 }
 
 // A domain with one entry, so that a catalogue of it is accepted, and how describe() shows it.
-constexpr std::string_view kOneEntry = ">F AC GT\nACGT\n";
-constexpr std::string_view kOneEntryDescribed = ">F|AC|GT||0.000000|0.000000|0.000000|0|ACGT|ACGT|--\n";
+constexpr std::string_view kOneEntry = ">F AC GT R1R2\nACGT\n";
+constexpr std::string_view kOneEntryDescribed = ">F|AC|GT|R1R2|0.000000|0.000000|0.000000|0|ACGT|ACGT|--\n";
 
 TEST(CatalogueReader, StopsAtTheExactEndMarkOnly) {
   const ReadResult nothingRead = readCatalogueText("//EntryEnds\n*D SomaticDNA\n>F AC GT\nACGT\n");
@@ -127,14 +127,14 @@ TEST(CatalogueReader, ReadsHeaderVariants) {
 TEST(CatalogueReader, LeavesMissingAndUnreadableFieldsEmptyOrZero) {
   const ReadResult result = readCatalogueText(
       "*D T\n"
-      ">three CC GG\nCCAGG\n"
+      ">four CC GG R1R2\nCCAGG\n"
       ">stops AC GT R1R2 0.001 x 0.05 500\nACGT\n"
       ">prefix AC GT R1 0.01abc 0.01 0.05 500\nACGT\n"
       ">full AC GT R2 1e-3 2.5E-2 +.5 -12 ignored\nACGT\n");
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_EQ(describe(result.domains),
             "*D|T|go\n"
-            ">three|CC|GG||0.000000|0.000000|0.000000|0|CCAGG|CCAGG|--\n"
+            ">four|CC|GG|R1R2|0.000000|0.000000|0.000000|0|CCAGG|CCAGG|--\n"
             ">stops|AC|GT|R1R2|0.001000|0.000000|0.000000|0|ACGT|ACGT|--\n"
             ">prefix|AC|GT|R1|0.010000|0.000000|0.000000|0|ACGT|ACGT|--\n"
             ">full|AC|GT|R2|0.001000|0.025000|0.500000|-12|ACGT|ACGT|--\n");
@@ -145,15 +145,13 @@ TEST(CatalogueReader, TakesTheLineAfterAnEntryLineAsItsSequence) {
       "*D T\n"
       ">star *A AC R1R2\n*ACGT more\n"
       ">arrow >A AC R1R2\n>ACGT\n"
-      ">slash // En R1R2\n//EntryEnds\n"
-      ">last\n");
+      ">slash // En R1R2\n//EntryEnds\n");
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_EQ(describe(result.domains),
             "*D|T|go\n"
             ">star|*A|AC|R1R2|0.000000|0.000000|0.000000|0|*ACGT|*AC|ww\n"
             ">arrow|>A|AC|R1R2|0.000000|0.000000|0.000000|0|>ACGT|>AC|ww\n"
-            ">slash|//|En|R1R2|0.000000|0.000000|0.000000|0|//EntryEnds|//En|ww\n"
-            ">last||||0.000000|0.000000|0.000000|0|||--\n");
+            ">slash|//|En|R1R2|0.000000|0.000000|0.000000|0|//EntryEnds|//En|ww\n");
 }
 
 TEST(CatalogueReader, IgnoresBlankCommentAndOtherLines) {
@@ -207,12 +205,9 @@ TEST(CatalogueReader, CutsTheCoreBetweenTheFirstOccurrencesOfTheContexts) {
       {">E AC AC", "GACGAC", "AC"},        // both contexts at their first occurrence
       {">E TT GG", "GGAATTCC", "TTCC"},    // right context ends before the left begins
       {">E AA GG", "GGAATT", ""},          // right context ends where the left begins
-      {">E CG", "AACGTT", "CGTT"},         // an empty right context ends at 0
-      {">E CG", "CGTT", ""},
-      {">E", "ACGT", ""},                  // both contexts empty
   };
   for (const Case& c : cases) {
-    const ReadResult result = readCatalogueText("*D T\n" + c.entryLine + "\n" + c.seq + "\n");
+    const ReadResult result = readCatalogueText("*D T\n" + c.entryLine + " R1R2\n" + c.seq + "\n");
     ASSERT_TRUE(result.ok) << c.entryLine << ": " << result.message;
     EXPECT_EQ(result.domains[0]->mutationMutAr[0]->coreSeq, c.core) << c.entryLine << " in " << c.seq;
   }
@@ -225,10 +220,10 @@ TEST(CatalogueReader, FlagsWildcardsInTheSequenceAndInTheCore) {
     bool coreFlag;
   };
   const Case cases[] = {
-      {">E AC GN\nACGN", true, true},
-      {">E ac gt\nacgt", false, false},
-      {">E AC GR\nACGR", true, true},
-      {">E AC GT\nNACGTN", true, false},
+      {">E AC GN R1R2\nACGN", true, true},
+      {">E ac gt R1R2\nacgt", false, false},
+      {">E AC GR R1R2\nACGR", true, true},
+      {">E AC GT R1R2\nNACGTN", true, false},
   };
   for (const Case& c : cases) {
     const ReadResult result = readCatalogueText("*D T\n" + c.entry + "\n");
@@ -254,7 +249,7 @@ TEST(CatalogueReader, RefusesEntryWhoseContextIsMissing) {
   EXPECT_EQ(refusal("*DomainA T\n>DomainA_mutant1 CCTTGGAGCA TGGCGTAGGC R1R2\nCCTTGGAGCAGATGGCGTAGGA\n"),
             "The catalogue entry DomainA_mutant1 of domain DomainA" + in +
                 "its right context TGGCGTAGGC does not occur in its sequence.");
-  EXPECT_EQ(refusal("*D T\n>ok AC GT\nACGT\n*F T\n>E CCA GT R1R2\nACGT\n"),
+  EXPECT_EQ(refusal("*D T\n>ok AC GT R1R2\nACGT\n*F T\n>E CCA GT R1R2\nACGT\n"),
             "The catalogue entry E of domain F" + in + "its left context CCA does not occur in its sequence.");
   EXPECT_EQ(refusal("*D T\n>E AC GT R1R2\n\n"),
             "The catalogue entry E of domain D" + in + "its sequence is empty.");
@@ -316,6 +311,71 @@ TEST(CatalogueReader, RefusesACatalogueWithoutADomainHoldingAnEntry) {
   const ReadResult oneEntry = readCatalogueText("*D T\n*F T\n>E AC GT R1R2\nACGT\n");
   EXPECT_TRUE(oneEntry.ok) << oneEntry.message;
   EXPECT_EQ(oneEntry.domains.size(), 2u);
+}
+
+// Mistakes a panel's author makes that the reader used to take without a word: each is
+// either read as the author meant it (the same catalogue as `readsAs`) or refused with a
+// message naming the file (PATH) and the line.
+TEST(CatalogueReader, RefusesOrReadsAsMeantTheMistakesOfAPanel) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string entry = ">E AC GT R1R2\nACGT\n";
+  struct Case {
+    std::string text;
+    bool refused;
+    std::string messageOrReadsAs;  // the refusal, or the text giving the same catalogue (none: read as it is)
+  };
+  const Case cases[] = {
+      // A byte order mark before the first line is no character of it.
+      {bom + "*D T\n" + entry + "*F T\n" + entry, false, "*D T\n" + entry + "*F T\n" + entry},
+      {bom + "// panel\r\n*D T\r\n" + entry, false, "*D T\n" + entry},
+      {bom + "#" + std::string(997, '#') + "\n*D T\n" + entry, false, "*D T\n" + entry},
+      {bom + "*D T\n" + entry + "*F T\n" + bom + entry, false, "*D T\n" + entry + "*F T\n"},  // later on, it hides its line
+      // A NUL would cut the header short: "*Gene" instead of "*Gene\0B".
+      {"*D T\n" + entry + std::string("*Gene\0B T\n", 10) + entry, true,
+       "The catalogue PATH cannot be read: the domain header on line 4 holds a NUL byte."},
+      {std::string("*D T StopSearchIfMatched \0 remark\n", 34) + entry, true,
+       "The catalogue PATH cannot be read: the domain header on line 1 holds a NUL byte."},
+      // Strands other than the three never count a read.
+      {"*D T\n>E AC GT r1r2\nACGT\n", true,
+       "The catalogue entry E of domain D on line 2 of PATH has the strands field r1r2: it must be R1R2, R1 or R2."},
+      {"*D T\n" + entry + ">M AC GT R1+R2 0.001 0.01 0.01 500\nACGT\n", true,
+       "The catalogue entry M of domain D on line 4 of PATH has the strands field R1+R2: it must be R1R2, R1 or R2."},
+      {"*D T\n>E AC GT\nACGT\n", true,
+       "The catalogue entry E of domain D on line 2 of PATH has no strands field: it must be R1R2, R1 or R2."},
+      {"*D T\n>E CG\nAACGTT\n", true,  // an empty context leaves the strands out too
+       "The catalogue entry E of domain D on line 2 of PATH has no strands field: it must be R1R2, R1 or R2."},
+      {"*D T\r>E AC GT R1R2\r\rACGT\r>F AC GT R1\rACGT\r>G AC GT R\rACGT\r", true,
+       "The catalogue entry G of domain D on line 7 of PATH has the strands field R: it must be R1R2, R1 or R2."},
+      // An entry of no domain is still dropped unread.
+      {">orphan AC GT r1\nACGT\n*D T\n" + entry, false, "*D T\n" + entry},
+      // Two domains, or two entries of a domain, of one name could not be told apart.
+      {"*D T\n" + entry + "*F T\n" + entry + "*D T\n" + entry, true,
+       "The catalogue PATH names the domain D twice: on line 1 and on line 7."},
+      {"*D T\n" + entry + ">F AC GT R1\nACGT\n" + entry, true,
+       "The catalogue PATH names the entry E of domain D twice: on line 2 and on line 6."},
+      {"*D T\n" + entry + "*F T\n" + entry, false, ""},  // one entry name in two domains
+      {"*E T\n" + entry + "*e T\n" + entry, false, ""},  // names differing in case
+      {"*E T\n" + entry, false, ""},                      // an entry named as its domain
+  };
+  test::TempDir dir;
+  const std::filesystem::path path = dir / "catalogue.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << (&c - cases));  // the texts may hold a NUL
+    test::writeFile(path, c.text);
+    const ReadResult result = readCatalogue(path);
+    if (c.refused) {
+      EXPECT_FALSE(result.ok) << c.text;
+      std::string expected = c.messageOrReadsAs;
+      expected.replace(expected.find("PATH"), 4, path.string());
+      EXPECT_EQ(result.message, expected) << c.text;
+      EXPECT_TRUE(result.domains.empty()) << c.text;
+    } else {
+      EXPECT_TRUE(result.ok) << c.text << ": " << result.message;
+      if (!c.messageOrReadsAs.empty()) {
+        EXPECT_EQ(describe(result.domains), describe(readCatalogueText(c.messageOrReadsAs).domains)) << c.text;
+      }
+    }
+  }
 }
 
 TEST(CatalogueReader, FindsTheBundledCatalogueBesideTheProgramElseInTheSources) {

@@ -408,7 +408,12 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrong) {
                                          {{"show", "-x", "results.tavlo"}, "unknown option '-x'"},
                                          {{"show", "--report=-", "--report", "r.txt", "d.tavlo"}, "--report is given twice"},
                                          {{"defaults", "read", "--bogus"}, "unknown option '--bogus'"},
-                                         {{"defaults", "-x"}, "unknown option '-x'"}}) {
+                                         {{"defaults", "-x"}, "unknown option '-x'"},
+                                         {{"catalogue"}, "missing action (check)"},
+                                         {{"catalogue", "list"}, "unknown action 'list'"},
+                                         {{"catalogue", "check"}, "missing FILE"},
+                                         {{"catalogue", "check", "a.txt", "b.txt"}, "more than one FILE"},
+                                         {{"catalogue", "check", "--bogus", "a.txt"}, "unknown option '--bogus'"}}) {
     auto result = cli(c.args);
     EXPECT_EQ(result.exitCode, 2) << c.named;
     EXPECT_NE(result.standardError.find(c.named), std::string::npos) << result.standardError;
@@ -438,7 +443,8 @@ TEST_F(Cli, UnknownShortOptionIsNeverTakenForAnInput) {
 
 TEST_F(Cli, ShortHelpIsTheLongHelpOnEveryCommand) {
   for (const auto& command : std::vector<std::vector<std::string>>{
-           {}, {"analyze"}, {"analyze", "--all", "x"}, {"show"}, {"defaults"}, {"defaults", "write"}}) {
+           {}, {"analyze"}, {"analyze", "--all", "x"}, {"show"}, {"defaults"}, {"defaults", "write"}, {"catalogue"},
+           {"catalogue", "check"}, {"catalogue", "check", "x.txt"}}) {
     auto withFlag = [&](const std::string& flag) {
       auto args = command;
       args.push_back(flag);

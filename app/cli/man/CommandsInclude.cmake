@@ -2,7 +2,7 @@
 # manual page always says what the program says.
 #   cmake -DTAVLO_CLI=<tavlo-cli> -DOUTPUT=<file> -P CommandsInclude.cmake
 set(text "[COMMANDS]\n")
-foreach(command analyze show merge defaults)
+foreach(command analyze show merge defaults catalogue)
   execute_process(COMMAND ${TAVLO_CLI} ${command} --help
                   OUTPUT_VARIABLE help RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
