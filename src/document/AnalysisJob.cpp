@@ -31,8 +31,8 @@ std::string otherLanesNote(std::int64_t sampleNo) {
   return "Patient " + formatLong(sampleNo) + ": files of other lanes are not analysed.\n";
 }
 
-std::string runFailureReason(const std::vector<std::string>& copyPaths) {
-  return "Error occurred for files " + copyPaths[0] + " and " + copyPaths[1];
+std::string runFailureReason(const std::string& read1Path, const std::string& read2Path) {
+  return "Error occurred for files " + read1Path + " and " + read2Path;
 }
 
 // The size of a patient's inputs together (every lane's), as far as they can be seen.
@@ -133,8 +133,6 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
     return outcome;
   }
 
-  std::vector<std::string> copyPaths = {copyPathForInput(copyFolder(), patient.read1Name),
-                                        copyPathForInput(copyFolder(), patient.read2Name)};
   bool succeeded = false;
   try {
     m_listener.jobPatientProgress({PatientProgress::Phase::copying, file1, inputBytes(m_folder, laneFiles)});
@@ -151,7 +149,7 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
     std::shared_ptr<PatientCopies> copies = takeCopiesAhead(patient.read1Name);
     if (!copies) copies = startCopies(laneFiles);
     if (next != nullptr) beginCopiesAhead(*next);
-    succeeded = copyAndScan(std::move(copies), *record, copyPaths, outcome.inputs);
+    succeeded = copyAndScan(std::move(copies), *record, messageNames(laneFiles), outcome.inputs);
     if (succeeded) {
       outcome.kind = PatientOutcome::Kind::analysed;
       outcome.record = std::move(record);
@@ -163,22 +161,24 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
   if (succeeded) {
     m_listener.jobPatientProgress({PatientProgress::Phase::finished, file1});
   } else {
-    outcome.failure.reason = runFailureReason(copyPaths);
+    outcome.failure.reason = runFailureReason(inputPath(patient.read1Name), inputPath(patient.read2Name));
   }
   return outcome;
 }
 
 bool AnalysisJob::copyAndScan(std::shared_ptr<PatientCopies> copies, SummaryForEachPatient& record,
-                              std::vector<std::string>& copyPaths, std::vector<RunProvenance::InputFile>& inputsRead) {
+                              std::array<std::string, 2> inputNames,
+                              std::vector<RunProvenance::InputFile>& inputsRead) {
   const platform::StopRequest& stop = m_options.stop;
   const bool follow = m_options.inputReading.followCopies;
   copies->onceMade([this, file1 = record.file1, stop] {
     if (!stop.stopRequested()) m_listener.jobPatientProgress({PatientProgress::Phase::scanning, file1});
   });
-  copyPaths = copies->copyPaths();
+  const std::vector<std::string> copyPaths = copies->copyPaths();
   PatientScan scan;
   scan.record = &record;
   scan.copyPaths = copyPaths;
+  scan.inputNames = std::move(inputNames);
   scan.stop = stop;
   scan.readNameRule = m_options.readNameRule;
   scan.workers = m_options.workers;
@@ -269,6 +269,17 @@ std::shared_ptr<PatientCopies> AnalysisJob::takeCopiesAhead(const std::string& r
 void AnalysisJob::discardCopiesAhead() {
   if (m_copiesAhead) m_copiesAhead->copies->discard();
   m_copiesAhead.reset();
+}
+
+std::array<std::string, 2> AnalysisJob::messageNames(const std::vector<LaneFiles>& lanes) const {
+  std::array<std::string, 2> names;
+  for (const LaneFiles& lane : lanes) {
+    for (std::size_t read = 0; read < 2; ++read) {
+      if (!names[read].empty()) names[read] += ", ";
+      names[read] += inputPath(read == 0 ? lane.read1Name : lane.read2Name);
+    }
+  }
+  return names;
 }
 
 const std::string& AnalysisJob::copyFolder() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -79,11 +80,13 @@ class AnalysisJob final : private RunFeedback {
   PatientOutcome analysePatient(const JobPatient& patient, const JobPatient* next);
   // Says what ended the job early, unless it was stopped.
   void reportJobFailure(const std::exception_ptr& failure) noexcept;
-  // Copies and scans the patient into `record`, and tells how the copies found its two files.
-  // False when a copy or the scan failed, said in the error log, or the job was stopped, which
-  // leaves nothing behind.
+  // Copies and scans the patient into `record`, and tells how the copies found its two files;
+  // messages name the reads by `inputNames`. False when a copy or the scan failed, said in the
+  // error log, or the job was stopped, which leaves nothing behind.
   bool copyAndScan(std::shared_ptr<PatientCopies> copies, SummaryForEachPatient& record,
-                   std::vector<std::string>& copyPaths, std::vector<RunProvenance::InputFile>& inputsRead);
+                   std::array<std::string, 2> inputNames, std::vector<RunProvenance::InputFile>& inputsRead);
+  // How messages name a patient's two reads: each read's input files, lane by lane.
+  std::array<std::string, 2> messageNames(const std::vector<LaneFiles>& lanes) const;
   std::shared_ptr<PatientCopies> startCopies(const std::vector<LaneFiles>& lanes) const;
   std::vector<LaneFiles> lanesToCopy(const JobPatient& patient) const;
   // Why a patient read on every lane cannot be analysed; empty when it can.

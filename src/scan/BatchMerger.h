@@ -34,7 +34,7 @@ namespace tavlo {
 class BatchMerger {
  public:
   // `record` and `pool` outlive the merger; its queue is drained before they are touched
-  // for the last time.
+  // for the last time. The two paths name the reads in messages.
   BatchMerger(SummaryForEachPatient& record, ReadPairBatchPool& pool, FilePtr unassignedReadsFile,
               std::string unassignedReadsPath, std::string read1Path, std::string read2Path);
   ~BatchMerger();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "scan/ChunkLineReader.h"
@@ -18,13 +19,16 @@ class FastqPairReader {
   enum class Result { pair, endOfInput, failure };
 
   // The readers are open; the paths name them in messages. All four outlive this reader.
-  // `nameRule` says when the two read names of a pair agree.
+  // `nameRule` says when the two read names of a pair agree; `firstRecordNo` is the number, in
+  // its file, of the first record read (messages name the record).
   FastqPairReader(ChunkLineReader& read1, const std::string& read1Path, ChunkLineReader& read2,
-                  const std::string& read2Path, ReadNameRule nameRule = ReadNameRule::exact);
+                  const std::string& read2Path, ReadNameRule nameRule = ReadNameRule::exact,
+                  std::int64_t firstRecordNo = 1);
 
   // Reads the next record of each file into `slot`, read 2 as it stands in its file.
   // endOfInput where read 1 ends (no line, or an empty line: read1GaveEmptyLine() tells);
-  // failure with `message` for a record that cannot be used.
+  // failure with `message` for a record that cannot be used: one whose name line does not begin
+  // with "@" or whose third line does not begin with "+" is no FASTQ record.
   Result readPair(ReadPairSlot& slot, std::string& message);
   bool read1GaveEmptyLine() const { return m_read1GaveEmptyLine; }
 
@@ -37,6 +41,7 @@ class FastqPairReader {
   std::string m_read2Name;
   std::string m_separator;
   bool m_read1GaveEmptyLine = false;
+  std::int64_t m_recordNo;  // of the record being read
 };
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct PatientScan {
   // The patient's record, with its own copy of the catalogue: counted, called and summarised.
   SummaryForEachPatient* record = nullptr;
   std::vector<std::string> copyPaths;  // read-1 copy, read-2 copy
+  // How messages about the reads' content name them: the patient's input files, which the user
+  // has (a copy may never have a name). Empty: the copy paths.
+  std::array<std::string, 2> inputNames;
   // When set, the copies are read from here as they are written rather than opened by path,
   // and a failure of the scan is reported only when both copies were made whole.
   FollowedCopies* followedCopies = nullptr;

@@ -96,6 +96,8 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan)
   FollowedCopies* const followedCopies = scan.followedCopies;
   const std::string read1Path = scan.copyPaths.size() > 0 ? scan.copyPaths[0] : "";
   const std::string read2Path = scan.copyPaths.size() > 1 ? scan.copyPaths[1] : "";
+  const std::string& read1Name = scan.inputNames[0].empty() ? read1Path : scan.inputNames[0];
+  const std::string& read2Name = scan.inputNames[1].empty() ? read2Path : scan.inputNames[1];
   std::error_code ignored;
   // A copy that failed fails the patient with its own message: what the scan made of its bytes
   // is not reported.
@@ -142,14 +144,14 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan)
     // for the job's next scan.
     const ReadMatcher matcher(record.mutDomains);
     ReadPairBatchPool& pool = batchPoolFor(matcher, *scan.workers);
-    BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Path, read2Path);
+    BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Name, read2Name);
     if (!scanCopies(read1, read2, pool, merger, *scan.workers, matcher, scan.readNameRule, feedback, scan.stop))
       return false;  // stopped: nothing to report
     if (merger.failed()) return failWith(merger.failureMessage());
     // An empty pair would otherwise be called Negative everywhere, as if it had been analysed.
-    if (merger.pairsRead() == 0) return failWith(scan_messages::holdNoReads(read1Path, read2Path));
+    if (merger.pairsRead() == 0) return failWith(scan_messages::holdNoReads(read1Name, read2Name));
   } catch (...) {
-    return failWith(scan_messages::describeCurrentException(read1Path, read2Path));
+    return failWith(scan_messages::describeCurrentException(read1Name, read2Name));
   }
 
   setDomainTotals(record.mutDomains);

@@ -16,7 +16,8 @@ void readPairs(ReadPairBatch& batch, ReadNameRule nameRule, const std::string& r
                const std::string& read2Path) {
   ChunkLineReader read1(batch.read1.text, batch.read1.endsFile, batch.read1.readError);
   ChunkLineReader read2(batch.read2.text, batch.read2.endsFile, batch.read2.readError);
-  FastqPairReader reader(read1, read1Path, read2, read2Path, nameRule);
+  const auto firstRecordNo = static_cast<std::int64_t>(batch.serialNo * kBatchSize + 1);
+  FastqPairReader reader(read1, read1Path, read2, read2Path, nameRule, firstRecordNo);
   const auto noteInputEnd = [&](bool read1GaveEmptyLine) {
     batch.inputEnd.emplace(read1GaveEmptyLine);
     batch.inputEnd->addRead1(read1);

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "platform/NumberFormat.h"
+
 namespace tavlo::scan_messages {
 
 namespace {
@@ -21,9 +23,12 @@ std::string readNamesDiffer(std::string_view read1Name) {
   return join({"Two fastq files do not match at ", read1Name, ".\n"});
 }
 
-// The misspelling is the message as users and their scripts know it.
-std::string truncated(std::string_view read1Path, std::string_view read2Path) {
-  return join({read1Path, " or ", read2Path, " are trimcated/\n"});
+std::string endsInsideRecord(std::string_view path, std::int64_t recordNo) {
+  return join({path, " ends in the middle of record ", formatLong(recordNo), ".\n"});
+}
+
+std::string notFastqRecord(std::string_view path, std::int64_t recordNo, std::string_view what) {
+  return join({path, ": record ", formatLong(recordNo), " is not a FASTQ record: its ", what, ".\n"});
 }
 
 std::string lineTooLong(std::string_view path) { return join({"Line too long in ", path, ".\n"}); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,10 @@
 namespace tavlo::scan_messages {
 
 std::string readNamesDiffer(std::string_view read1Name);             // "Two fastq files do not match at %s.\n"
-std::string truncated(std::string_view read1Path, std::string_view read2Path);  // "%@ or %@ are trimcated/\n"
+// "%@ ends in the middle of record %ld.\n": the file was cut short inside a record.
+std::string endsInsideRecord(std::string_view path, std::int64_t recordNo);
+// "%@: record %ld is not a FASTQ record: its %@.\n", `what` saying which line is not as it must be.
+std::string notFastqRecord(std::string_view path, std::int64_t recordNo, std::string_view what);
 std::string lineTooLong(std::string_view path);                      // "Line too long in %@.\n"
 std::string differentNumbersOfReads(std::string_view read1Path, std::string_view read2Path);
 std::string emptyLineBeforeEnd(std::string_view path);

@@ -95,7 +95,7 @@ TEST_F(MachineReadableOutputs, TheDocumentRecordsTheRunAndItsFailedPatient) {
             path("demo/Charlie_S10_L001_R1_001.fastq"),
         "        path: " + read2 + "\n        size: " + std::to_string(fs::file_size(read2)) + "\n",
         std::string("    messages:\n      - Two fastq files do not match at @"),
-        "      - Error occurred for files " + path("demo/_Charlie_S10_L001_R1_001.fastq")}) {
+        "      - Error occurred for files " + path("demo/Charlie_S10_L001_R1_001.fastq")}) {
     EXPECT_NE(info.standardOutput.find(expected), std::string::npos) << expected << "\nin:\n" << info.standardOutput;
   }
   EXPECT_NE(info.standardOutput.find("startTime: 20"), std::string::npos);

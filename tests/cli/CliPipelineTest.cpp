@@ -284,8 +284,8 @@ TEST_F(CliPipeline, TheKeptFilesPreferencesKeepTheRunsFolder) {
                 std::string::npos)
           << result.standardError;
     }
-    // The messages name the copies where they were made.
-    EXPECT_NE(result.standardError.find("Error occurred for files " + runFolder), std::string::npos)
+    // The messages name the inputs the user gave, wherever the copies were made.
+    EXPECT_NE(result.standardError.find("Error occurred for files " + inputs.path().string() + "/"), std::string::npos)
         << result.standardError;
   }
 }

@@ -139,8 +139,7 @@ TEST_F(Cli, AFailedInputOrOutputIsNamedWithItsReason) {
     }
     if (!c.unassignedLink.empty()) fs::create_symlink(c.unassignedLink, unassigned);
     auto result = cli({"analyze", "--save", (out / "res.tavlo").string(), read1.string()});
-    std::string expected = c.message + "Error occurred for files " + (folder / "_P1_S1_L001_R1_001.fastq").string() +
-                           " and " + (folder / "_P1_S1_L001_R2_001.fastq").string() +
+    std::string expected = c.message + "Error occurred for files " + read1.string() + " and " + read2.string() +
                            "\nNo patient was analysed: no result was written.\n";
     for (const auto& [mark, path] : {std::pair{std::string("<R1>"), read1.string()},
                                      std::pair{std::string("<R2>"), read2.string()},
@@ -182,8 +181,9 @@ TEST_F(Cli, ACopyOnAFullDiskNamesTheCopy) {
   const std::string copy1 = (folder / "_P1_S1_L001_R1_001.fastq").string();
   EXPECT_EQ(result.standardError, "Cannot write " + copy1 + ": No space left on device.\nCannot decompress " +
                                       (folder / "P1_S1_L001_R2_001.fastq.gz").string() +
-                                      ": not gzip data.\nError occurred for files " + copy1 + " and " +
-                                      (folder / "_P1_S1_L001_R2_001.fastq").string() +
+                                      ": not gzip data.\nError occurred for files " +
+                                      (folder / "P1_S1_L001_R1_001.fastq.gz").string() + " and " +
+                                      (folder / "P1_S1_L001_R2_001.fastq.gz").string() +
                                       "\nNo patient was analysed: no result was written.\n");
   // What was left on the full disk: the two inputs only.
   EXPECT_EQ(result.standardOutput, "P1_S1_L001_R1_001.fastq.gz\nP1_S1_L001_R2_001.fastq.gz\n");
@@ -195,13 +195,15 @@ TEST_F(Cli, MalformedPairsFailWithTheirMessages) {
     const char* what;
     std::string read1;
     std::string read2;
-    std::string message;  // what standard error must hold, "<R1>"/"<R2>" standing for the copies
+    std::string message;  // what standard error must hold, "<R1>"/"<R2>" standing for the inputs
   };
   const std::vector<Case> cases = {
       {"names differ", fastqRecords(2, 1), "@x 2:N:0:1\nACGT\n+\nFFFF\n@r1\nACGT\n+\nFFFF\n",
        "Two fastq files do not match at @r0.\n"},
       {"truncated record", fastqRecords(2, 1), fastqRecords(1, 2) + "@r1 2:N:0:1\nACGT\n",
-       "<R1> or <R2> are trimcated/\n"},
+       "<R2> ends in the middle of record 2.\n"},
+      {"FASTA named as FASTQ", ">r0\nACGT\n>r1\nACGT\n", fastqRecords(1, 2),
+       "<R1>: record 1 is not a FASTQ record: its name line does not begin with \"@\".\n"},
       {"different numbers of reads", fastqRecords(3, 1), fastqRecords(2, 2),
        "<R1> and <R2> hold different numbers of reads.\n"},
       {"name line of 600 characters", fastqRecords(1, 1) + longName, fastqRecords(1, 2) + longName,
@@ -214,13 +216,13 @@ TEST_F(Cli, MalformedPairsFailWithTheirMessages) {
     writeFile(folder / "P1_S1_L001_R2_001.fastq", c.read2);
     auto result = cli({"analyze", (folder / "P1_S1_L001_R1_001.fastq").string()});
     std::string expected = c.message;
-    const std::string copy1 = (folder / "_P1_S1_L001_R1_001.fastq").string();
-    const std::string copy2 = (folder / "_P1_S1_L001_R2_001.fastq").string();
-    if (auto at = expected.find("<R1>"); at != std::string::npos) expected.replace(at, 4, copy1);
-    if (auto at = expected.find("<R2>"); at != std::string::npos) expected.replace(at, 4, copy2);
+    const std::string input1 = (folder / "P1_S1_L001_R1_001.fastq").string();
+    const std::string input2 = (folder / "P1_S1_L001_R2_001.fastq").string();
+    if (auto at = expected.find("<R1>"); at != std::string::npos) expected.replace(at, 4, input1);
+    if (auto at = expected.find("<R2>"); at != std::string::npos) expected.replace(at, 4, input2);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.standardError.find(expected), std::string::npos) << result.standardError;
-    EXPECT_NE(result.standardError.find("Error occurred for files " + copy1 + " and " + copy2 + "\n"),
+    EXPECT_NE(result.standardError.find("Error occurred for files " + input1 + " and " + input2 + "\n"),
               std::string::npos);
     EXPECT_EQ(readFile(folder / "P1_S1_L001_R1_001.fastq"), c.read1);
     EXPECT_EQ(readFile(folder / "P1_S1_L001_R2_001.fastq"), c.read2);
@@ -235,14 +237,14 @@ TEST_F(Cli, APatientWhoseInputsCannotBeAnalysedFailsWithItsReason) {
     std::string read2Name;
     std::string read2;
     bool read2IsFifo;
-    std::string message;  // "<R1>", "<R2>": the inputs; "<C1>", "<C2>": their copies
+    std::string message;  // "<R1>", "<R2>": the inputs
   };
   const std::string records = fastqRecords(20, 2);
   const std::vector<Case> cases = {
       {"read 2 is a FIFO", "P1_S1_L001_R1_001.fastq", fastqRecords(20, 1), "P1_S1_L001_R2_001.fastq", "", true,
        "Cannot read <R2>: not a regular file.\n"},
       {"no read in either file", "P1_S1_L001_R1_001.fastq", "", "P1_S1_L001_R2_001.fastq", "\n", false,
-       "<C1> and <C2> hold no reads.\n"},
+       "<R1> and <R2> hold no reads.\n"},
       {"BGZF without its end-of-file block", "P1_S1_L001_R1_001.fastq.gz",
        gzipMember(fastqRecords(10, 1), true) + gzipMember(fastqRecords(20, 1).substr(fastqRecords(10, 1).size()), true),
        "P1_S1_L001_R2_001.fastq", records, false, "Cannot decompress <R1>: cut short.\n"},
@@ -257,13 +259,11 @@ TEST_F(Cli, APatientWhoseInputsCannotBeAnalysedFailsWithItsReason) {
       writeFile(folder / c.read2Name, c.read2);
     }
     auto result = cli({"analyze", "--summary", "-", (folder / c.read1Name).string()});
-    const std::string copy1 = (folder / "_P1_S1_L001_R1_001.fastq").string();
-    const std::string copy2 = (folder / "_P1_S1_L001_R2_001.fastq").string();
-    std::string expected = c.message + "Error occurred for files " + copy1 + " and " + copy2 + "\n" +
+    const std::string input1 = (folder / c.read1Name).string();
+    const std::string input2 = (folder / c.read2Name).string();
+    std::string expected = c.message + "Error occurred for files " + input1 + " and " + input2 + "\n" +
                            "No patient was analysed: no result was written.\n";
-    for (const auto& [mark, path] : {std::pair{"<R1>", (folder / c.read1Name).string()},
-                                     std::pair{"<R2>", (folder / c.read2Name).string()}, std::pair{"<C1>", copy1},
-                                     std::pair{"<C2>", copy2}})
+    for (const auto& [mark, path] : {std::pair{"<R1>", input1}, std::pair{"<R2>", input2}})
       if (const auto at = expected.find(mark); at != std::string::npos) expected.replace(at, 4, path);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, expected);

@@ -325,8 +325,8 @@ void DesktopJobsTest::aFailingPatientGrowsTheErrorLogAndBringsItToTheFront() {
   QTest::mouseClick(window->widgets().analyzeAllButton, Qt::LeftButton);
   QVERIFY(waitForJob(*window));
   const QString firstRun = log.text();
-  QVERIFY2(firstRun.contains("Error occurred for files " + run + "/_P9_S9_L001_R1_001.fastq and " + run +
-                             "/_P9_S9_L001_R2_001.fastq\n"),
+  QVERIFY2(firstRun.contains("Error occurred for files " + run + "/P9_S9_L001_R1_001.fastq and " + run +
+                             "/P9_S9_L001_R2_001.fastq\n"),
            qPrintable(firstRun));
   QVERIFY(log.isVisible());
   QTRY_COMPARE(QApplication::activeWindow(), &log);

@@ -85,8 +85,8 @@ TEST_F(CopiesAheadTest, EveryPatientIsReportedInItsTurnWhateverItsCopyMet) {
   EXPECT_EQ(listedPatients(), (std::vector<std::string>{"1:3001", "3:3003", "4:3004"}));
   EXPECT_EQ(m_view.errorLog, "Cannot decompress " + (m_run / "P2_S2_L001_R2_001.fastq.gz").string() +
                                  ": cut short.\nError occurred for files " +
-                                 (m_run / "_P2_S2_L001_R1_001.fastq").string() + " and " +
-                                 (m_run / "_P2_S2_L001_R2_001.fastq").string() + "\n");
+                                 (m_run / "P2_S2_L001_R1_001.fastq.gz").string() + " and " +
+                                 (m_run / "P2_S2_L001_R2_001.fastq.gz").string() + "\n");
   ASSERT_EQ(m_view.failures.size(), 1u);
   EXPECT_EQ(m_view.failures[0].first, "2");
   EXPECT_TRUE(copiesLeft().empty());

@@ -141,8 +141,9 @@ TEST_F(DocumentTest, AFailedSinglePatientJobLogsAndListsNothing) {
   ASSERT_TRUE(m_document->analyze());
   runUntilJobFinished();
 
-  const std::string copy1 = (m_run / "_P1_S3_L001_R1_001.fastq").string();
-  const std::string copy2 = (m_run / "_P1_S3_L001_R2_001.fastq").string();
+  // The failure names the inputs the user gave, not the working copies.
+  const std::string copy1 = (m_run / "P1_S3_L001_R1_001.fastq").string();
+  const std::string copy2 = (m_run / "P1_S3_L001_R2_001.fastq").string();
   const std::string log = m_window->errorLogText();
   EXPECT_NE(log.find("Two fastq files do not match at @r0.\n"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with("Error occurred for files " + copy1 + " and " + copy2 + "\n")) << log;
@@ -167,8 +168,8 @@ TEST_F(DocumentTest, AnInputThatCannotBeDecompressedFailsThePatientWithItsOwnMes
   runUntilJobFinished();
 
   EXPECT_EQ(m_window->errorLogText(), "Cannot decompress " + (m_run / "P1_S3_L001_R1_001.fastq.gz").string() +
-                                          ": cut short.\nError occurred for files " + (m_run / "_P1_S3_L001_R1_001.fastq").string() +
-                                          " and " + (m_run / "_P1_S3_L001_R2_001.fastq").string() + "\n");
+                                          ": cut short.\nError occurred for files " + (m_run / "P1_S3_L001_R1_001.fastq.gz").string() +
+                                          " and " + (m_run / "P1_S3_L001_R2_001.fastq").string() + "\n");
   EXPECT_TRUE(leftovers(m_run.path()).empty()) << "no copy and no unassigned-reads file";
   EXPECT_TRUE(run().summaryForEachPatientMutAr.empty());
   EXPECT_TRUE(m_view.buttonsEnabled);
@@ -320,8 +321,8 @@ TEST_F(DocumentTest, AFailedPatientIsLoggedAndTheNextBecomesRowZero) {
   runUntilJobFinished();
 
   const std::string log = m_window->errorLogText();
-  EXPECT_TRUE(log.ends_with("Error occurred for files " + (m_run / "_P1_S1_L001_R1_001.fastq").string() + " and " +
-                            (m_run / "_P1_S1_L001_R2_001.fastq").string() + "\n"))
+  EXPECT_TRUE(log.ends_with("Error occurred for files " + (m_run / "P1_S1_L001_R1_001.fastq").string() + " and " +
+                            (m_run / "P1_S1_L001_R2_001.fastq").string() + "\n"))
       << log;
   ASSERT_EQ(m_view.failures.size(), 1u) << "one failure, told to the window as such";
   EXPECT_EQ(m_view.failures[0].first, "1");

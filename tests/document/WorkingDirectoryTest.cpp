@@ -63,7 +63,7 @@ TEST_F(WorkingDirectoryTest, EveryJobMakesItsFilesThereAndOnlyReadsTheInputs) {
   EXPECT_EQ(m_window->errorLogText(), "");
 }
 
-TEST_F(WorkingDirectoryTest, MessagesNameTheCopiesInTheWorkingDirectory) {
+TEST_F(WorkingDirectoryTest, MessagesNameTheInputsNotTheCopiesInTheWorkingDirectory) {
   auto [read1, read2] = test::fastqPairTexts(2, 0, "other");
   writeFile(m_run / "P1_S3_L001_R1_001.fastq", read1);
   writeFile(m_run / "P1_S3_L001_R2_001.fastq", read2);
@@ -71,9 +71,9 @@ TEST_F(WorkingDirectoryTest, MessagesNameTheCopiesInTheWorkingDirectory) {
   ASSERT_TRUE(m_document->analyze());
   runUntilJobFinished();
 
-  const std::string copy1 = (m_work / "_P1_S3_L001_R1_001.fastq").string();
-  const std::string copy2 = (m_work / "_P1_S3_L001_R2_001.fastq").string();
-  EXPECT_TRUE(m_window->errorLogText().ends_with("Error occurred for files " + copy1 + " and " + copy2 + "\n"))
+  const std::string input1 = (m_run / "P1_S3_L001_R1_001.fastq").string();
+  const std::string input2 = (m_run / "P1_S3_L001_R2_001.fastq").string();
+  EXPECT_TRUE(m_window->errorLogText().ends_with("Error occurred for files " + input1 + " and " + input2 + "\n"))
       << m_window->errorLogText();
   // A failed run removes its copies from there, and made none beside the inputs.
   EXPECT_TRUE(namesIn(m_work.path()).empty());

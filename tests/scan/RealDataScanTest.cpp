@@ -134,7 +134,7 @@ TEST(RealDataScan, EmptyReadsAndMissingFinalLineEnds) {
   ngsbits.writeInputs(gunzip(kFastq / "ngsbits/NGSB1EDGE_S1_L001_R1_001.fastq.gz"),
                       gunzip(kFastq / "ngsbits/NGSB1EDGE_S1_L001_R2_001.fastq.gz"));
   EXPECT_FALSE(ngsbits.scan());
-  EXPECT_EQ(ngsbits.feedback.messages(), std::vector<std::string>{ngsbits.read1Path().string() + " or " +
-                                                                  ngsbits.read2Path().string() + " are trimcated/\n"});
+  EXPECT_EQ(ngsbits.feedback.messages(),
+            std::vector<std::string>{ngsbits.read2Path().string() + " ends in the middle of record 2502.\n"});
   EXPECT_EQ(ngsbits.record().totalNumberOfReads, 2000);  // the two whole batches before it
 }

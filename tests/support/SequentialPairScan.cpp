@@ -28,6 +28,7 @@ SequentialPairReader::SequentialPairReader(LineReader& read1, const std::string&
     : m_read1(read1), m_read1Path(read1Path), m_read2(read2), m_read2Path(read2Path) {}
 
 SequentialPairReader::Result SequentialPairReader::readPair(ReadPairSlot& slot, std::string& message) {
+  ++m_recordNo;
   if (!m_read1.readLineWithLimit(slot.readName, kFastqLineLimit)) {
     if (!m_read1.hadReadError() && slot.readName.size() < kFastqLineLimit) return endOfInput(false, message);
     message = nameLineMissing(m_read1, m_read1Path);
@@ -38,6 +39,11 @@ SequentialPairReader::Result SequentialPairReader::readPair(ReadPairSlot& slot, 
     const bool ended = !m_read2.hadReadError() && m_read2Name.size() < kFastqLineLimit;
     message = ended ? scan_messages::differentNumbersOfReads(m_read1Path, m_read2Path)
                     : nameLineMissing(m_read2, m_read2Path);
+    return Result::failure;
+  }
+  if (slot.readName.front() != '@' || m_read2Name.empty() || m_read2Name.front() != '@') {
+    message = scan_messages::notFastqRecord(slot.readName.front() != '@' ? m_read1Path : m_read2Path, m_recordNo,
+                                            "name line does not begin with \"@\"");
     return Result::failure;
   }
   cutAtFirstSpace(slot.readName);
@@ -58,13 +64,17 @@ SequentialPairReader::Result SequentialPairReader::readPair(ReadPairSlot& slot, 
                                    {m_read1, slot.r1Qual},
                                    {m_read2, slot.r2Qual}}};
   for (const Line& line : lines) {
-    if (line.file.readLineWithLimit(line.text, kFastqLineLimit)) continue;
-    if (line.file.hadReadError()) {
-      message = scan_messages::cannotRead(&line.file == &m_read1 ? m_read1Path : m_read2Path, line.file.readError());
-    } else {
-      message = scan_messages::truncated(m_read1Path, m_read2Path);  // also for a line that is too long
+    const std::string& path = &line.file == &m_read1 ? m_read1Path : m_read2Path;
+    if (!line.file.readLineWithLimit(line.text, kFastqLineLimit)) {
+      if (line.file.hadReadError()) message = scan_messages::cannotRead(path, line.file.readError());
+      else if (line.text.size() >= kFastqLineLimit) message = scan_messages::lineTooLong(path);
+      else message = scan_messages::endsInsideRecord(path, m_recordNo);
+      return Result::failure;
     }
-    return Result::failure;
+    if (&line.text == &m_separator && (m_separator.empty() || m_separator[0] != '+')) {
+      message = scan_messages::notFastqRecord(path, m_recordNo, "third line does not begin with \"+\"");
+      return Result::failure;
+    }
   }
   return Result::pair;
 }

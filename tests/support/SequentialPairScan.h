@@ -29,6 +29,7 @@ class SequentialPairReader {
   const std::string& m_read2Path;
   std::string m_read2Name;
   std::string m_separator;
+  std::int64_t m_recordNo = 0;  // of the record being read
 };
 
 // What a patient's scan gives, as the sequential reader's scan gave it: batches of 1000 pairs,
