@@ -141,13 +141,15 @@ void readFileLines(benchmark::State& state, bool crlf) {
 int main(int argc, char** argv) {
   for (const bool crlf : {false, true}) {
     const std::string ends = crlf ? "/CRLF" : "/LF";
-    benchmark::RegisterBenchmark(("RecordCutter" + ends).c_str(), [crlf](benchmark::State& s) { cutCopy(s, crlf); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("ChunkLineReader" + ends).c_str(),
-                                 [crlf](benchmark::State& s) { readChunkLines(s, crlf); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("LineReader" + ends).c_str(), [crlf](benchmark::State& s) { readFileLines(s, crlf); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("RecordCutter" + ends).c_str(), [crlf](benchmark::State& s) {
+      cutCopy(s, crlf);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ChunkLineReader" + ends).c_str(), [crlf](benchmark::State& s) {
+      readChunkLines(s, crlf);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("LineReader" + ends).c_str(), [crlf](benchmark::State& s) {
+      readFileLines(s, crlf);
+    })->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
