@@ -11,41 +11,15 @@
 #include <tuple>
 #include <vector>
 
+#include "support/LinesByCharacters.h"
+
 namespace tavlo::platform {
 namespace {
 
 using Answers = std::vector<std::string>;
 
-// readLineWithLimit, one character at a time, until it returns nothing: each line,
-// or "<none:...>" with the characters of a line that reached the limit.
-Answers readByCharacters(const std::string& text, std::size_t limit) {
-  Answers answers;
-  std::size_t pos = 0;
-  for (;;) {
-    std::string line;
-    for (;;) {
-      if (pos == text.size()) {  // the end of the file ends the line
-        if (!line.empty()) answers.push_back(line);
-        return answers;
-      }
-      const char c = text[pos++];
-      if (c == '\n') break;
-      if (c == '\r') {
-        if (pos == text.size()) continue;  // as at the end of the file
-        if (text[pos] == '\n') ++pos;
-        break;
-      }
-      line += c;
-      if (line.size() == limit) {
-        line = "<none:" + line + ">";
-        break;
-      }
-    }
-    answers.push_back(line);
-  }
-}
-
-// The same by the splitter, given the text `piece` bytes more at a time once it asks for more.
+// The answers of test::linesByCharacters by the splitter, given the text `piece` bytes more at a
+// time once it asks for more.
 Answers readBySplitter(const std::string& text, std::size_t limit, std::size_t piece) {
   Answers answers;
   LineSplitter splitter;
@@ -73,33 +47,8 @@ Answers readBySplitter(const std::string& text, std::size_t limit, std::size_t p
   }
 }
 
-// The chunks of `lines` lines each, one character at a time: a chunk ends after the line end
-// of its last line (the LF of a CRLF with it), after the character of a line that reaches the
-// limit, or with the text.
-std::vector<std::string> chunksByCharacters(const std::string& text, std::size_t lines, std::size_t limit) {
-  std::vector<std::string> chunks;
-  std::size_t pos = 0;
-  do {
-    const std::size_t start = pos;
-    std::size_t found = 0;
-    std::size_t length = 0;
-    while (found < lines && length < limit && pos < text.size()) {
-      const char c = text[pos++];
-      if (c == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-      if (c == '\n' || c == '\r') {
-        ++found;
-        length = 0;
-      } else {
-        ++length;
-      }
-    }
-    chunks.push_back(text.substr(start, pos - start));
-  } while (pos < text.size());
-  return chunks;
-}
-
-// The same by the splitter's count, given the text `piece` bytes more at a time once it has
-// taken all it was given, as the record cutter gives it its reads.
+// The chunks of test::chunksByCharacters by the splitter's count, given the text `piece` bytes
+// more at a time once it has taken all it was given, as the record cutter gives it its reads.
 std::vector<std::string> chunksBySplitter(const std::string& text, std::size_t lines, std::size_t limit,
                                           std::size_t piece) {
   std::vector<std::string> chunks;
@@ -180,7 +129,7 @@ const std::size_t kPieces[] = {1, 2, 3, 63, 64, 65, 4096, std::size_t{1} << 20};
 TEST(LineSplitter, FindsTheLinesOfACharacterByCharacterReadingInPiecesOfAnySize) {
   for (const std::string& text : texts()) {
     for (const std::size_t limit : kLimits) {
-      const Answers expected = readByCharacters(text, limit);
+      const Answers expected = test::linesByCharacters(text, limit);
       for (const std::size_t piece : kPieces) {
         if (piece < 64 && text.size() > 10000) continue;  // the small pieces of the long texts add nothing
         ASSERT_EQ(readBySplitter(text, limit, piece), expected)
@@ -195,7 +144,7 @@ TEST(LineSplitter, CountsLinesWhereACharacterByCharacterCuttingEndsItsChunks) {
   for (const std::string& text : texts()) {
     for (const std::size_t limit : kLimits) {
       for (const std::size_t lines : {1, 2, 3, 7, 64, 1000}) {
-        const std::vector<std::string> expected = chunksByCharacters(text, lines, limit);
+        const std::vector<std::string> expected = test::chunksByCharacters(text, lines, limit);
         for (const std::size_t piece : kPieces) {
           if (piece < 64 && text.size() > 10000) continue;
           ASSERT_EQ(chunksBySplitter(text, lines, limit, piece), expected)
