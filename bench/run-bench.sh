@@ -2,7 +2,9 @@
 # End-to-end benchmark, one run with medians of paired runs: a whole tavlo-cli analysis of one
 # patient against `gzip -dc` of its two files, on all cores and with both commands pinned to
 # two cores; the analysis's peak memory at 1,000,000 and 4,000,000 read pairs; the matcher
-# alone in pairs per second per thread; the threshold search's own benchmark. Two panels: the demonstration catalogue with its
+# alone in pairs per second per thread; the line readers alone (the scan's record cutter, a
+# worker's chunk reader, the buffered reader) in bytes per second; the threshold search's own
+# benchmark. Two panels: the demonstration catalogue with its
 # generated reads, and the synthetic amplicon workload of ../shared/bench (when present). With
 # the workload, also a run directory of 24 patients against the one patient of the same pairs.
 # Absolute times drift on a shared machine: read the ratios.
@@ -143,5 +145,8 @@ fi
 echo "matcher alone, one thread (items_per_second = pairs/s/thread):"
 # shellcheck disable=SC2086
 "$bin/tavlo-matcher-benchmark" $matcher_panel --benchmark_min_time=2 --benchmark_repetitions="$runs" \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark'
+echo "line readers alone, one thread, on the read-1 copy of 1,000,000 pairs (bytes_per_second):"
+TAVLO_BENCH_DIR=$work "$bin/tavlo-line-reading-benchmark" --benchmark_min_time=0.5 --benchmark_repetitions="$runs" \
   --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark'
 "$bin/tavlo-threshold-benchmark"

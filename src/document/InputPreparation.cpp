@@ -12,33 +12,6 @@ std::string copyPathForInput(const std::string& dir, const std::string& name) {
   return dir + "/_" + copyName;
 }
 
-bool prepareFilesForMainRoutineUsingDir(const std::string& dir, const std::vector<std::string>& files,
-                                        std::vector<std::string>& copyPaths, std::string& message,
-                                        const platform::StopRequest& stop, platform::InflateEngine engine) {
-  return prepareFilesInFolder(dir, dir, files, copyPaths, message, stop, engine);
-}
-
-bool prepareFilesInFolder(const std::string& copyDir, const std::string& dir, const std::vector<std::string>& files,
-                          std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop,
-                          platform::InflateEngine engine) {
-  if (files.size() != 2) {
-    copyPaths.clear();
-    message = "Two input files are needed, read 1 and read 2.\n";
-    return false;
-  }
-  return prepareLanesInFolder(copyDir, dir, {files[0]}, {files[1]}, copyPaths, message, stop, engine);
-}
-
-bool prepareLanesInFolder(const std::string& copyDir, const std::string& dir,
-                          const std::vector<std::string>& read1Files, const std::vector<std::string>& read2Files,
-                          std::vector<std::string>& copyPaths, std::string& message, const platform::StopRequest& stop,
-                          platform::InflateEngine engine) {
-  PatientCopies copies(copyDir, dir, read1Files, read2Files, {stop, engine});
-  const bool made = copies.wait(message);
-  copyPaths = copies.copyPaths();
-  return made;
-}
-
 PatientCopies::PatientCopies(const std::string& copyDir, const std::string& dir, std::vector<std::string> read1Files,
                              std::vector<std::string> read2Files, Options options)
     : m_dir(dir), m_sources{std::move(read1Files), std::move(read2Files)}, m_options(std::move(options)) {

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/RegularFile.h"
 
@@ -27,6 +25,7 @@ bool LineReader::open(const std::filesystem::path& path) {
   m_fd = opening.fd;
   if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
   m_pos = m_end = 0;
+  m_lines.reset();
   m_atEnd = false;
   m_readError = 0;
   return true;
@@ -36,6 +35,7 @@ void LineReader::close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   m_pos = m_end = 0;
+  m_lines.reset();
 }
 
 bool LineReader::refill() {
@@ -54,51 +54,23 @@ bool LineReader::refill() {
   }
 }
 
-int LineReader::peekChar() {
-  if (m_pos == m_end && !refill()) return -1;
-  return static_cast<unsigned char>(m_buffer[m_pos]);
-}
-
 bool LineReader::readLineWithLimit(std::string& line, int limit) {
   line.clear();
-  if (limit < 1) return false;
-  const auto max = static_cast<std::size_t>(limit);
   for (;;) {
-    if (m_pos == m_end && !refill()) return !line.empty();
     const char* start = m_buffer.get() + m_pos;
-    const std::size_t span = std::min(m_end - m_pos, max - line.size());
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', span));
-    const std::size_t scanned = lf ? static_cast<std::size_t>(lf - start) : span;
-    const auto* cr = static_cast<const char*>(std::memchr(start, '\r', scanned));
-    if (cr) {
-      line.append(start, static_cast<std::size_t>(cr - start));
-      m_pos += static_cast<std::size_t>(cr - start) + 1;
-      const int next = peekChar();
-      if (next == '\n') {
-        ++m_pos;
-        return true;
-      }
-      if (next < 0) return !line.empty();
-      return true;
-    }
-    if (lf) {
-      line.append(start, scanned);
-      m_pos += scanned + 1;
-      return true;
-    }
-    line.append(start, span);
-    m_pos += span;
-    if (line.size() >= max) return false;
+    const platform::LineSplitter::Step step = m_lines.scanLine(start, m_end - m_pos, platform::lineLimit(limit));
+    if (step.characters != 0) line.append(start, step.characters);
+    m_pos += step.taken;
+    if (step.stop != platform::LineSplitter::Stop::more) return step.stop == platform::LineSplitter::Stop::line;
+    if (!refill()) return m_lines.endAtInputEnd();
   }
 }
 
 bool LineReader::holdsFurtherNonEmptyLine() {
   for (;;) {
     if (m_pos == m_end && !refill()) return false;
-    for (; m_pos < m_end; ++m_pos) {
-      const char c = m_buffer[m_pos];
-      if (c != '\n' && c != '\r') return true;
-    }
+    m_pos += m_lines.skipLineEnds(m_buffer.get() + m_pos, m_end - m_pos);
+    if (m_pos < m_end) return true;
   }
 }
 

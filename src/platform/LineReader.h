@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/LineSplitter.h"
+
 namespace tavlo {
 
 // A buffered input file read line by line, for the catalogue and the FASTQ copies.
@@ -22,9 +24,10 @@ class LineReader {
   bool isOpen() const { return m_fd >= 0; }
   void close();
 
-  // Reads one line into `line` (without its line end). A line ends at LF, CR or CRLF; the
-  // last line may lack a line end. Answers false for no line: at end of input, and when
-  // the line reaches `limit` characters (the characters after them stay for the next call).
+  // Reads one line into `line` (without its line end), under the rules of LineSplitter: a line
+  // ends at LF, CR or CRLF; the last line may lack a line end. Answers false for no line: at
+  // end of input, and when the line reaches `limit` characters (`line` then holds them; the
+  // characters after them stay for the next call).
   bool readLineWithLimit(std::string& line, int limit);
 
   // True when anything but line ends is left to read (an empty line is no record).
@@ -37,12 +40,12 @@ class LineReader {
 
  private:
   bool refill();
-  int peekChar();
 
   int m_fd = -1;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
+  platform::LineSplitter m_lines;
   bool m_atEnd = false;
   int m_readError = 0;
   bool m_notRegularFile = false;

@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/LineSplitter.h"
+
 namespace tavlo {
 
-// The lines of one chunk of a FASTQ copy, read the way LineReader reads the whole file: a line
-// ends at LF, CR or CRLF, the last line of the file may lack its line end, and a line that
-// reaches the limit is no line. Where the chunk is not the end of its file, whatever follows
-// it is known to begin a new line.
+// The lines of one chunk of a FASTQ copy, read as LineReader reads the whole file, under the
+// rules of platform::LineSplitter: a line ends at LF, CR or CRLF, the last line of the file may
+// lack its line end, and a line that reaches the limit is no line. Where the chunk is not the
+// end of its file, whatever follows it is known to begin a new line (the cutter ends chunks at
+// line ends and keeps the LF of a CRLF with its CR).
 class ChunkLineReader {
  public:
   // `endsFile`: nothing of the file follows the chunk; `readError`: the system's error number
@@ -28,11 +31,11 @@ class ChunkLineReader {
   bool endsFile() const { return m_endsFile; }
 
  private:
-  int peekChar();
   void reachEnd() { m_readError = m_endsFile ? m_readErrorAtEnd : 0; }
 
   std::string_view m_text;
   std::size_t m_pos = 0;
+  platform::LineSplitter m_lines;
   bool m_endsFile;
   int m_readErrorAtEnd;
   int m_readError = 0;

@@ -3,13 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "platform/RegularFile.h"
 
@@ -21,24 +15,7 @@ namespace {
 // records, and for the bytes to be counted while still in the cache.
 constexpr std::size_t kReadSize = 1 << 16;
 constexpr std::size_t kLeastRead = 1 << 12;  // a text with less room left grows by kReadSize
-constexpr std::size_t kBlock = 64;
 constexpr auto kLimit = static_cast<std::size_t>(kFastqLineLimit);
-
-// The LFs of the 64 bytes at `bytes`, as the bits of their places.
-std::uint64_t lineFeedsIn(const char* bytes) {
-  std::uint64_t feeds = 0;
-#ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (std::size_t i = 0; i < kBlock; i += 16) {
-    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(part, lf)));
-    feeds |= std::uint64_t{bits} << i;
-  }
-#else
-  for (std::size_t i = 0; i < kBlock; ++i) feeds |= std::uint64_t{bytes[i] == '\n'} << i;
-#endif
-  return feeds;
-}
 }  // namespace
 
 RecordCutter::~RecordCutter() { close(); }
@@ -65,8 +42,9 @@ void RecordCutter::follow(platform::GrowingFile& copy) {
 void RecordCutter::start() {
   m_carry.clear();
   m_data = nullptr;
-  m_pos = m_end = m_nextCr = 0;
-  m_afterCr = m_atEnd = false;
+  m_pos = m_end = 0;
+  m_lines.reset();
+  m_atEnd = false;
   m_readError = 0;
 }
 
@@ -75,7 +53,8 @@ void RecordCutter::close() {
   m_fd = -1;
   m_growing = nullptr;
   m_carry.clear();
-  m_pos = m_end = m_nextCr = 0;
+  m_pos = m_end = 0;
+  m_lines.reset();
 }
 
 ssize_t RecordCutter::readBlock(char* into, std::size_t size) {
@@ -105,7 +84,6 @@ bool RecordCutter::refill(FastqChunk& chunk) {
     const ssize_t got = readBlock(m_data + m_end, size);
     if (got > 0) {
       m_end += static_cast<std::size_t>(got);
-      findNextCarriageReturn();
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -115,91 +93,31 @@ bool RecordCutter::refill(FastqChunk& chunk) {
   }
 }
 
-void RecordCutter::findNextCarriageReturn() {
-  const char* start = m_data + m_pos;
-  const auto* cr = static_cast<const char*>(std::memchr(start, '\r', m_end - m_pos));
-  m_nextCr = cr ? static_cast<std::size_t>(cr - m_data) : m_end;
-}
-
-// Counts LFs a block of 64 bytes at a time while a whole block lies before the next CR and no
-// line can reach the limit within it: moves past whole blocks, or to just after the line end
-// that makes `found` reach `lines`. What is left, the careful loop of cut() takes.
-void RecordCutter::countLineFeeds(std::size_t& found, std::size_t lines, std::size_t& lineLength) {
-  std::size_t pos = m_pos;
-  std::size_t count = found;
-  std::size_t length = lineLength;
-  while (m_nextCr - pos >= kBlock && length + kBlock < kLimit) {
-    const std::uint64_t feeds = lineFeedsIn(m_data + pos);
-    if (feeds == 0) {
-      length += kBlock;
-      pos += kBlock;
-      continue;
-    }
-    // A block holds a line end or two: taking them one by one is cheaper than a popcount, which
-    // the baseline instruction set lacks.
-    for (std::uint64_t rest = feeds; rest != 0; rest &= rest - 1) {
-      if (++count == lines) {
-        m_pos = pos + static_cast<std::size_t>(std::countr_zero(rest)) + 1;
-        found = count;
-        lineLength = 0;
-        return;
-      }
-    }
-    length = static_cast<std::size_t>(std::countl_zero(feeds));
-    pos += kBlock;
-  }
-  m_pos = pos;
-  found = count;
-  lineLength = length;
-}
-
 void RecordCutter::cut(FastqChunk& chunk, std::size_t lines) {
   // The bytes read after the last chunk begin this one.
   if (chunk.text.size() < m_carry.size()) chunk.text.resize(m_carry.size());
   std::copy(m_carry.begin(), m_carry.end(), chunk.text.begin());
   m_data = chunk.text.data();
-  std::size_t lineLength = 0;  // of the line being cut, up to the limit
-  for (std::size_t found = 0; found < lines && lineLength < kLimit;) {
-    if (m_pos == m_end && !refill(chunk)) break;
-    if (m_afterCr) {
-      m_afterCr = false;
-      if (m_data[m_pos] == '\n') ++m_pos;
-      continue;
+  // A chunk ends once `lines` lines have ended (with the LF of a CRLF that ends the last), at a
+  // line that reaches the limit, or with the file.
+  for (std::size_t found = 0; found < lines;) {
+    if (m_pos == m_end && !refill(chunk)) {
+      m_lines.reset();
+      break;
     }
-    if (m_pos == m_nextCr) {  // a CR ends a line, with the LF after it if there is one
-      ++m_pos;
-      ++found;
-      lineLength = 0;
-      m_afterCr = true;
-      findNextCarriageReturn();
-      continue;
-    }
-    countLineFeeds(found, lines, lineLength);
-    if (found == lines) break;
-    const char* start = m_data + m_pos;
-    const std::size_t span = std::min(m_nextCr - m_pos, kLimit - lineLength);
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', span));
-    if (lf == nullptr) {
-      m_pos += span;
-      lineLength += span;
-      continue;
-    }
-    m_pos += static_cast<std::size_t>(lf - start) + 1;
-    ++found;
-    lineLength = 0;
+    const platform::LineSplitter::Count count =
+        m_lines.countLines(m_data + m_pos, m_end - m_pos, lines - found, kLimit);
+    m_pos += count.taken;
+    found += count.lines;
+    if (count.stop == platform::LineSplitter::Stop::limit) break;
   }
-  // The LF of a CRLF that ends the chunk goes with it; and whether the file ends here.
-  if (m_afterCr && (m_pos < m_end || refill(chunk))) {
-    m_afterCr = false;
-    if (m_data[m_pos] == '\n') ++m_pos;
-  }
+  // Whether the file ends here.
   if (m_pos == m_end) refill(chunk);
   chunk.endsFile = ended();
   chunk.readError = chunk.endsFile ? m_readError : 0;
   m_carry.assign(m_data + m_pos, m_end - m_pos);
   chunk.text.resize(m_pos);
   m_data = nullptr;
-  m_nextCr -= m_pos;
   m_end -= m_pos;
   m_pos = 0;
 }

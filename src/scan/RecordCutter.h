@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/GrowingFile.h"
+#include "platform/LineSplitter.h"
 
 namespace tavlo {
 
@@ -23,10 +24,11 @@ struct FastqChunk {
 };
 
 // Cuts a FASTQ copy into chunks of whole lines without looking into them: the scan's reader
-// counts line ends here, and the workers read the lines of their chunks. Line ends are those
-// of LineReader (LF, CR or CRLF), so that a chunk ends where that reader's line would. A line
-// that reaches the line limit ends its chunk there: it is no line, and the reading of the
-// chunk fails at it, so a damaged file is never held whole.
+// counts line ends here, and the workers read the lines of their chunks. Lines are those of
+// platform::LineSplitter, as every line reader reads them (LF, CR or CRLF; the LF of a CRLF
+// stays with its CR in one chunk), so that a chunk ends where a reader's line does. A line that
+// reaches the line limit ends its chunk there: it is no line, and the reading of the chunk
+// fails at it, so a damaged file is never held whole.
 class RecordCutter {
  public:
   RecordCutter() = default;
@@ -50,8 +52,6 @@ class RecordCutter {
   bool ended() const { return m_atEnd && m_pos == m_end; }
   bool refill(FastqChunk& chunk);
   ssize_t readBlock(char* into, std::size_t size);
-  void findNextCarriageReturn();
-  void countLineFeeds(std::size_t& found, std::size_t lines, std::size_t& lineLength);
 
   int m_fd = -1;
   platform::GrowingFile* m_growing = nullptr;  // instead of m_fd
@@ -60,8 +60,7 @@ class RecordCutter {
   char* m_data = nullptr;    // the text of the chunk being cut, from the carried bytes on
   std::size_t m_pos = 0;     // in m_data; between cuts, in m_carry (0) as are the others
   std::size_t m_end = 0;
-  std::size_t m_nextCr = 0;  // the first CR at or after m_pos, or m_end
-  bool m_afterCr = false;    // the last line end cut was a CR: an LF right after it belongs to it
+  platform::LineSplitter m_lines;  // where the bytes up to m_pos have left the line being cut
   bool m_atEnd = false;
   int m_readError = 0;  // errno of the failed read
 };

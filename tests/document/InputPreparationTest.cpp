@@ -33,17 +33,24 @@ std::set<std::string> namesIn(const std::filesystem::path& dir) {
   return names;
 }
 
+// A patient's copies as the document makes them, in `copyDir` from the inputs in `dir`, waited for.
+bool makeCopies(const std::string& copyDir, const std::string& dir, const std::vector<std::string>& read1,
+                const std::vector<std::string>& read2, std::vector<std::string>& copyPaths, std::string& message,
+                platform::InflateEngine engine) {
+  PatientCopies copies(copyDir, dir, read1, read2, {{}, engine});
+  const bool made = copies.wait(message);
+  copyPaths = copies.copyPaths();
+  return made;
+}
 
 // Every case runs through each inflater this build has.
 class InputPreparationTest : public ::testing::TestWithParam<platform::InflateEngine> {
  protected:
-  bool prepare(const std::string& read1, const std::string& read2) {
-    return prepareFilesForMainRoutineUsingDir(m_dir.path().string(), {read1, read2}, m_copies, m_message, {},
-                                              GetParam());
-  }
+  // The copies beside the inputs, of one lane or of several.
+  bool prepare(const std::string& read1, const std::string& read2) { return prepareLanes({read1}, {read2}); }
   bool prepareLanes(const std::vector<std::string>& read1, const std::vector<std::string>& read2) {
     const std::string dir = m_dir.path().string();
-    return prepareLanesInFolder(dir, dir, read1, read2, m_copies, m_message, {}, GetParam());
+    return makeCopies(dir, dir, read1, read2, m_copies, m_message, GetParam());
   }
   std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
@@ -67,6 +74,24 @@ TEST_P(InputPreparationTest, DecompressesOneInputAndCopiesTheOtherInInputOrder) 
   EXPECT_EQ(namesIn(m_dir.path()), (std::set<std::string>{"P1_S3_L001_R1_001.fastq.gz", "P1_S3_L001_R2_001.fastq",
                                                            "_P1_S3_L001_R1_001.fastq", "_P1_S3_L001_R2_001.fastq"}));
   EXPECT_EQ(readFile(m_dir / "P1_S3_L001_R2_001.fastq"), read2);
+}
+
+TEST_P(InputPreparationTest, MakesTheCopiesInAnotherFolderAndOnlyReadsTheInputs) {
+  const std::string read1 = sampleText(5000, 7);
+  const std::string read2 = sampleText(5000, 8);
+  writeFile(m_dir / "W_S1_L001_R1_001.fastq.gz", gzipMember(read1));
+  writeFile(m_dir / "W_S1_L001_R2_001.fastq", read2);
+  const std::set<std::string> inputs = namesIn(m_dir.path());
+  test::TempDir work{"tavlo-prepare-work"};
+  ASSERT_TRUE(makeCopies(work.path().string(), m_dir.path().string(), {"W_S1_L001_R1_001.fastq.gz"},
+                         {"W_S1_L001_R2_001.fastq"}, m_copies, m_message, GetParam()))
+      << m_message;
+  EXPECT_EQ(m_copies, (std::vector<std::string>{(work / "_W_S1_L001_R1_001.fastq").string(),
+                                                (work / "_W_S1_L001_R2_001.fastq").string()}));
+  EXPECT_EQ(readFile(m_copies[0]), read1);
+  EXPECT_EQ(readFile(m_copies[1]), read2);
+  EXPECT_EQ(namesIn(m_dir.path()), inputs);
+  EXPECT_EQ(namesIn(work.path()), (std::set<std::string>{"_W_S1_L001_R1_001.fastq", "_W_S1_L001_R2_001.fastq"}));
 }
 
 TEST(InputPreparation, CopyPathsFollowTheLowerCaseGzExtensionOnly) {
@@ -145,8 +170,8 @@ TEST_P(InputPreparationTest, RefusesCompressedInputThatIsNotWholeGzipData) {
     writeFile(dir / "_b_R2_001.fastq", "an older copy\n");
     std::vector<std::string> copies;
     std::string message;
-    EXPECT_FALSE(prepareFilesForMainRoutineUsingDir(dir.path().string(), {"b_R1_001.fastq", "b_R2_001.fastq.gz"},
-                                                    copies, message, {}, GetParam()))
+    EXPECT_FALSE(makeCopies(dir.path().string(), dir.path().string(), {"b_R1_001.fastq"}, {"b_R2_001.fastq.gz"}, copies,
+                            message, GetParam()))
         << what;
     EXPECT_EQ(message, "Cannot decompress " + (dir / "b_R2_001.fastq.gz").string() + ": " + kind + ".\n") << what;
     EXPECT_EQ(copies, (std::vector<std::string>{(dir / "_b_R1_001.fastq").string(), (dir / "_b_R2_001.fastq").string()}));
@@ -220,8 +245,8 @@ TEST_P(InputPreparationTest, AFolderThatCannotBeWrittenFailsThePatientAndChanges
   auto attempt = [&] {
     std::vector<std::string> copies;
     std::string message;
-    const bool prepared = prepareFilesForMainRoutineUsingDir(dir.string(), {"r_R1_001.fastq.gz", "r_R2_001.fastq"},
-                                                             copies, message, {}, GetParam());
+    const bool prepared = makeCopies(dir.string(), dir.string(), {"r_R1_001.fastq.gz"}, {"r_R2_001.fastq"}, copies,
+                                     message, GetParam());
     return !prepared && message == expected && copies.size() == 2;
   };
 

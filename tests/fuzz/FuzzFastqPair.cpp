@@ -269,10 +269,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 2; ++i) test::writeFile(folder / names[i], files[i].bytes);
   const std::set<std::string> inputs = namesIn(folder.path());
 
+  // The copies as the document makes them, beside the inputs.
   g_mostBytesPerRead = mostBytesPerRead;
   std::vector<std::string> copies;
   std::string message;
-  const bool prepared = prepareFilesForMainRoutineUsingDir(folder.path().string(), names, copies, message);
+  bool prepared = false;
+  {
+    PatientCopies patientCopies(folder.path().string(), folder.path().string(), {names[0]}, {names[1]}, {});
+    prepared = patientCopies.wait(message);
+    copies = patientCopies.copyPaths();
+  }
   g_mostBytesPerRead = 0;
 
   bool mustBeAccepted = true;

@@ -13,6 +13,7 @@
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/GrowingFile.h"
+#include "support/LinesByCharacters.h"
 #include "support/TempDir.h"
 
 using namespace tavlo;
@@ -22,25 +23,7 @@ namespace {
 // The chunks of `lines` lines each, cut one byte at a time: a line ends at LF, CR or CRLF, and
 // one that reaches the limit ends its chunk there.
 std::vector<std::string> cutByteByByte(const std::string& text, std::size_t lines) {
-  std::vector<std::string> chunks;
-  std::size_t pos = 0;
-  do {
-    const std::size_t start = pos;
-    std::size_t found = 0;
-    std::size_t length = 0;
-    while (found < lines && length < static_cast<std::size_t>(kFastqLineLimit) && pos < text.size()) {
-      const char c = text[pos++];
-      if (c == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-      if (c == '\n' || c == '\r') {
-        ++found;
-        length = 0;
-      } else {
-        ++length;
-      }
-    }
-    chunks.push_back(text.substr(start, pos - start));
-  } while (pos < text.size());
-  return chunks;
+  return test::chunksByCharacters(text, lines, static_cast<std::size_t>(kFastqLineLimit));
 }
 
 // Every chunk up to the one that ends the file; only that one says so, and without an error.
