@@ -97,15 +97,16 @@ TEST_F(PreferencesStoreTest, AValueReplacesOneOfAnotherKindAndCanBeRemoved) {
 
 TEST_F(PreferencesStoreTest, SetValueIfAbsentKeepsWhateverIsStored) {
   PreferencesStore preferences = store();
-  EXPECT_TRUE(preferences.setValueIfAbsent("a", std::string("500")));
-  EXPECT_FALSE(preferences.setValueIfAbsent("a", std::string("600")));
+  std::string message;
+  EXPECT_TRUE(preferences.setValueIfAbsent("a", std::string("500"), message)) << message;
+  EXPECT_TRUE(preferences.setValueIfAbsent("a", std::string("600"), message)) << message;
   EXPECT_EQ(preferences.valueForKey("a"), PreferenceValue(std::string("500")));
 
   // A kind the store does not hand out still counts as present and survives other writes.
   writeFile(file(), R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>list</key><array><string>x</string></array></dict></plist>)");
   EXPECT_FALSE(preferences.valueForKey("list").has_value());
-  EXPECT_FALSE(preferences.setValueIfAbsent("list", false));
+  EXPECT_TRUE(preferences.setValueIfAbsent("list", false, message)) << message;
   preferences.setValue("b", true);
   EXPECT_NE(readFile(file()).find("<array>"), std::string::npos);
   EXPECT_EQ(preferences.allValues().size(), 1u);
