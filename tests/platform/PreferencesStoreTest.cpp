@@ -362,3 +362,47 @@ TEST(PreferencesStoreLocation, FollowsXdgConfigHomeAtEveryCall) {
 
 }  // namespace
 }  // namespace tavlo::platform
+
+namespace tavlo::platform {
+namespace {
+
+// A preferences file that is a folder cannot be read by anyone, root included.
+class UnreadablePreferencesTest : public ::testing::Test {
+ protected:
+  test::TempDir m_folder{"tavlo-prefs-unreadable"};
+  std::filesystem::path m_file = m_folder / "preferences.plist";
+  PreferencesStore m_store{m_file};
+  void SetUp() override { std::filesystem::create_directories(m_file); }
+};
+
+TEST_F(UnreadablePreferencesTest, SaysWhyOnceAndStoresNothing) {
+  const std::string expected = "The preferences file " + m_file.string() + " cannot be read: not a regular file.";
+  std::string message;
+  EXPECT_FALSE(m_store.canBeRead(message));
+  EXPECT_EQ(message, expected);
+
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(m_store.valueForKey("nD1Threshold").has_value());
+  EXPECT_FALSE(m_store.setValue("nD1Threshold", std::int64_t{100}));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, expected + "\n") << "one line for the cause, not one a read";
+
+  message.clear();
+  EXPECT_FALSE(m_store.setValueIfAbsent("nD1Threshold", std::string("500"), message));
+  EXPECT_EQ(message, expected);
+  EXPECT_TRUE(std::filesystem::is_directory(m_file));
+}
+
+TEST(PreferencesStoreWrite, NamesTheFileThatCannotBeWritten) {
+  test::TempDir folder{"tavlo-prefs-unwritable"};
+  test::writeFile(folder / "file", "");
+  const std::filesystem::path file = folder / "file" / "tavlo" / "preferences.plist";
+  PreferencesStore store(file);
+  std::string message;
+  EXPECT_FALSE(store.setValueIfAbsent("nD1Threshold", std::string("500"), message));
+  EXPECT_EQ(message, "The preferences file " + file.string() + " cannot be written: its folder " +
+                         file.parent_path().string() + " cannot be made (Not a directory).");
+}
+
+}  // namespace
+}  // namespace tavlo::platform
