@@ -77,7 +77,8 @@ constexpr std::string_view kAnalyzeHelp =
     "When every patient failed, nothing is written.\n"
     "\n"
     "Exit status: 0 every patient analysed, 1 a patient failed or a pair was left out (another\n"
-    "pair has its sample number), 2 usage error, unusable catalogue or input, 130 or 143\n"
+    "pair has its sample number), 2 usage error, unusable catalogue or input, a preferences\n"
+    "file that cannot be read or a default that cannot be stored in it, 130 or 143\n"
     "interrupted by SIGINT or SIGTERM: the run's working files are removed, nothing is saved.\n";
 
 constexpr std::string_view kLaneOne = "1";
@@ -128,6 +129,12 @@ std::string inputProblem(const std::filesystem::path& input, bool all) {
   return "";
 }
 
+// The store's one-line message; the run is refused as an unusable input is.
+int preferencesFailure(const std::string& message) {
+  std::cerr << message << '\n';
+  return kExitUsage;
+}
+
 }  // namespace
 
 int runAnalyze(const std::vector<std::string>& args) {
@@ -165,8 +172,6 @@ int runAnalyze(const std::vector<std::string>& args) {
     if (!parseRunSetting(setting, key, value, problem)) return usageError("analyze", problem);
     preferences.hold(key, std::move(value));
   }
-  // Keys the file holds nothing under before this run stores the defaults: their values are defaults.
-  const auto defaultedAtStart = absentPreferenceKeys(file);
   const std::string lanes = options.value("--lanes").value_or(std::string(kLaneOne));
   if (lanes != kLaneOne && lanes != kEveryLane)
     return usageError("analyze", "--lanes takes 'all' or '1', not '" + lanes + "'.");
@@ -180,7 +185,12 @@ int runAnalyze(const std::vector<std::string>& args) {
   if (listPatients && sampleNo != 0) return usageError("analyze", "--list-patients and --sample exclude each other.");
   // Before any thread starts, so that every thread leaves the two signals to the watcher.
   InterruptWatcher interrupts;
-  storeApplicationStartDefaults();
+  // A run whose settings cannot be known, or whose defaults cannot be kept, is refused before
+  // it makes anything: its calls would be made with values nobody chose.
+  if (!file.canBeRead(problem)) return preferencesFailure(problem);
+  // Keys the file holds nothing under before this run stores the defaults: their values are defaults.
+  const auto defaultedAtStart = absentPreferenceKeys(file);
+  if (!writeApplicationStartDefaults(file, problem)) return preferencesFailure(problem);
   const std::filesystem::path input = options.positional.front();
   const auto cataloguePath = options.value("--catalogue").value_or(defaultCataloguePath(executableDirectory()));
 
@@ -227,13 +237,13 @@ int runAnalyze(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (listPatients) return listRunDirectoryPatients(document->fastqFileDir(), analysedLanes);
+  // The defaults a window stores as it loads, stored as the desktop's own run would.
+  if (!writeWindowLoadDefaults(preferences, problem)) return preferencesFailure(problem);
   if (const auto workDir = options.value("--work-dir")) {
     workingFolder = RunWorkingFolder::make(*workDir, problem);
     if (!workingFolder) return usageError("analyze", problem);
     document->jobOptions().workingDirectory = workingFolder->path().string();
   }
-  // The defaults a window stores as it loads, stored as the desktop's own run would.
-  writeWindowLoadDefaults(preferences);
   document->addJobListener(reporter);
   if (all ? document->analyzeAll() : document->analyze()) loop.run();
   if (workingFolder && document->jobSettings()) workingFolder->keepFiles(*document->jobSettings());

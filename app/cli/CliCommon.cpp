@@ -49,14 +49,18 @@ void writeMachineReadableOutputs(OutputWriter& output, const std::vector<Summary
   }
 }
 
-void storeApplicationStartDefaults() {
+bool storeApplicationStartDefaults(std::string& message) {
   auto store = platform::PreferencesStore::standardUserDefaults();
-  writeApplicationStartDefaults(store);
+  return writeApplicationStartDefaults(store, message);
 }
 
-void storeWindowLoadDefaults() {
+bool storeWindowLoadDefaults(std::string& message) {
   auto store = platform::PreferencesStore::standardUserDefaults();
-  writeWindowLoadDefaults(store);
+  return writeWindowLoadDefaults(store, message);
+}
+
+void warnUnlessStored(bool stored, const std::string& message) {
+  if (!stored) std::cerr << message << '\n';
 }
 
 bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentContents& contents) {

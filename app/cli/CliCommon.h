@@ -51,10 +51,15 @@ void writeMachineReadableOutputs(OutputWriter& output, const std::vector<Summary
 
 // Like the desktop application at its start: stores the missing preference defaults. A command
 // calls it once its arguments are known to be good, so help and usage errors change nothing.
-void storeApplicationStartDefaults();
+// False, with the store's one-line message, when they could not be stored.
+[[nodiscard]] bool storeApplicationStartDefaults(std::string& message);
 
 // Like a document window once it has loaded: stores the missing defaults written then.
-void storeWindowLoadDefaults();
+[[nodiscard]] bool storeWindowLoadDefaults(std::string& message);
+
+// For a command whose work needs no preference: says on standard error why the defaults could
+// not be stored, and goes on.
+void warnUnlessStored(bool stored, const std::string& message);
 
 // Reads the saved result document at `path`, made whole as a document names the file it opens.
 // False, with the reason on standard error, when it is no readable result document.

@@ -48,7 +48,8 @@ int runMerge(const std::vector<std::string>& args) {
     return kExitSuccess;
   }
   if (options.positional.empty()) return usageError("merge", "missing DOC.tavlo.");
-  storeApplicationStartDefaults();
+  std::string notStored;
+  warnUnlessStored(storeApplicationStartDefaults(notStored), notStored);
 
   std::vector<SummaryForEachPatientPtr> patients;
   for (const std::string& path : options.positional) {

@@ -114,6 +114,13 @@ bool parseValueOfKind(std::string_view kind, const std::string& text, platform::
   return true;
 }
 
+bool checkValueOfKey(const preference::Entry& entry, const std::string& text, const platform::PreferenceValue& value,
+                     std::string& problem) {
+  if (preference::isUsableValue(entry, value)) return true;
+  problem = std::string(entry.key) + " takes " + preference::usableWholeNumbers() + ", not '" + text + "'.";
+  return false;
+}
+
 bool parseRunSetting(const std::string& setting, std::string& key, platform::PreferenceValue& value,
                      std::string& problem) {
   const std::size_t equals = setting.find('=');
@@ -132,14 +139,10 @@ bool parseRunSetting(const std::string& setting, std::string& key, platform::Pre
   } else if (entry->kind == preference::Kind::boolean) {
     parsed = parseValueOfKind("bool", text, value, kindProblem);
   } else {
-    // Stored as a string, as the default is; a key read as an integer needs one.
-    std::int64_t unused = 0;
-    parsed = entry->conversion != preference::Conversion::integer || parseInteger(text, unused);
-    if (parsed)
-      value = text;
-    else
-      kindProblem = key + " is read as a whole number, not '" + text + "'.";
+    value = text;  // stored as a string, as the default is
+    parsed = true;
   }
+  if (parsed) parsed = checkValueOfKey(*entry, text, value, kindProblem);
   if (!parsed) problem = "--set " + key + ": " + kindProblem;
   return parsed;
 }

@@ -29,10 +29,15 @@ std::string kindFlag(const platform::PreferenceValue& value);
 [[nodiscard]] bool parseValueOfKind(std::string_view kind, const std::string& text, platform::PreferenceValue& value,
                                     std::string& problem);
 
+// Whether `value`, written as `text`, is one the reader of `entry` uses as it stands; false with
+// a problem such as "nD1Threshold takes a whole number from 1 to 2147483647, not '0'.".
+[[nodiscard]] bool checkValueOfKey(const preference::Entry& entry, const std::string& text,
+                                   const platform::PreferenceValue& value, std::string& problem);
+
 // One run-scoped setting "KEY=VALUE". VALUE is "KIND:TEXT" with a KIND of parseValueOfKind,
-// or TEXT alone, stored as the kind of the key's default: a boolean key takes true or false,
-// a key read as an integer a whole number. False with a problem for an unknown key, an
-// unknown kind or a value of the wrong form.
+// or TEXT alone, stored as the kind of the key's default: a boolean key takes true or false.
+// A key read as an integer takes only what checkValueOfKey accepts, of any kind. False with a
+// problem for an unknown key, an unknown kind or a value of the wrong form.
 [[nodiscard]] bool parseRunSetting(const std::string& setting, std::string& key, platform::PreferenceValue& value,
                                    std::string& problem);
 

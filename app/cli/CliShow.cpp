@@ -45,12 +45,14 @@ int runShow(const std::vector<std::string>& args) {
   }
   if (options.positional.size() != 1)
     return usageError("show", options.positional.empty() ? "missing FILE.tavlo." : "more than one document given.");
-  storeApplicationStartDefaults();
+  std::string notStored;
+  warnUnlessStored(storeApplicationStartDefaults(notStored), notStored);
 
   ResultDocumentContents document;
   if (!readSavedResultDocument(options.positional.front(), document)) return kExitUsage;
   // The preferences are left as the desktop application leaves them once it shows a document.
-  storeWindowLoadDefaults();
+  // (Once the start-up defaults were refused, the same reason needs no second line.)
+  if (notStored.empty()) warnUnlessStored(storeWindowLoadDefaults(notStored), notStored);
 
   const auto& patients = document.summaryForEachPatientMutAr;
   const platform::PlainValue* provenanceTree = document.provenance();

@@ -23,7 +23,9 @@ AppDelegate::AppDelegate(platform::MainThread& mainThread, std::filesystem::path
       m_mainThread(mainThread),
       m_cataloguePath(std::move(cataloguePath)),
       m_preferences(platform::PreferencesStore::standardUserDefaults()) {
-  writeApplicationStartDefaults(m_preferences);
+  // A failure is shown when a document is to be opened, where the user can act on it.
+  std::string notStored;
+  (void)writeApplicationStartDefaults(m_preferences, notStored);
   m_startWindow = std::make_unique<StartWindow>(*this);
   connect(m_startWindow.get(), &StartWindow::closed, this, &AppDelegate::startWindowClosed);
   m_preferenceWindow = std::make_unique<PreferencesWindow>(m_preferences);
@@ -49,9 +51,19 @@ void AppDelegate::openFiles(const QStringList& files) {
   for (const QString& file : files) openFile(file);
 }
 
+bool AppDelegate::preferencesUsable(std::string& message) {
+  return m_preferences.canBeRead(message) && writeApplicationStartDefaults(m_preferences, message);
+}
+
 ResultWindow* AppDelegate::openFile(const QString& path) {
   MessageBoxAlerts alerts(QApplication::activeWindow());
   std::string message;
+  // No window, so no job, while the preferences cannot be read or their defaults kept: every
+  // call would be made with values nobody chose.
+  if (!preferencesUsable(message)) {
+    alerts.runAlert(message, "");
+    return nullptr;
+  }
   std::shared_ptr<TavloDocument> document =
       TavloDocument::create(m_mainThread, m_preferences, m_cataloguePath, message);
   if (!document) {
@@ -115,8 +127,8 @@ void AppDelegate::fillRecentMenu(QMenu& menu) {
 }
 
 AppDelegate::Thresholds AppDelegate::thresholds() {
-  return {preference::readInteger(m_preferences, preference::kND1Threshold),
-          preference::readInteger(m_preferences, preference::kND2Threshold)};
+  return {preference::readInteger(m_preferences, preference::kND1Threshold).value,
+          preference::readInteger(m_preferences, preference::kND2Threshold).value};
 }
 
 QStringList AppDelegate::localFilesOf(const QMimeData& data) {

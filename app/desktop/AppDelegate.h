@@ -77,6 +77,9 @@ class AppDelegate final : public QObject {
   void windowOpened(ResultWindow* window);
 
  private:
+  // Whether the preferences can be read and the start-up defaults are stored (tried again, in
+  // case the cause has gone); false with the store's message.
+  bool preferencesUsable(std::string& message);
   void windowClosed(ResultWindow* window);
   void startWindowClosed();
   void fillRecentMenu(QMenu& menu);

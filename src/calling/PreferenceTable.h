@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/PreferenceValue.h"
@@ -64,12 +66,38 @@ inline constexpr std::array<const Entry*, 7> kEntries = {
     &kCopyNumberOfInternalControl, &kLeaveFileForFailedToBeAssignedReads};
 // clang-format on
 
+// The whole numbers a key read as an integer takes: below 1 a threshold calls nothing and a copy
+// number gives "<0 copies"; above, the preferences window's fields cannot show the value.
+inline constexpr std::int64_t kLeastWholeNumber = 1;
+inline constexpr std::int64_t kMostWholeNumber = std::numeric_limits<int>::max();
+
 // The entry's default as it is stored.
 platform::PreferenceValue defaultValueOf(const Entry& entry);
 
-// The value of an integer entry, asked of the store now; one with a repair value that reads
-// below 1 is repaired in the store and answers the repair value.
-std::int64_t readInteger(platform::Preferences& store, const Entry& entry);
+// What a stored value is as a whole number: an integer, a real without a fraction, or a text of
+// digits after optional white space and a sign, with nothing after them. Nothing for any other
+// value ("100,000", "2.5", "abc", a boolean) and beyond 64 bits.
+std::optional<std::int64_t> wholeNumberOf(const platform::PreferenceValue& value);
+// Whether the entry's reader uses `value` as it stands: for a key read as an integer, a whole
+// number from kLeastWholeNumber to kMostWholeNumber; for the other keys, any value.
+bool isUsableValue(const Entry& entry, const platform::PreferenceValue& value);
+// What a key read as an integer takes: "a whole number from 1 to 2147483647".
+std::string usableWholeNumbers();
+
+// How the reader of an integer entry took what the store holds under its key.
+struct IntegerReading {
+  enum class Taken {
+    asStored,  // a usable value, or nothing stored (the default is then used)
+    repaired,  // a whole number below the least: the repair value is used and stored instead
+    defaulted, // any other unusable value: the default is used, the store is left as it is
+  };
+  std::int64_t value = 0;  // what the reader uses
+  Taken taken = Taken::asStored;
+  std::optional<platform::PreferenceValue> found;  // what the store holds under the key
+};
+
+// The value of an integer entry, asked of the store now.
+IntegerReading readInteger(platform::Preferences& store, const Entry& entry);
 // The value of a boolean entry, asked of the store now, through the entry's conversion.
 bool readBoolean(const platform::Preferences& store, const Entry& entry);
 
@@ -78,9 +106,10 @@ bool readBoolean(const platform::Preferences& store, const Entry& entry);
 namespace tavlo {
 
 // At application start: stores the defaults of the start-up keys, in table order, wherever the
-// store holds nothing under the key.
-void writeApplicationStartDefaults(platform::Preferences& store);
+// store holds nothing under the key. False, with the store's message, at the first default
+// that could not be stored.
+[[nodiscard]] bool writeApplicationStartDefaults(platform::Preferences& store, std::string& message);
 // Each time a document window has loaded: the defaults written then, where absent.
-void writeWindowLoadDefaults(platform::Preferences& store);
+[[nodiscard]] bool writeWindowLoadDefaults(platform::Preferences& store, std::string& message);
 
 }  // namespace tavlo

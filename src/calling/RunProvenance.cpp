@@ -23,6 +23,8 @@ std::string realText(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
+}  // namespace
+
 void describeStoredValue(const platform::PreferenceValue& value, RunProvenance::PreferenceReading& reading) {
   if (const bool* flag = std::get_if<bool>(&value)) {
     reading.kind = "boolean";
@@ -39,10 +41,12 @@ void describeStoredValue(const platform::PreferenceValue& value, RunProvenance::
   }
 }
 
+namespace {
+
 // What the entry's reader uses when nothing is stored.
 std::string fallbackValue(const preference::Entry& entry) {
   switch (entry.conversion) {
-    case preference::Conversion::integer: return formatLong(entry.repairValue.value_or(0));
+    case preference::Conversion::integer: return std::string(entry.defaultValue);
     case preference::Conversion::boolean:
     case preference::Conversion::booleanTrue: return "false";
     case preference::Conversion::none: break;
@@ -110,18 +114,21 @@ std::set<std::string, std::less<>> absentPreferenceKeys(const platform::Preferen
 }
 
 std::vector<RunProvenance::PreferenceReading> readPreferencesForProvenance(
-    const platform::Preferences& store, const std::set<std::string, std::less<>>& defaultedAtStart) {
+    const platform::Preferences& store, const std::set<std::string, std::less<>>& defaultedAtStart,
+    const std::set<std::string, std::less<>>& usedDefaults) {
   std::vector<RunProvenance::PreferenceReading> readings;
   for (const preference::Entry* entry : preference::kEntries) {
     RunProvenance::PreferenceReading reading;
     reading.key = entry->key;
-    if (const auto value = store.valueForKey(entry->key)) {
+    const bool usedDefault = usedDefaults.contains(entry->key);
+    if (const auto value = usedDefault ? std::nullopt : store.valueForKey(entry->key)) {
       describeStoredValue(*value, reading);
     } else {
       reading.kind = kindName(entry->kind);
       reading.value = fallbackValue(*entry);
     }
-    reading.source = sourceName(store.sourceOfKey(entry->key), defaultedAtStart.contains(entry->key));
+    reading.source = usedDefault ? "default"
+                                 : sourceName(store.sourceOfKey(entry->key), defaultedAtStart.contains(entry->key));
     readings.push_back(std::move(reading));
   }
   return readings;

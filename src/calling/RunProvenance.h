@@ -51,9 +51,14 @@ struct RunProvenance {
 std::string isoUtcTime(std::chrono::system_clock::time_point time);
 
 // Every preference of the table as `store` answers now. A key in `defaultedAtStart` (nothing was
-// stored under it before this run stored its default) is a "default" unless held for the run.
+// stored under it before this run stored its default) is a "default" unless held for the run; a
+// key in `usedDefaults` (what is stored under it was unusable) is its default, whatever is stored.
 std::vector<RunProvenance::PreferenceReading> readPreferencesForProvenance(
-    const platform::Preferences& store, const std::set<std::string, std::less<>>& defaultedAtStart);
+    const platform::Preferences& store, const std::set<std::string, std::less<>>& defaultedAtStart,
+    const std::set<std::string, std::less<>>& usedDefaults = {});
+
+// The kind and text of a stored value, as the provenance records them.
+void describeStoredValue(const platform::PreferenceValue& value, RunProvenance::PreferenceReading& reading);
 
 // The keys of the table the store holds nothing under.
 std::set<std::string, std::less<>> absentPreferenceKeys(const platform::Preferences& store);

@@ -25,12 +25,17 @@ struct RunSettings {
   bool leaveFileForFailedToBeAssignedReads = false;
   // Every key of the preference table as it was read, for the provenance.
   std::vector<RunProvenance::PreferenceReading> readings;
+  // One sentence for each key whose stored value was unusable: what was found, what is used.
+  std::vector<std::string> warnings;
 };
 
-// Reads the settings from `store` now, repairing there the values that read below 1 as every
-// read of them does. A key in `defaultedAtStart` (nothing was stored under it before the program
-// stored its default) is recorded as a "default" unless held for the run.
-RunSettings readRunSettings(platform::Preferences& store,
-                            const std::set<std::string, std::less<>>& defaultedAtStart = {});
+// Reads the settings from `store` now. A whole number below 1 under a threshold is repaired in
+// the store; any other unusable value gives the key's default and leaves the store as it is.
+// A key in `defaultedAtStart` (nothing was stored under it before the program stored its
+// default) is recorded as a "default" unless held for the run. False, with the store's message,
+// when the store cannot be read: none of its values is known then.
+[[nodiscard]] bool readRunSettings(platform::Preferences& store,
+                                   const std::set<std::string, std::less<>>& defaultedAtStart, RunSettings& settings,
+                                   std::string& message);
 
 }  // namespace tavlo

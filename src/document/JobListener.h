@@ -13,8 +13,8 @@ namespace tavlo {
 class JobListener {
  public:
   virtual ~JobListener() = default;
-  // The job could not start (a patient of the run directory lacks one of its files); the job
-  // then ends at once.
+  // The job could not start (a patient of the run directory lacks one of its files, or the
+  // preferences cannot be read); the job then ends at once.
   virtual void jobRefused(const std::string& alert) = 0;
   // A message for the error log, with its line end.
   virtual void jobMessage(const std::string& message) = 0;

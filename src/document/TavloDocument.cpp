@@ -239,9 +239,17 @@ void TavloDocument::startJob(std::vector<JobPatient> patients, const std::string
   disableControles();
   JobOptions options = m_jobOptions;
   // Every patient of the job is called with the settings as they are now, and its provenance
-  // records exactly them.
-  options.settings = readRunSettings(*m_preferences, m_defaultedPreferenceKeys);
+  // records exactly them. Without them, nothing of the job can be right.
+  std::string unreadable;
+  if (!readRunSettings(*m_preferences, m_defaultedPreferenceKeys, options.settings, unreadable)) {
+    m_jobSettings.reset();
+    tellListeners([&](JobListener& listener) { listener.jobRefused(unreadable); });
+    finishJob();
+    return;
+  }
   m_jobSettings = options.settings;
+  for (const std::string& warning : options.settings.warnings)
+    tellListeners([&](JobListener& listener) { listener.jobMessage(warning + "\n"); });
   m_jobStop = platform::StopSource(m_jobHooks.atCheckpoint);
   options.stop = m_jobStop.stopRequest();
   options.patientBegun = m_jobHooks.atPatient;
@@ -303,7 +311,7 @@ void TavloDocument::finishJob() {
   provenance.startTime = isoUtcTime(m_jobStart);
   provenance.endTime = isoUtcTime(std::chrono::system_clock::now());
   describeCatalogue(*m_catalogue, provenance);
-  provenance.preferences = m_jobSettings->readings;
+  if (m_jobSettings) provenance.preferences = m_jobSettings->readings;
   provenance.patients = m_jobPatients;
   for (const PatientFailure& failure : m_jobFailures) {
     RunProvenance::Patient patient{failure.patientNo, true, {}, failure.messages};

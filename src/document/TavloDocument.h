@@ -124,7 +124,8 @@ class TavloDocument final : public std::enable_shared_from_this<TavloDocument> {
   // settings it used, each patient's inputs and a failed one's messages); none before a job
   // has ended.
   const platform::PlainValue* runProvenance() const { return m_runProvenance ? &*m_runProvenance : nullptr; }
-  // The settings of the job under way or of the last one; none before a job has started.
+  // The settings of the job under way or of the last one; none before a job has started, or
+  // when the last one could not read them.
   const RunSettings* jobSettings() const { return m_jobSettings ? &*m_jobSettings : nullptr; }
 
   // The two clipboard texts (the caller puts them on the clipboard): the report of the rows

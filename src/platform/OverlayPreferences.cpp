@@ -26,12 +26,14 @@ bool OverlayPreferences::setValue(std::string_view key, const PreferenceValue& v
   return m_behind->setValue(key, value);
 }
 
-bool OverlayPreferences::setValueIfAbsent(std::string_view key, const PreferenceValue& value) {
+bool OverlayPreferences::canBeRead(std::string& message) const { return m_behind->canBeRead(message); }
+
+bool OverlayPreferences::setValueIfAbsent(std::string_view key, const PreferenceValue& value, std::string& message) {
   {
     std::lock_guard lock(m_mutex);
-    if (m_held.contains(key)) return false;
+    if (m_held.contains(key)) return true;
   }
-  return m_behind->setValueIfAbsent(key, value);
+  return m_behind->setValueIfAbsent(key, value, message);
 }
 
 PreferenceSource OverlayPreferences::sourceOfKey(std::string_view key) const {

@@ -21,7 +21,11 @@ class OverlayPreferences final : public Preferences {
 
   std::optional<PreferenceValue> valueForKey(std::string_view key) const override;
   bool setValue(std::string_view key, const PreferenceValue& value) override;
-  bool setValueIfAbsent(std::string_view key, const PreferenceValue& value) override;
+  // The store behind answers; the values held here can always be read.
+  [[nodiscard]] bool canBeRead(std::string& message) const override;
+  // A held key counts as present: nothing is stored then.
+  [[nodiscard]] bool setValueIfAbsent(std::string_view key, const PreferenceValue& value,
+                                      std::string& message) override;
 
   // Where valueForKey(key) answers from at this moment.
   PreferenceSource sourceOfKey(std::string_view key) const override;

@@ -20,12 +20,18 @@ enum class PreferenceSource {
 class Preferences {
  public:
   virtual ~Preferences() = default;
-  // Nothing when nothing usable is stored under the key.
+  // Nothing when nothing usable is stored under the key, or when the store cannot be read.
   virtual std::optional<PreferenceValue> valueForKey(std::string_view key) const = 0;
+  // False, with a message naming the store and the system's reason, when the store cannot be
+  // read now: its answers then say nothing of what is stored.
+  [[nodiscard]] virtual bool canBeRead(std::string& message) const = 0;
   // False when the value could not be stored.
   virtual bool setValue(std::string_view key, const PreferenceValue& value) = 0;
-  // Stores the value only when nothing of any kind is stored under the key; true when it did.
-  virtual bool setValueIfAbsent(std::string_view key, const PreferenceValue& value) = 0;
+  // Stores the value only when nothing of any kind is stored under the key. False, with a
+  // message naming the store and the system's reason, when the store could not be read or
+  // written.
+  [[nodiscard]] virtual bool setValueIfAbsent(std::string_view key, const PreferenceValue& value,
+                                              std::string& message) = 0;
   // Where valueForKey(key) answers from at this moment; a store of its own holds no run's values.
   virtual PreferenceSource sourceOfKey(std::string_view key) const {
     return valueForKey(key) ? PreferenceSource::storeBehind : PreferenceSource::notStored;

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <system_error>
 #include <vector>
@@ -47,7 +48,22 @@ std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_
 
 std::string errorText(int error) { return std::generic_category().message(error); }
 
-void report(const std::string& line) { std::fputs(line.c_str(), stderr); }
+// Says `line` on standard error the first time this process meets it: a file that cannot be
+// read answers every later read the same, and one warning a cause is enough.
+void reportOnce(const std::string& line) {
+  static std::mutex mutex;
+  static std::set<std::string, std::less<>> reported;
+  const std::lock_guard lock(mutex);
+  if (reported.insert(line).second) std::fputs((line + "\n").c_str(), stderr);
+}
+
+std::string cannotBeRead(const std::filesystem::path& file, const std::string& reason) {
+  return "The preferences file " + file.string() + " cannot be read: " + reason + ".";
+}
+
+std::string cannotBeWritten(const std::filesystem::path& file, const std::string& reason) {
+  return "The preferences file " + file.string() + " cannot be written: " + reason + ".";
+}
 
 // An advisory lock on "<file>.lock" for the object's life: shared for readers, exclusive for
 // writers. Where the lock file cannot be opened (a folder not yet made, or read-only) the
@@ -110,13 +126,13 @@ LoadState loadDictionary(const std::filesystem::path& file, Plist& dictionary, s
         dictionary = newDictionary();
         return LoadState::Loaded;
       }
-      message = "Tavlo: the preferences file " + file.string() + " cannot be opened: " + errorText(error) + ".\n";
+      message = cannotBeRead(file, errorText(error));
       return LoadState::Unreadable;
     case WholeFileResult::notRegularFile:
-      message = "Tavlo: the preferences file " + file.string() + " is not a regular file.\n";
+      message = cannotBeRead(file, "not a regular file");
       return LoadState::Unreadable;
     case WholeFileResult::cannotRead:
-      message = "Tavlo: the preferences file " + file.string() + " cannot be read: " + errorText(error) + ".\n";
+      message = cannotBeRead(file, errorText(error));
       return LoadState::Unreadable;
     case WholeFileResult::tooLarge: return LoadState::Damaged;  // larger than libplist can parse
   }
@@ -132,31 +148,27 @@ LoadState loadDictionary(const std::filesystem::path& file, Plist& dictionary, s
 }
 
 // Moves a damaged file aside, so that nothing overwrites what the user may still want, and
-// says so once. Only called under the exclusive locks.
-bool setAsideDamaged(const std::filesystem::path& file) {
+// says so once. Only called under the exclusive locks. False, with the reason in `message`,
+// when it could not be moved.
+bool setAsideDamaged(const std::filesystem::path& file, std::string& message) {
   const std::filesystem::path damaged = withSuffix(file, kDamagedSuffix);
   std::error_code error;
   std::filesystem::rename(file, damaged, error);
   if (error) {
-    report("Tavlo: the preferences file " + file.string() +
-           " is not a readable property list and could not be "
-           "renamed to " +
-           damaged.string() + " (" + error.message() +
-           "); it is left as it is and no preference "
-           "can be stored.\n");
+    message = cannotBeWritten(file, "it is not a readable property list and cannot be renamed to " +
+                                        damaged.string() + " (" + error.message() + ")");
     return false;
   }
-  report("Tavlo: the preferences file " + file.string() + " is not a readable property list; it was renamed to " +
-         damaged.string() + " and the preferences start empty.\n");
+  reportOnce("Tavlo: the preferences file " + file.string() + " is not a readable property list; it was renamed to " +
+             damaged.string() + " and the preferences start empty.");
   return true;
 }
 
 // The dictionary as readers see it: damaged content is moved aside (under the exclusive
-// locks, after looking again) and reads as an empty store. `asInFile`: the file was read as it
-// stands, not set aside nor left unread.
-Plist readDictionary(const std::filesystem::path& file, bool& asInFile) {
+// locks, after looking again) and reads as an empty store. Null, with the reason in `message`,
+// when the file cannot be read. `asInFile`: the file was read as it stands, not set aside.
+Plist readDictionary(const std::filesystem::path& file, bool& asInFile, std::string& message) {
   Plist dictionary;
-  std::string message;
   asInFile = false;
   {
     std::shared_lock threads(processMutex());
@@ -165,25 +177,19 @@ Plist readDictionary(const std::filesystem::path& file, bool& asInFile) {
       case LoadState::Loaded:
         asInFile = true;
         return dictionary;
-      case LoadState::Unreadable:
-        report(message);
-        return newDictionary();
-      case LoadState::Damaged:
-        break;
+      case LoadState::Unreadable: return nullptr;
+      case LoadState::Damaged: break;
     }
   }
   std::unique_lock threads(processMutex());
   FileLock processes(file, true);
   switch (loadDictionary(file, dictionary, message)) {
-    case LoadState::Loaded:
-      return dictionary;  // another writer got here first
-    case LoadState::Unreadable:
-      report(message);
-      break;
-    case LoadState::Damaged:
-      setAsideDamaged(file);
-      break;
+    case LoadState::Loaded: return dictionary;  // another writer got here first
+    case LoadState::Unreadable: return nullptr;
+    case LoadState::Damaged: break;
   }
+  // A damaged file that stays where it is reads as empty too; storing into it is refused.
+  if (std::string notMoved; !setAsideDamaged(file, notMoved)) reportOnce(notMoved);
   return newDictionary();
 }
 
@@ -241,7 +247,8 @@ ReadValues& lastReadValues() {
   return last;
 }
 
-std::shared_ptr<const Values> readValues(const std::filesystem::path& file) {
+// Null, with the reason in `message`, when the file cannot be read.
+std::shared_ptr<const Values> readValues(const std::filesystem::path& file, std::string& message) {
   const std::optional<FileIdentity> before = identityOf(file);
   if (before) {
     const std::lock_guard lock(readValuesMutex());
@@ -249,10 +256,11 @@ std::shared_ptr<const Values> readValues(const std::filesystem::path& file) {
     if (last.values && last.identity == *before && last.file == file) return last.values;
   }
   bool asInFile = false;
-  const Plist dictionary = readDictionary(file, asInFile);
+  const Plist dictionary = readDictionary(file, asInFile, message);
+  if (!dictionary) return nullptr;
   auto values = std::make_shared<const Values>(valuesOf(dictionary.get()));
   // Kept only when the file stayed the same while it was read, and has been for a while; a
-  // file that could not be read is tried (and reported) again at the next use.
+  // file that could not be read is tried again at the next use.
   if (asInFile && before && settledAt(*before) && identityOf(file) == before) {
     const std::lock_guard lock(readValuesMutex());
     lastReadValues() = ReadValues{file, *before, values};
@@ -261,28 +269,25 @@ std::shared_ptr<const Values> readValues(const std::filesystem::path& file) {
 }
 
 // Reads, changes and writes back the dictionary under the exclusive locks. `change` answers
-// whether it changed anything; when not, nothing is written. False when the change could not
-// be stored (the reason is reported).
-bool updateDictionary(const std::filesystem::path& file, const std::function<bool(plist_t)>& change) {
+// whether it changed anything; when not, nothing is written. False, with the reason in
+// `message`, when the change could not be stored; the file is then as it was.
+bool updateDictionary(const std::filesystem::path& file, const std::function<bool(plist_t)>& change,
+                      std::string& message) {
   std::unique_lock threads(processMutex());
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) {
-    report("Tavlo: the preference cannot be stored: the folder " + file.parent_path().string() +
-           " cannot be created (" + error.message() + ").\n");
+    message = cannotBeWritten(file, "its folder " + file.parent_path().string() + " cannot be made (" +
+                                        error.message() + ")");
     return false;
   }
   FileLock processes(file, true);
   Plist dictionary;
-  std::string message;
   switch (loadDictionary(file, dictionary, message)) {
-    case LoadState::Loaded:
-      break;
-    case LoadState::Unreadable:
-      report(message + "Tavlo: the preference was not stored.\n");
-      return false;
+    case LoadState::Loaded: break;
+    case LoadState::Unreadable: return false;
     case LoadState::Damaged:
-      if (!setAsideDamaged(file)) return false;
+      if (!setAsideDamaged(file, message)) return false;
       dictionary = newDictionary();
       break;
   }
@@ -298,11 +303,11 @@ bool updateDictionary(const std::filesystem::path& file, const std::function<boo
     plist_to_xml_free(xml);
   }
   if (bytes.empty()) {
-    report("Tavlo: the preferences cannot be written as a property list; " + file.string() + " is unchanged.\n");
+    message = cannotBeWritten(file, "the preferences cannot be coded as a property list");
     return false;
   }
-  if (!writeFileAtomically(file, bytes, message, 0600)) {
-    report("Tavlo: the preferences file " + file.string() + " cannot be written (" + message + "); it is unchanged.\n");
+  if (std::string reason; !writeFileAtomically(file, bytes, reason, 0600)) {
+    message = cannotBeWritten(file, reason);
     return false;
   }
   return true;
@@ -435,42 +440,65 @@ PreferencesStore PreferencesStore::standardUserDefaults() {
 }
 
 std::optional<PreferenceValue> PreferencesStore::valueForKey(std::string_view key) const {
-  const std::shared_ptr<const Values> values = readValues(m_file);
+  std::string message;
+  const std::shared_ptr<const Values> values = readValues(m_file, message);
+  if (!values) {
+    reportOnce(message);
+    return std::nullopt;
+  }
   const auto found = values->find(key);
   if (found == values->end()) return std::nullopt;
   return found->second;
 }
 
+bool PreferencesStore::canBeRead(std::string& message) const { return readValues(m_file, message) != nullptr; }
+
 bool PreferencesStore::setValue(std::string_view key, const PreferenceValue& value) {
-  return updateDictionary(m_file, [&](plist_t dictionary) {
-    plist_dict_set_item(dictionary, std::string(key).c_str(), nodeOfValue(value));
-    return true;
-  });
+  std::string message;
+  const bool stored = updateDictionary(
+      m_file,
+      [&](plist_t dictionary) {
+        plist_dict_set_item(dictionary, std::string(key).c_str(), nodeOfValue(value));
+        return true;
+      },
+      message);
+  if (!stored) reportOnce(message);
+  return stored;
 }
 
-bool PreferencesStore::setValueIfAbsent(std::string_view key, const PreferenceValue& value) {
-  bool stored = false;
-  const bool written = updateDictionary(m_file, [&](plist_t dictionary) {
-    const std::string name(key);
-    if (plist_dict_get_item(dictionary, name.c_str()) != nullptr) return false;
-    plist_dict_set_item(dictionary, name.c_str(), nodeOfValue(value));
-    stored = true;
-    return true;
-  });
-  return written && stored;
+bool PreferencesStore::setValueIfAbsent(std::string_view key, const PreferenceValue& value, std::string& message) {
+  return updateDictionary(
+      m_file,
+      [&](plist_t dictionary) {
+        const std::string name(key);
+        if (plist_dict_get_item(dictionary, name.c_str()) != nullptr) return false;
+        plist_dict_set_item(dictionary, name.c_str(), nodeOfValue(value));
+        return true;
+      },
+      message);
 }
 
 bool PreferencesStore::removeValueForKey(std::string_view key) {
-  return updateDictionary(m_file, [&](plist_t dictionary) {
-    const std::string name(key);
-    if (plist_dict_get_item(dictionary, name.c_str()) == nullptr) return false;
-    plist_dict_remove_item(dictionary, name.c_str());
-    return true;
-  });
+  std::string message;
+  const bool stored = updateDictionary(
+      m_file,
+      [&](plist_t dictionary) {
+        const std::string name(key);
+        if (plist_dict_get_item(dictionary, name.c_str()) == nullptr) return false;
+        plist_dict_remove_item(dictionary, name.c_str());
+        return true;
+      },
+      message);
+  if (!stored) reportOnce(message);
+  return stored;
 }
 
 std::map<std::string, PreferenceValue, std::less<>> PreferencesStore::allValues() const {
-  return *readValues(m_file);
+  std::string message;
+  const std::shared_ptr<const Values> values = readValues(m_file, message);
+  if (values) return *values;
+  reportOnce(message);
+  return {};
 }
 
 std::int64_t integerValue(const std::optional<PreferenceValue>& value) {

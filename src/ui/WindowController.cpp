@@ -87,7 +87,7 @@ DocumentResults& WindowController::results() const { return m_tavloDocument->res
 
 void WindowController::windowDidLoad() {
   setControls(m_analyzeButtonsEnabled, false);
-  writeWindowLoadDefaults(m_tavloDocument->preferences());
+  if (std::string message; !writeWindowLoadDefaults(m_tavloDocument->preferences(), message)) runAlert(message, "");
   updateWindowFromSummaryForEachPatient(*results().summaryForEachPatient);
   // A result document opened from disk is for viewing only: no analysis, no saving again.
   if (m_tavloDocument->fileType() == kResultDocumentTypeName) setControls(false, m_indicator);

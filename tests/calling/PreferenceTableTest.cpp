@@ -17,10 +17,15 @@ class PreferencesDefaultsTest : public ::testing::Test {
  protected:
   test::TempDir m_folder{"tavlo-defaults"};
   PreferencesStore m_store{m_folder / "preferences.plist"};
+
+  void storeDefaults(bool (*write)(platform::Preferences&, std::string&)) {
+    std::string message;
+    ASSERT_TRUE(write(m_store, message)) << message;
+  }
 };
 
 TEST_F(PreferencesDefaultsTest, AFirstStartWritesTheFiveDefaultsInOrder) {
-  writeApplicationStartDefaults(m_store);
+  storeDefaults(writeApplicationStartDefaults);
   const auto values = m_store.allValues();
   EXPECT_EQ(values.size(), 5u);
   EXPECT_EQ(m_store.valueForKey(preference::kLeaveIntermediateFiles.key), PreferenceValue(false));
@@ -46,30 +51,30 @@ TEST_F(PreferencesDefaultsTest, AFirstStartWritesTheFiveDefaultsInOrder) {
 }
 
 TEST_F(PreferencesDefaultsTest, ALaterStartKeepsWhatIsStored) {
-  writeApplicationStartDefaults(m_store);
+  storeDefaults(writeApplicationStartDefaults);
   m_store.setValue(preference::kND1Threshold.key, std::int64_t{100});
   m_store.setValue(preference::kWindowSizeMidi.key, true);
   m_store.removeValueForKey(preference::kND2Threshold.key);
   const std::string before = test::readFile(m_store.path());
 
-  writeApplicationStartDefaults(m_store);
+  storeDefaults(writeApplicationStartDefaults);
   EXPECT_EQ(m_store.valueForKey(preference::kND1Threshold.key), PreferenceValue(std::int64_t{100}));
   EXPECT_EQ(m_store.valueForKey(preference::kWindowSizeMidi.key), PreferenceValue(true));
   EXPECT_EQ(m_store.valueForKey(preference::kND2Threshold.key), PreferenceValue(std::string("10")));  // removed: back
 
   const std::string settled = test::readFile(m_store.path());
   EXPECT_NE(settled, before);
-  writeApplicationStartDefaults(m_store);
+  storeDefaults(writeApplicationStartDefaults);
   EXPECT_EQ(test::readFile(m_store.path()), settled) << "a start with every key present changes nothing";
 }
 
 TEST_F(PreferencesDefaultsTest, AWindowLoadWritesTheCopyNumberOnlyWhereAbsent) {
-  writeWindowLoadDefaults(m_store);
+  storeDefaults(writeWindowLoadDefaults);
   EXPECT_EQ(m_store.valueForKey(preference::kCopyNumberOfInternalControl.key), PreferenceValue(std::string("100000")));
   EXPECT_EQ(m_store.allValues().size(), 1u);
 
   m_store.setValue(preference::kCopyNumberOfInternalControl.key, std::string("50000"));
-  writeWindowLoadDefaults(m_store);
+  storeDefaults(writeWindowLoadDefaults);
   EXPECT_EQ(m_store.valueForKey(preference::kCopyNumberOfInternalControl.key), PreferenceValue(std::string("50000")));
 }
 

@@ -80,7 +80,7 @@ class ResultCalcCalling : public ::testing::Test {
   test::ScopedPreferences m_preferences;
   platform::PreferencesStore m_store = m_preferences.store();
   // Made anew for every call, with the settings as the store holds them then, as a job takes them.
-  ResultCalc calc() { return ResultCalc(readRunSettings(m_store).calls); }
+  ResultCalc calc() { return ResultCalc(test::runSettingsOf(m_store).calls); }
 };
 
 const Result kPrevious{"previous", "previous ratio", "previous comment"};
@@ -154,18 +154,23 @@ TEST_F(ResultCalcCalling, TooFewInformativeReadsForTheND1Threshold) {
   EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold.key), PreferenceValue(std::string("250")));
 }
 
-TEST_F(ResultCalcCalling, ThresholdsBelowOneAreRepairedInTheStore) {
-  const std::vector<PreferenceValue> broken = {std::string("0"), std::int64_t{-3}, std::string("abc")};
-  for (const PreferenceValue& value : broken) {
+TEST_F(ResultCalcCalling, ThresholdsBelowOneAreRepairedInTheStoreOtherFormsGiveTheDefault) {
+  const std::vector<PreferenceValue> belowOne = {std::string("0"), std::int64_t{-3}};
+  for (const PreferenceValue& value : belowOne) {
     m_preferences.store().setValue(preference::kND1Threshold.key, value);
     EXPECT_EQ(callSomatic(90, 9).call, vocab::kTooFewInformativeReads);  // 99 reads: below 100
     m_preferences.store().setValue(preference::kND1Threshold.key, value);
     EXPECT_NE(callSomatic(90, 10).call, vocab::kTooFewInformativeReads);  // 100 reads
     EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold.key), PreferenceValue(std::int64_t{100}));
   }
-  m_preferences.store().removeValueForKey(preference::kND1Threshold.key);  // absent reads as 0
-  EXPECT_NE(callSomatic(90, 10).call, vocab::kTooFewInformativeReads);
-  EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold.key), PreferenceValue(std::int64_t{100}));
+  // No whole number, or nothing at all: the default 500, and the store is left as it is.
+  m_preferences.store().setValue(preference::kND1Threshold.key, std::string("abc"));
+  EXPECT_EQ(callSomatic(480, 9).call, vocab::kTooFewInformativeReads);
+  EXPECT_NE(callSomatic(480, 20).call, vocab::kTooFewInformativeReads);
+  EXPECT_EQ(m_preferences.store().valueForKey(preference::kND1Threshold.key), PreferenceValue(std::string("abc")));
+  m_preferences.store().removeValueForKey(preference::kND1Threshold.key);
+  EXPECT_EQ(callSomatic(480, 9).call, vocab::kTooFewInformativeReads);
+  EXPECT_FALSE(m_preferences.store().valueForKey(preference::kND1Threshold.key).has_value());
 
   const Result withTen = callSomatic(1900, 100);
   m_preferences.store().setValue(preference::kND2Threshold.key, std::string("0"));

@@ -46,7 +46,10 @@ const std::string kTooFew(vocab::kTooFewInformativeReads);
 
 class ResultCalcSummary : public ::testing::Test {
  protected:
-  void SetUp() override { writeWindowLoadDefaults(m_store); }
+  void SetUp() override {
+    std::string message;
+    ASSERT_TRUE(writeWindowLoadDefaults(m_store, message)) << message;
+  }
 
   SummaryForEachPatient summarize(const MutDomainList& domains) {
     SummaryForEachPatient record;
@@ -67,7 +70,7 @@ class ResultCalcSummary : public ::testing::Test {
   test::ScopedPreferences m_preferences;
   platform::PreferencesStore m_store = m_preferences.store();
   // Made anew for every call, with the settings as the store holds them then, as a job takes them.
-  ResultCalc calc() { return ResultCalc(readRunSettings(m_store).calls); }
+  ResultCalc calc() { return ResultCalc(test::runSettingsOf(m_store).calls); }
 };
 
 TEST_F(ResultCalcSummary, FirstDnaRowAndFirstSomaticRnaRowCarryThePatientNumber) {
@@ -215,8 +218,8 @@ TEST_F(ResultCalcSummary, DetectionLimitReadsTheCopyNumberEachTime) {
   EXPECT_EQ(controlRow(100)->comment, "<2250 copies");
   m_store.setValue(preference::kCopyNumberOfInternalControl.key, std::int64_t{200000});
   EXPECT_EQ(controlRow(100)->comment, "<9001 copies");
-  m_store.removeValueForKey(preference::kCopyNumberOfInternalControl.key);
-  EXPECT_EQ(controlRow(100)->comment, "<0 copies");
+  m_store.removeValueForKey(preference::kCopyNumberOfInternalControl.key);  // nothing stored: the default
+  EXPECT_EQ(controlRow(100)->comment, "<4500 copies");
 }
 
 TEST_F(ResultCalcSummary, CallingThenSummaryOfAControlDomain) {

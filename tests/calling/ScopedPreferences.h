@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "calling/RunSettings.h"
 #include "platform/PreferencesStore.h"
 #include "support/TempDir.h"
 
@@ -33,5 +36,13 @@ class ScopedPreferences {
   TempDir m_folder{"tavlo-calling-prefs"};
   std::optional<std::string> m_previous;
 };
+
+// The settings a job would take from `store` now; a test's own store is always readable.
+inline RunSettings runSettingsOf(platform::Preferences& store) {
+  RunSettings settings;
+  std::string message;
+  EXPECT_TRUE(readRunSettings(store, {}, settings, message)) << message;
+  return settings;
+}
 
 }  // namespace tavlo::test

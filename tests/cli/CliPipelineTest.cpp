@@ -128,7 +128,7 @@ TEST_F(CliPipeline, RunSettingsGiveWhatTheFileWouldAndLeaveItUntouched) {
   const std::vector<Case> cases = {
       {"nD1Threshold=int:20", {"nD1Threshold", "-int", "20"}},
       {"nD1Threshold=20", {"nD1Threshold", "-string", "20"}},  // the kind of the key's default
-      {"nD1Threshold=float:20.5", {"nD1Threshold", "-float", "20.5"}},
+      {"nD1Threshold=float:20", {"nD1Threshold", "-float", "20"}},
       {"calculateFalsePositiveRate=true", {"calculateFalsePositiveRate", "-bool", "true"}},
       {"copyNumberOfInternalControl=string:5000", {"copyNumberOfInternalControl", "-string", "5000"}},
   };
@@ -150,19 +150,6 @@ TEST_F(CliPipeline, RunSettingsGiveWhatTheFileWouldAndLeaveItUntouched) {
   }
 }
 
-TEST_F(CliPipeline, ARepairDuringTheRunStaysWithTheRun) {
-  TempDir fileConfig{"tavlo-config"};
-  ASSERT_EQ(cli(fileConfig, {"defaults", "write", "nD1Threshold", "-int", "100"}).exitCode, 0);
-  const Outputs repairedValue = analyzeDemo(fileConfig, {});
-
-  TempDir runConfig{"tavlo-config"};
-  ASSERT_EQ(analyzeDemo(runConfig, {}).exitCode, 0);
-  const std::string fileBefore = readFile(preferencesFile(runConfig));
-  // A threshold below 1 is repaired to 100 where it is read: in the run's settings, not the file.
-  expectSameOutputs(analyzeDemo(runConfig, {"--set", "nD1Threshold=int:0", "--set=nD2Threshold=-3"}), repairedValue);
-  EXPECT_EQ(readFile(preferencesFile(runConfig)), fileBefore);
-}
-
 TEST_F(CliPipeline, ABadRunSettingIsAUsageErrorThatChangesNothing) {
   struct Case {
     std::string setting;
@@ -174,7 +161,7 @@ TEST_F(CliPipeline, ABadRunSettingIsAUsageErrorThatChangesNothing) {
       {"nD1Threshold", "--set takes KEY=VALUE, not 'nD1Threshold'"},
       {"nD1Threshold=integer:20", "unknown kind 'integer' (use bool, int, float or string)"},
       {"nD1Threshold=int:2O", "int takes a whole number, not '2O'"},
-      {"nD1Threshold=2O", "nD1Threshold is read as a whole number, not '2O'"},
+      {"nD1Threshold=2O", "nD1Threshold takes a whole number from 1 to 2147483647, not '2O'"},
       {"windowSizeMidi=yes", "bool takes true or false, not 'yes'"},
       {"copyNumberOfInternalControl=float:1e999", "float takes a number, not '1e999'"},
   };

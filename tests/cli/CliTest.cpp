@@ -504,9 +504,9 @@ TEST_F(Cli, DefaultsKeepTheirKinds) {
 
   EXPECT_EQ(cli({"defaults", "write", "nD1Threshold", "-int", "250"}).exitCode, 0);
   EXPECT_EQ(cli({"defaults", "write", "leaveFileForFailedToBeAssignedReads", "-bool", "true"}).exitCode, 0);
-  EXPECT_EQ(cli({"defaults", "write", "copyNumberOfInternalControl", "-float", "0.25"}).exitCode, 0);
+  EXPECT_EQ(cli({"defaults", "write", "copyNumberOfInternalControl", "-float", "2.5e4"}).exitCode, 0);
   EXPECT_EQ(cli({"defaults", "read", "nD1Threshold"}).standardOutput, "250\n");
-  EXPECT_EQ(cli({"defaults", "read", "copyNumberOfInternalControl"}).standardOutput, "0.25\n");
+  EXPECT_EQ(cli({"defaults", "read", "copyNumberOfInternalControl"}).standardOutput, "25000\n");
   auto again = cli({"defaults", "read"});
   EXPECT_NE(again.standardOutput.find("nD1Threshold\t-int\t250\n"), std::string::npos);
   EXPECT_NE(again.standardOutput.find("leaveFileForFailedToBeAssignedReads\t-bool\ttrue\n"), std::string::npos);
@@ -526,7 +526,11 @@ TEST_F(Cli, DefaultsWriteFailsWhenTheValueCannotBeStored) {
     auto result = runProcess({kCli, "defaults", "write", "nD1Threshold", "-int", "250"},
                              {"XDG_CONFIG_HOME=" + home.string()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.standardError.find("Tavlo: the preference"), std::string::npos) << result.standardError;
+    // One line, naming the file.
+    EXPECT_TRUE(result.standardError.starts_with("The preferences file " + (home / "tavlo" / "preferences.plist").string() +
+                                                 " cannot be "))
+        << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1) << result.standardError;
   }
   EXPECT_EQ(readFile(config / "not-a-folder"), "");
   EXPECT_TRUE(fs::is_directory(config / "folder-file" / "tavlo" / "preferences.plist"));

@@ -22,7 +22,8 @@ TEST_F(OverlayPreferencesTest, AHeldKeyIsReadAndWrittenInFrontOfTheFile) {
   m_overlay.hold("nD1Threshold", std::string("250"));
   EXPECT_EQ(m_overlay.valueForKey("nD1Threshold"), PreferenceValue(std::string("250")));
   m_overlay.setValue("nD1Threshold", std::int64_t{100});  // a repair during the run
-  EXPECT_FALSE(m_overlay.setValueIfAbsent("nD1Threshold", std::string("1")));
+  std::string message;
+  EXPECT_TRUE(m_overlay.setValueIfAbsent("nD1Threshold", std::string("1"), message)) << "a held key is present";
   EXPECT_EQ(m_overlay.valueForKey("nD1Threshold"), PreferenceValue(std::int64_t{100}));
   EXPECT_EQ(m_file.valueForKey("nD1Threshold"), PreferenceValue(std::string("500"))) << "the file is untouched";
 }
@@ -30,7 +31,8 @@ TEST_F(OverlayPreferencesTest, AHeldKeyIsReadAndWrittenInFrontOfTheFile) {
 TEST_F(OverlayPreferencesTest, EveryOtherKeyGoesToTheFile) {
   m_overlay.hold("nD1Threshold", std::string("250"));
   EXPECT_FALSE(m_overlay.valueForKey("windowSizeMidi").has_value());
-  EXPECT_TRUE(m_overlay.setValueIfAbsent("windowSizeMidi", false));
+  std::string message;
+  EXPECT_TRUE(m_overlay.setValueIfAbsent("windowSizeMidi", false, message)) << message;
   m_overlay.setValue("nD2Threshold", std::int64_t{10});
   EXPECT_EQ(m_file.valueForKey("windowSizeMidi"), PreferenceValue(false));
   EXPECT_EQ(m_file.valueForKey("nD2Threshold"), PreferenceValue(std::int64_t{10}));
@@ -47,7 +49,8 @@ TEST_F(OverlayPreferencesTest, EachKeyNamesWhereItsValueComesFrom) {
   EXPECT_EQ(m_overlay.sourceOfKey("calculateFalsePositiveRate"), PreferenceSource::heldForRun);
   EXPECT_EQ(m_overlay.sourceOfKey("nD2Threshold"), PreferenceSource::storeBehind);
   EXPECT_EQ(m_overlay.sourceOfKey("copyNumberOfInternalControl"), PreferenceSource::notStored);
-  m_overlay.setValueIfAbsent("copyNumberOfInternalControl", std::string("100000"));
+  std::string message;
+  ASSERT_TRUE(m_overlay.setValueIfAbsent("copyNumberOfInternalControl", std::string("100000"), message)) << message;
   EXPECT_EQ(m_overlay.sourceOfKey("copyNumberOfInternalControl"), PreferenceSource::storeBehind);
 }
 

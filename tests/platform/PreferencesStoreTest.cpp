@@ -97,15 +97,16 @@ TEST_F(PreferencesStoreTest, AValueReplacesOneOfAnotherKindAndCanBeRemoved) {
 
 TEST_F(PreferencesStoreTest, SetValueIfAbsentKeepsWhateverIsStored) {
   PreferencesStore preferences = store();
-  EXPECT_TRUE(preferences.setValueIfAbsent("a", std::string("500")));
-  EXPECT_FALSE(preferences.setValueIfAbsent("a", std::string("600")));
+  std::string message;
+  EXPECT_TRUE(preferences.setValueIfAbsent("a", std::string("500"), message)) << message;
+  EXPECT_TRUE(preferences.setValueIfAbsent("a", std::string("600"), message)) << message;
   EXPECT_EQ(preferences.valueForKey("a"), PreferenceValue(std::string("500")));
 
   // A kind the store does not hand out still counts as present and survives other writes.
   writeFile(file(), R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>list</key><array><string>x</string></array></dict></plist>)");
   EXPECT_FALSE(preferences.valueForKey("list").has_value());
-  EXPECT_FALSE(preferences.setValueIfAbsent("list", false));
+  EXPECT_TRUE(preferences.setValueIfAbsent("list", false, message)) << message;
   preferences.setValue("b", true);
   EXPECT_NE(readFile(file()).find("<array>"), std::string::npos);
   EXPECT_EQ(preferences.allValues().size(), 1u);
@@ -357,6 +358,50 @@ TEST(PreferencesStoreLocation, FollowsXdgConfigHomeAtEveryCall) {
   EXPECT_EQ(PreferencesStore::standardUserDefaults().path(), home / ".config/tavlo/preferences.plist");
   setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
   EXPECT_EQ(PreferencesStore::standardUserDefaults().path(), home / ".config/tavlo/preferences.plist");
+}
+
+}  // namespace
+}  // namespace tavlo::platform
+
+namespace tavlo::platform {
+namespace {
+
+// A preferences file that is a folder cannot be read by anyone, root included.
+class UnreadablePreferencesTest : public ::testing::Test {
+ protected:
+  test::TempDir m_folder{"tavlo-prefs-unreadable"};
+  std::filesystem::path m_file = m_folder / "preferences.plist";
+  PreferencesStore m_store{m_file};
+  void SetUp() override { std::filesystem::create_directories(m_file); }
+};
+
+TEST_F(UnreadablePreferencesTest, SaysWhyOnceAndStoresNothing) {
+  const std::string expected = "The preferences file " + m_file.string() + " cannot be read: not a regular file.";
+  std::string message;
+  EXPECT_FALSE(m_store.canBeRead(message));
+  EXPECT_EQ(message, expected);
+
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(m_store.valueForKey("nD1Threshold").has_value());
+  EXPECT_FALSE(m_store.setValue("nD1Threshold", std::int64_t{100}));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, expected + "\n") << "one line for the cause, not one a read";
+
+  message.clear();
+  EXPECT_FALSE(m_store.setValueIfAbsent("nD1Threshold", std::string("500"), message));
+  EXPECT_EQ(message, expected);
+  EXPECT_TRUE(std::filesystem::is_directory(m_file));
+}
+
+TEST(PreferencesStoreWrite, NamesTheFileThatCannotBeWritten) {
+  test::TempDir folder{"tavlo-prefs-unwritable"};
+  test::writeFile(folder / "file", "");
+  const std::filesystem::path file = folder / "file" / "tavlo" / "preferences.plist";
+  PreferencesStore store(file);
+  std::string message;
+  EXPECT_FALSE(store.setValueIfAbsent("nD1Threshold", std::string("500"), message));
+  EXPECT_EQ(message, "The preferences file " + file.string() + " cannot be written: its folder " +
+                         file.parent_path().string() + " cannot be made (Not a directory).");
 }
 
 }  // namespace

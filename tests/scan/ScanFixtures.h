@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "calling/ScopedPreferences.h"
 #include "catalogue/MutDomain.h"
 #include "catalogue/WildCard.h"
 #include "platform/PreferencesStore.h"
@@ -126,7 +127,7 @@ class ScanFixture {
   // Scans, calls, summarises and cleans up with the settings the store holds now, as a job
   // takes them when it starts.
   bool execute() {
-    settings = readRunSettings(preferences);
+    settings = test::runSettingsOf(preferences);
     return routine.execute(patient);
   }
   // Scans, then names the unassigned-reads file whatever the outcome, so that a test can read
