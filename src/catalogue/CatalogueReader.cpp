@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -66,7 +65,10 @@ class CatalogueLines {
       message = cannotRead(m_path, systemReason(errno));
       return Status::Failed;
     }
-    if (firstLine) dropByteOrderMark(line);
+    if (firstLine) {
+      dropByteOrderMark(line);
+      m_firstLine = line;
+    }
     if (line.size() >= static_cast<std::size_t>(kLineLimit)) {
       message = cannotRead(m_path, "line " + formatLong(m_lineNumber) + " is longer than " +
                                        formatLong(kLineLimit - 1) + " characters");
@@ -77,9 +79,13 @@ class CatalogueLines {
 
   std::int64_t lineNumber() const { return m_lineNumber; }
 
+  // The first line read, without its byte order mark.
+  const std::string& firstLine() const { return m_firstLine; }
+
  private:
   LineReader& m_file;
   const std::filesystem::path& m_path;
+  std::string m_firstLine;
   std::int64_t m_lineNumber = 0;
 };
 
@@ -188,14 +194,21 @@ bool prepareForSearching(Mutation& entry, const MutDomain& domain, const std::fi
   return true;
 }
 
-}  // namespace
+// What identifies the bytes a catalogue was parsed from.
+struct BytesParsed {
+  platform::Sha256 digest;
+  std::string firstLine;
+};
 
-bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& domains, std::string& message) {
+// Parses the catalogue at `path`; with `bytes`, digests every byte of the file as it is read.
+bool parseCatalogue(const std::filesystem::path& path, MutDomainList& domains, std::string& message,
+                    BytesParsed* bytes) {
   LineReader file;
   if (!file.open(path)) {
     message = cannotRead(path, file.notRegularFile() ? "not a regular file" : systemReason(errno));
     return false;
   }
+  if (bytes != nullptr) file.digestWhatIsRead(bytes->digest);
   CatalogueLines lines(file, path);
   CatalogueChecks checks(path);
   MutDomainList read;
@@ -233,20 +246,31 @@ bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& doma
   for (const MutDomainPtr& domain : read)
     for (const MutationPtr& entry : domain->mutationMutAr)
       if (!prepareForSearching(*entry, *domain, path, message)) return false;
+  if (bytes != nullptr) {
+    // What follows the end mark is part of the file its digest names.
+    if (!file.readToEnd()) {
+      message = cannotRead(path, systemReason(file.readError()));
+      return false;
+    }
+    bytes->firstLine = lines.firstLine();
+  }
   domains = std::move(read);
   return true;
+}
+
+}  // namespace
+
+bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& domains, std::string& message) {
+  return parseCatalogue(path, domains, message, nullptr);
 }
 
 std::shared_ptr<const Catalogue> readCatalogue(const std::filesystem::path& path, std::string& message) {
   auto catalogue = std::make_shared<Catalogue>();
   catalogue->path = path;
-  if (!setUpMutDomainsMutAr(path, catalogue->mutDomains, message)) return nullptr;
-  catalogue->sha256 = platform::sha256HexOfFile(path).value_or("");
-  std::ifstream file(path, std::ios::binary);
-  std::getline(file, catalogue->thresholdLine);
-  dropByteOrderMark(catalogue->thresholdLine);
-  if (const std::size_t end = catalogue->thresholdLine.find('\r'); end != std::string::npos)
-    catalogue->thresholdLine.resize(end);
+  BytesParsed bytes;
+  if (!parseCatalogue(path, catalogue->mutDomains, message, &bytes)) return nullptr;
+  catalogue->sha256 = bytes.digest.hexDigest();
+  catalogue->thresholdLine = std::move(bytes.firstLine);
   return catalogue;
 }
 

@@ -45,6 +45,7 @@ bool LineReader::refill() {
     ssize_t got = ::read(m_fd, m_buffer.get(), kBufferSize);
     if (got > 0) {
       m_end = static_cast<std::size_t>(got);
+      if (m_digest != nullptr) m_digest->update(std::string_view(m_buffer.get(), m_end));
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -64,6 +65,12 @@ bool LineReader::readLineWithLimit(std::string& line, int limit) {
     if (step.stop != platform::LineSplitter::Stop::more) return step.stop == platform::LineSplitter::Stop::line;
     if (!refill()) return m_lines.endAtInputEnd();
   }
+}
+
+bool LineReader::readToEnd() {
+  while (refill()) {
+  }
+  return !hadReadError();
 }
 
 bool LineReader::holdsFurtherNonEmptyLine() {

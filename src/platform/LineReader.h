@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/LineSplitter.h"
+#include "platform/Sha256.h"
 
 namespace tavlo {
 
@@ -33,6 +34,11 @@ class LineReader {
   // True when anything but line ends is left to read (an empty line is no record).
   bool holdsFurtherNonEmptyLine();
 
+  // From now on every byte read from the file goes into `digest` too; it outlives the reader.
+  void digestWhatIsRead(platform::Sha256& digest) { m_digest = &digest; }
+  // Reads what is left of the file, for its digest; false on an input error.
+  [[nodiscard]] bool readToEnd();
+
   // True when reading stopped because of an input error rather than the end of the file;
   // readError() is then the system's error number.
   bool hadReadError() const { return m_readError != 0; }
@@ -46,6 +52,7 @@ class LineReader {
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
   platform::LineSplitter m_lines;
+  platform::Sha256* m_digest = nullptr;
   bool m_atEnd = false;
   int m_readError = 0;
   bool m_notRegularFile = false;

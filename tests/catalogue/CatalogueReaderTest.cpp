@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/NumberFormat.h"
+#include "platform/Sha256.h"
 #include "support/TempDir.h"
 
 namespace tavlo {
@@ -87,6 +88,23 @@ TEST(CatalogueReader, ReadsDomainsEntriesAndTheirCores) {
 // A domain with one entry, so that a catalogue of it is accepted, and how describe() shows it.
 constexpr std::string_view kOneEntry = ">F AC GT R1R2\nACGT\n";
 constexpr std::string_view kOneEntryDescribed = ">F|AC|GT|R1R2|0.000000|0.000000|0.000000|0|ACGT|ACGT|--\n";
+
+TEST(CatalogueReader, IdentifiesTheBytesItParsedByTheirDigestAndFirstLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(kFragment) + "notes after the end mark\n", "// panel version 3"},
+      {"\xef\xbb\xbf// panel version 3\r\n" + std::string(kFragment).substr(19), "// panel version 3"},
+  };
+  for (const auto& [text, firstLine] : cases) {
+    test::TempDir dir;
+    test::writeFile(dir / "catalogue.txt", text);
+    std::string message;
+    const std::shared_ptr<const Catalogue> catalogue = tavlo::readCatalogue(dir / "catalogue.txt", message);
+    ASSERT_NE(catalogue, nullptr) << message;
+    EXPECT_EQ(catalogue->sha256, platform::sha256Hex(text)) << "every byte of the file, the end mark's rest too";
+    EXPECT_EQ(catalogue->thresholdLine, firstLine);
+    EXPECT_EQ(catalogue->mutDomains.size(), 1u);
+  }
+}
 
 TEST(CatalogueReader, StopsAtTheExactEndMarkOnly) {
   const ReadResult nothingRead = readCatalogueText("//EntryEnds\n*D SomaticDNA\n>F AC GT\nACGT\n");
