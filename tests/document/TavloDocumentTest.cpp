@@ -204,6 +204,20 @@ TEST_F(DocumentTest, ADirectoryJobAnalysesTheLaneOnePairsInSampleOrder) {
   EXPECT_EQ(leftovers(m_run.path()), (std::set<std::string>{"_C_S4_L001_R1_001.fastq", "_C_S4_L001_R2_001.fastq"}));
 }
 
+TEST_F(DocumentTest, ARunFolderThatCannotBeListedRefusesTheJobWithTheSystemsReason) {
+  writePair("P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", 1, 0);
+  ASSERT_TRUE(open("P1_S1_L001_R1_001.fastq"));
+  // A file given as the run folder: the listing fails, as an unreadable folder's does.
+  m_document->openRunDirectory(m_run / "P1_S1_L001_R1_001.fastq");
+  ASSERT_TRUE(m_document->analyzeAll());
+  runUntilJobFinished();
+  ASSERT_EQ(m_view.alerts.size(), 1u);
+  EXPECT_EQ(m_view.alerts[0].first,
+            "The folder " + (m_run / "P1_S1_L001_R1_001.fastq").string() + " cannot be read: Not a directory.");
+  EXPECT_TRUE(run().summaryForEachPatientMutAr.empty());
+  EXPECT_TRUE(m_view.buttonsEnabled);
+}
+
 TEST_F(DocumentTest, AnUnpairedPatientStopsTheDirectoryJobAndKeepsTheResultsShown) {
   writePair("P2_S2_L001_R1_001.fastq", "P2_S2_L001_R2_001.fastq", 1, 0);
   ASSERT_TRUE(open("P2_S2_L001_R1_001.fastq"));
