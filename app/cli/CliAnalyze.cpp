@@ -22,6 +22,8 @@
 #include "platform/NumberFormat.h"
 #include "platform/OverlayPreferences.h"
 #include "platform/PreferencesStore.h"
+#include "platform/Utf8.h"
+#include "platform/WholePath.h"
 #include "platform/WorkerPool.h"
 
 namespace tavlo::cli {
@@ -240,6 +242,11 @@ int runAnalyze(const std::vector<std::string>& args) {
   // The defaults a window stores as it loads, stored as the desktop's own run would.
   if (!writeWindowLoadDefaults(preferences, problem)) return preferencesFailure(problem);
   if (const auto workDir = options.value("--work-dir")) {
+    // Refused before anything is made in it, as the job would refuse the folder made.
+    if (problem = platform::notUtf8PathReason("The working folder", wholePath(*workDir).string()); !problem.empty()) {
+      std::cerr << problem << '\n';
+      return kExitUsage;
+    }
     workingFolder = RunWorkingFolder::make(*workDir, problem);
     if (!workingFolder) return usageError("analyze", problem);
     document->jobOptions().workingDirectory = workingFolder->path().string();

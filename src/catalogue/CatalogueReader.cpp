@@ -14,6 +14,7 @@
 #include "platform/LineReader.h"
 #include "platform/NumberFormat.h"
 #include "platform/Sha256.h"
+#include "platform/Utf8.h"
 
 namespace tavlo {
 
@@ -27,8 +28,11 @@ constexpr std::string_view kCatalogueFileName = "ReferenceNucleotideSequence.txt
 // first domain's "*"; it is no character of the line.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-void dropByteOrderMark(std::string& firstLine) {
-  if (firstLine.starts_with(kByteOrderMark)) firstLine.erase(0, kByteOrderMark.size());
+// The number of bytes dropped.
+std::size_t dropByteOrderMark(std::string& firstLine) {
+  if (!firstLine.starts_with(kByteOrderMark)) return 0;
+  firstLine.erase(0, kByteOrderMark.size());
+  return kByteOrderMark.size();
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -65,13 +69,18 @@ class CatalogueLines {
       message = cannotRead(m_path, systemReason(errno));
       return Status::Failed;
     }
-    if (firstLine) {
-      dropByteOrderMark(line);
-      m_firstLine = line;
-    }
+    const std::size_t markBytes = firstLine ? dropByteOrderMark(line) : 0;
+    if (firstLine) m_firstLine = line;
     if (line.size() >= static_cast<std::size_t>(kLineLimit)) {
       message = cannotRead(m_path, "line " + formatLong(m_lineNumber) + " is longer than " +
                                        formatLong(kLineLimit - 1) + " characters");
+      return Status::Failed;
+    }
+    // Names and the first line go into results and JSON, which hold UTF-8 only; the offset
+    // counts the line's bytes in the file, a byte order mark too.
+    if (const std::optional<std::size_t> offset = platform::firstNonUtf8Byte(line)) {
+      message = cannotRead(m_path, "line " + formatLong(m_lineNumber) + " is not valid UTF-8 at byte offset " +
+                                       formatLong(static_cast<std::int64_t>(markBytes + *offset)) + " of the line");
       return Status::Failed;
     }
     return gotLine ? Status::Line : Status::End;
@@ -265,6 +274,11 @@ bool setUpMutDomainsMutAr(const std::filesystem::path& path, MutDomainList& doma
 }
 
 std::shared_ptr<const Catalogue> readCatalogue(const std::filesystem::path& path, std::string& message) {
+  // The results record the path made whole, as a provenance does.
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(path, error);
+  message = platform::notUtf8PathReason("The catalogue", (error ? path : whole.lexically_normal()).string());
+  if (!message.empty()) return nullptr;
   auto catalogue = std::make_shared<Catalogue>();
   catalogue->path = path;
   BytesParsed bytes;

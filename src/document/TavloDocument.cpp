@@ -9,6 +9,7 @@
 #include "calling/SummaryTable.h"
 #include "catalogue/CatalogueReader.h"
 #include "document/FastqNames.h"
+#include "document/JobPathCheck.h"
 #include "document/ResultDocument.h"
 #include "document/RunDirectoryScan.h"
 #include "platform/WholePath.h"
@@ -200,16 +201,19 @@ void TavloDocument::startNewPatientList(SummaryForEachPatientPtr inProgress) {
 
 bool TavloDocument::analyze() {
   if (!canStartJob() || m_file1.empty() || m_file2.empty()) return false;
-  auto shown = std::make_shared<SummaryForEachPatient>();
-  shown->file1 = m_file1;
-  shown->file2 = m_file2;
-  shown->fastqFileDir = m_fastqFileDir;
-  shown->patientNo = patientNoFromRead1Name(m_file1);
-  startNewPatientList(std::move(shown));
   JobPatient patient{0, m_file1, m_file2, {}, false, {}};
   if (m_jobOptions.lanes == AnalysedLanes::all)
     patient.lanes = lanesOfPair(listDirectoryNames(m_fastqFileDir), m_file1, m_file2);
-  startJob({std::move(patient)});
+  const std::string refusal = notUtf8JobPathReason(m_fastqFileDir, {patient}, m_jobOptions.workingDirectory);
+  if (refusal.empty()) {
+    auto shown = std::make_shared<SummaryForEachPatient>();
+    shown->file1 = m_file1;
+    shown->file2 = m_file2;
+    shown->fastqFileDir = m_fastqFileDir;
+    shown->patientNo = patientNoFromRead1Name(m_file1);
+    startNewPatientList(std::move(shown));
+  }
+  startJob({std::move(patient)}, refusal);
   return true;
 }
 
@@ -225,6 +229,7 @@ bool TavloDocument::analyzeAll() {
     if (refusal.empty() && (patient.read1Name.empty() || patient.read2Name.empty()))
       refusal = unpairedPatientAlert(patient.sampleNo, patient.read1Name, patient.read2Name);
   }
+  if (refusal.empty()) refusal = notUtf8JobPathReason(m_fastqFileDir, patients, m_jobOptions.workingDirectory);
   if (refusal.empty()) startNewPatientList(std::make_shared<SummaryForEachPatient>());
   startJob(std::move(patients), refusal);
   return true;

@@ -1,15 +1,30 @@
 #include "platform/JsonWriter.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/Utf8.h"
 
 namespace tavlo::platform {
 
 namespace {
 
+// A JSON text is UTF-8. Texts are checked where they enter the program; a byte that still
+// begins no well-formed sequence is written as U+FFFD, so that the document stays JSON.
 void appendEscaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, i);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    const char c = text[i++];
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '"': out += "\\\""; break;

@@ -8,6 +8,7 @@
 
 #include "platform/BinaryPlistReader.h"
 #include "platform/NumberFormat.h"
+#include "platform/Utf8.h"
 #include "platform/XmlPlistReader.h"
 
 namespace tavlo::platform {
@@ -129,38 +130,6 @@ std::optional<PlistIndex> PropertyList::find(PlistIndex dictionary, std::string_
     if (text(keyNodes[i]) == key) return values(dictionary)[i];
   }
   return std::nullopt;
-}
-
-bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if ((byte & 0xE0) == 0xC0) {
-      length = 2, value = byte & 0x1F, minimum = 0x80;
-    } else if ((byte & 0xF0) == 0xE0) {
-      length = 3, value = byte & 0x0F, minimum = 0x800;
-    } else if ((byte & 0xF8) == 0xF0) {
-      length = 4, value = byte & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
 }
 
 bool readPropertyList(std::span<const std::uint8_t> bytes, PropertyList& plist, std::string& message) {

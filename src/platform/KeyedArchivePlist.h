@@ -87,7 +87,4 @@ class PropertyList {
 [[nodiscard]] bool writeBinaryPropertyList(const PropertyList& plist, std::vector<std::uint8_t>& bytes,
                                            std::string& message);
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
-bool isValidUtf8(std::string_view text);
-
 }  // namespace tavlo::platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/NumberFormat.h"
+#include "platform/Utf8.h"
 
 namespace tavlo::platform {
 
