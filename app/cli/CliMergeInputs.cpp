@@ -36,7 +36,8 @@ FileIdentity identityOf(const std::filesystem::path& path) {
   return identity;
 }
 
-// The catalogue a document's patients were called with, as the first of them holds it.
+// The catalogue a document's patients were called with, as the first of them holds it; none
+// for a document without patients.
 const MutDomainList* catalogueOf(const ResultDocumentContents& contents) {
   const auto& records = contents.summaryForEachPatientMutAr;
   return records.empty() ? nullptr : &records.front()->mutDomains;
@@ -54,26 +55,20 @@ std::string repetition(const std::filesystem::path& path, const FileIdentity& id
   return {};
 }
 
-// Why `input` cannot join the documents read before it: its patients were called with another
-// catalogue than the first document that has patients.
+// Why `input` cannot join the documents read before it: it was made with another catalogue than
+// the first document that has patients. (Every patient of a run is called with a copy of the
+// run's catalogue, so a document's first patient holds it.)
 std::string catalogueMismatch(const MergeInput& input, const std::vector<MergeInput>& earlier) {
-  const MergeInput* reference = nullptr;
-  for (const MergeInput& candidate : earlier) {
-    if (catalogueOf(candidate.contents)) {
-      reference = &candidate;
-      break;
-    }
-  }
-  const MutDomainList* expected = reference ? catalogueOf(reference->contents) : catalogueOf(input.contents);
-  if (!expected) return {};
-  const std::string referenceName = (reference ? reference->path : input.path).string();
-  for (const SummaryForEachPatientPtr& record : input.contents.summaryForEachPatientMutAr) {
+  const MutDomainList* catalogue = catalogueOf(input.contents);
+  if (!catalogue) return {};
+  for (const MergeInput& reference : earlier) {
+    const MutDomainList* expected = catalogueOf(reference.contents);
+    if (!expected) continue;
     const std::string difference =
-        catalogueDifference(*expected, referenceName, record->mutDomains, input.path.string());
-    if (!difference.empty()) {
-      return input.path.string() + " was made with another catalogue than " + referenceName + " (" + difference +
-             "): only documents of the same catalogue can be merged.";
-    }
+        catalogueDifference(*expected, reference.path.string(), *catalogue, input.path.string());
+    if (difference.empty()) return {};
+    return input.path.string() + " was made with another catalogue than " + reference.path.string() + " (" +
+           difference + "): only documents of the same catalogue can be merged.";
   }
   return {};
 }
