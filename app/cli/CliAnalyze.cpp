@@ -22,6 +22,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/OverlayPreferences.h"
 #include "platform/PreferencesStore.h"
+#include "platform/ProcessorCount.h"
 #include "platform/Utf8.h"
 #include "platform/WholePath.h"
 #include "platform/WorkerPool.h"
@@ -32,6 +33,16 @@ namespace {
 
 // More worker threads than this are no use to a scan and are refused as a typo.
 constexpr std::int64_t kMostThreads = 1024;
+
+// The workers asked for, but no more than the processors this process may use: more only hold
+// more batches in memory, and match no faster. Says so when it takes fewer.
+std::size_t workerCountFor(std::int64_t asked) {
+  const std::size_t usable = platform::usableProcessorCount();
+  if (static_cast<std::size_t>(asked) <= usable) return static_cast<std::size_t>(asked);
+  std::cerr << "tavlo-cli: --threads " << asked << " is more than the " << usable
+            << (usable == 1 ? " processor" : " processors") << " this process may use; using " << usable << ".\n";
+  return usable;
+}
 
 constexpr std::string_view kAnalyzeHelp =
     "Usage: tavlo-cli analyze [--all [--sample N | --list-patients]] [--lanes all]\n"
@@ -65,8 +76,8 @@ constexpr std::string_view kAnalyzeHelp =
     "                    this run inside DIR instead of beside the inputs, which are only read;\n"
     "                    the folder is removed at the end unless leaveIntermediateFiles (all)\n"
     "                    or leaveFileForFailedToBeAssignedReads (those files) keep it\n"
-    "  --threads N       match the reads on N worker threads (default: one per processor\n"
-    "                    this process may use); the results are the same for every N\n"
+    "  --threads N       match the reads on N worker threads (default, and at most: one per\n"
+    "                    processor this process may use); the results are the same for every N\n"
     "  --read-names RULE when the read names of a pair agree: 'exact' (default) when they\n"
     "                    are equal up to the first space, 'slash' also when they differ only\n"
     "                    by a final /1 in read 1 and /2 in read 2\n"
@@ -208,7 +219,7 @@ int runAnalyze(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (threads > 0) {
-    ownWorkers = std::make_unique<platform::WorkerPool>(static_cast<std::size_t>(threads));
+    ownWorkers = std::make_unique<platform::WorkerPool>(workerCountFor(threads));
     document->jobOptions().workers = ownWorkers.get();
   }
   if (readNames == "slash") document->jobOptions().readNameRule = ReadNameRule::slashSuffix;

@@ -1,8 +1,10 @@
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <set>
 
 #include "CliCommon.h"
+#include "CliMergeInputs.h"
 #include "CliOptions.h"
 #include "document/ResultDocument.h"
 #include "platform/WholePath.h"
@@ -18,7 +20,10 @@ constexpr std::string_view kMergeHelp =
     "Joins the patients of several saved result documents, in the order given, into one: as\n"
     "if they had been analysed one after the other in one document (each patient keeps its own\n"
     "copy of the catalogue; the last patient is the selected one). Every document is read\n"
-    "before anything is written.\n"
+    "before anything is written; documents made with different catalogues (other domains or\n"
+    "entries, in another order or with other sequences) and a document given twice are refused.\n"
+    "The joined results record the merge: each document with its own provenance (or its SHA-256\n"
+    "where it has none), and the merge's command line and time.\n"
     "\n"
     "  --save FILE     save the joined results as a result document\n"
     "  --report FILE   write the tab-separated report of every patient\n"
@@ -30,7 +35,8 @@ constexpr std::string_view kMergeHelp =
     "FILE '-' is standard output. Without any output named, the summary table goes to standard\n"
     "output.\n"
     "\n"
-    "Exit status: 0 merged, 1 an output could not be written, 2 usage error or unreadable document.\n";
+    "Exit status: 0 merged, 1 an output could not be written, 2 usage error, unreadable document or\n"
+    "documents that cannot be merged.\n";
 
 }  // namespace
 
@@ -51,17 +57,18 @@ int runMerge(const std::vector<std::string>& args) {
   std::string notStored;
   warnUnlessStored(storeApplicationStartDefaults(notStored), notStored);
 
+  std::vector<MergeInput> inputs;
+  if (!readMergeInputs(options.positional, inputs)) return kExitUsage;
   std::vector<SummaryForEachPatientPtr> patients;
-  for (const std::string& path : options.positional) {
-    ResultDocumentContents document;
-    if (!readSavedResultDocument(path, document)) return kExitUsage;
-    patients.insert(patients.end(), document.summaryForEachPatientMutAr.begin(),
-                    document.summaryForEachPatientMutAr.end());
+  for (const MergeInput& input : inputs) {
+    const auto& records = input.contents.summaryForEachPatientMutAr;
+    patients.insert(patients.end(), records.begin(), records.end());
   }
-  // As if analysed one after the other: the last patient is the selected one. A merge is no
-  // analysis run, so the joined results carry no provenance of their own.
+  // As if analysed one after the other: the last patient is the selected one.
   const auto lastRow = static_cast<std::int64_t>(patients.size()) - 1;
-  const platform::PlainValue* const noProvenance = nullptr;
+  std::vector<std::string> commandLine = {"tavlo-cli", "merge"};
+  commandLine.insert(commandLine.end(), args.begin(), args.end());
+  const platform::PlainValue provenance = mergeProvenance(inputs, commandLine, std::chrono::system_clock::now());
 
   const auto report = options.value("--report");
   auto summary = options.value("--summary");
@@ -71,11 +78,11 @@ int runMerge(const std::vector<std::string>& args) {
   OutputWriter output(RunOutcome::complete);
   if (save) {
     output.writeFile(*save, [&](const std::filesystem::path& path, std::string& problem) {
-      return writeResultDocument(prepareResultDocument(patients, lastRow, noProvenance), wholePath(path), problem);
+      return writeResultDocument(prepareResultDocument(patients, lastRow, &provenance), wholePath(path), problem);
     });
   }
   writeReportAndSummary(output, patients, report, summary);
-  writeMachineReadableOutputs(output, patients, noProvenance, machineReadable);
+  writeMachineReadableOutputs(output, patients, &provenance, machineReadable);
   return output.allWritten() ? kExitSuccess : kExitAnalysisFailed;
 }
 

@@ -196,7 +196,8 @@ bool AnalysisJob::copyAndScan(std::shared_ptr<PatientCopies> copies, SummaryForE
   }
   // Without both copies whole nothing of the scan counts: the patient fails as a failed run does.
   if (!prepared) {
-    displayError(preparationMessage);
+    // A failed scan stopped the copies: it has told why.
+    if (!preparationMessage.empty()) displayError(preparationMessage);
     return false;
   }
   if (!follow) scanned = m_mainRoutine.execute(scan);

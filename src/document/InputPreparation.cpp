@@ -14,7 +14,12 @@ std::string copyPathForInput(const std::string& dir, const std::string& name) {
 
 PatientCopies::PatientCopies(const std::string& copyDir, const std::string& dir, std::vector<std::string> read1Files,
                              std::vector<std::string> read2Files, Options options)
-    : m_dir(dir), m_sources{std::move(read1Files), std::move(read2Files)}, m_options(std::move(options)) {
+    : m_dir(dir),
+      m_sources{std::move(read1Files), std::move(read2Files)},
+      m_options(std::move(options)),
+      m_copyStop([this](platform::Checkpoint checkpoint) {
+        if (m_options.stop.stopAt(checkpoint)) m_copyStop.request(platform::StopLevel::now);
+      }) {
   if (m_sources[0].empty() || m_sources[0].size() != m_sources[1].size()) {
     m_pairingMessage = "Read 1 and read 2 are needed for every lane.\n";
     for (platform::GrowingFile& growing : m_growing) growing.end(false);
@@ -41,7 +46,7 @@ void PatientCopies::runCopy(std::size_t read) noexcept {
 
 void PatientCopies::makeCopy(std::size_t read) {
   m_outcomes[read] = makeReadCopy(m_dir, m_sources[read], m_copyPaths[read], m_growing[read], m_options.nameCopies,
-                                  m_options.stop, m_options.engine);
+                                  m_copyStop.stopRequest(), m_options.engine);
   if (m_outcomes[read].kind != CopyOutcome::Kind::made || m_made.fetch_add(1) != 1) return;
   std::function<void()> action;
   {
@@ -98,6 +103,12 @@ std::optional<SourceSeen> PatientCopies::firstSourceSeen(std::size_t read) {
 bool PatientCopies::waitUntilMade() {
   finish();
   return m_made.load() == 2 && !m_options.stop.stopRequested();
+}
+
+bool PatientCopies::stopForFailedScan() {
+  if (m_growing[0].endedIncomplete() || m_growing[1].endedIncomplete()) return false;
+  m_copyStop.request(platform::StopLevel::now);
+  return true;
 }
 
 bool PatientCopies::wait(std::string& message) {

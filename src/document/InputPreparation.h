@@ -36,8 +36,8 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
 // write <copy>: <reason>.\n" (the system's reason) or "Cannot decompress <source>: not gzip
 // data.\n" ("cut short", "damaged gzip data"). Lanes that do not pair up (not the same number,
 // one or more, of files for each read) make no copy: "Read 1 and read 2 are needed for every
-// lane.\n". A stop asked for through the options (looked at before every block) ends both copies
-// the same way, with no message. Destroyed, it waits for both copies to end.
+// lane.\n". A stop asked for through the options (looked at before every block), or by a scan
+// that failed of itself (stopForFailedScan), ends both copies the same way, with no message. Destroyed, it waits for both copies to end.
 class PatientCopies final : public FollowedCopies {
  public:
   struct Options {
@@ -68,6 +68,7 @@ class PatientCopies final : public FollowedCopies {
 
   platform::GrowingFile& copyOfRead(std::size_t read) override { return m_growing[read]; }
   bool waitUntilMade() override;
+  bool stopForFailedScan() override;
 
  private:
   void runCopy(std::size_t read) noexcept;  // the entry of a copy's thread
@@ -79,6 +80,8 @@ class PatientCopies final : public FollowedCopies {
   std::string m_dir;
   std::array<std::vector<std::string>, 2> m_sources;
   Options m_options;
+  // Stops the copies on the job's stop and on a failed scan's; the job's alone tells a stop.
+  platform::StopSource m_copyStop;
   std::vector<std::string> m_copyPaths;
   std::string m_pairingMessage;
   std::array<platform::GrowingFile, 2> m_growing;

@@ -64,6 +64,11 @@ void GrowingFile::end(bool complete) {
   m_grew.notify_all();
 }
 
+bool GrowingFile::endedIncomplete() {
+  const std::lock_guard lock(m_mutex);
+  return m_ended && !m_complete;
+}
+
 ssize_t GrowingFile::readAt(std::uint64_t offset, void* buffer, std::size_t size) {
   std::uint64_t written = 0;
   int fd = -1;

@@ -38,6 +38,8 @@ class GrowingFile {
   // (a hole is punched), so that a large copy read as it is written never waits for the disk to
   // take dirty pages that nobody will read; elsewhere this does nothing.
   void release(std::uint64_t offset);
+  // Whether the writer has said that the file ended without being whole.
+  bool endedIncomplete();
 
  private:
   std::mutex m_mutex;

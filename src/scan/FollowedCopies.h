@@ -16,6 +16,10 @@ class FollowedCopies {
   virtual platform::GrowingFile& copyOfRead(std::size_t read) = 0;
   // Waits until both copies have ended; true when both are whole.
   virtual bool waitUntilMade() = 0;
+  // For a scan that failed: true when it failed of itself, and then copies still being made stop
+  // at their next block and are left nowhere, for nothing will read them; false when a copy
+  // ended without being whole, whose failure is then the patient's.
+  [[nodiscard]] virtual bool stopForFailedScan() = 0;
 };
 
 }  // namespace tavlo

@@ -100,9 +100,10 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan)
   const std::string& read2Name = scan.inputNames[1].empty() ? read2Path : scan.inputNames[1];
   std::error_code ignored;
   // A copy that failed fails the patient with its own message: what the scan made of its bytes
-  // is not reported.
+  // is not reported. A scan that failed of itself stops the copies, rather than wait for them.
   const auto failWith = [followedCopies, &feedback](const std::string& message) {
-    if (followedCopies == nullptr || followedCopies->waitUntilMade()) feedback.displayError(message);
+    if (followedCopies == nullptr || followedCopies->stopForFailedScan() || followedCopies->waitUntilMade())
+      feedback.displayError(message);
     return false;
   };
   try {

@@ -145,8 +145,21 @@ for name in sys.argv[2:]:
                and e["mutantCellRatioPercent"] is not None])
     print("provenance", run["provenance"] is not None)
 )";
-  const auto checked = runProcess({kPython, "-c", script, kSchema.string(), path("run.json"), path("older.json")});
+  // Merged: the second merge records a document with the provenance of the first merge and one
+  // without any.
+  fs::copy_file(path("older.tavlo"), path("older-copy.tavlo"));
+  fs::copy_file(path("older.tavlo"), path("older-again.tavlo"));
+  ASSERT_EQ(cli({"merge", "--save", path("merged.tavlo"), path("older.tavlo"), path("older-copy.tavlo")}).exitCode, 0);
+  const auto merged = cli({"merge", "--json", path("merged.json"), path("merged.tavlo"), path("older-again.tavlo")});
+  ASSERT_EQ(merged.exitCode, 0) << merged.standardError;
+  const auto checked = runProcess(
+      {kPython, "-c", script, kSchema.string(), path("run.json"), path("older.json"), path("merged.json")});
   ASSERT_EQ(checked.exitCode, 0) << checked.standardError;
+  const std::string olderPatients =
+      "3 P3 9876543210 8 False [('BIM_wt', 0.5, None), ('KRAS_wt', 2.5, None), ('OAZ1_control', 4.5, None), "
+      "('EML4-ALK_v3', 6.5, None)]\n"
+      "4 P4 9876543211 8 False [('BIM_wt', 100.5, None), ('KRAS_wt', 102.5, None), ('OAZ1_control', 104.5, None), "
+      "('EML4-ALK_v3', 106.5, None)]\n";
   EXPECT_EQ(
       checked.standardOutput,
       "1 Delta 11282 14 True [('GeneB_mutR', 18.2, 1650)]\n"
@@ -154,12 +167,8 @@ for name in sys.argv[2:]:
       "4 Echo 3170 14 True []\n"
       "7 Alpha 11204 14 True [('GeneA_del3', 12.5, 1920), ('GeneC_ins3', 22.2, 1800)]\n"
       "failed 10 2 Error occurred\n"
-      "provenance True\n"
-      "3 P3 9876543210 8 False [('BIM_wt', 0.5, None), ('KRAS_wt', 2.5, None), ('OAZ1_control', 4.5, None), "
-      "('EML4-ALK_v3', 6.5, None)]\n"
-      "4 P4 9876543211 8 False [('BIM_wt', 100.5, None), ('KRAS_wt', 102.5, None), ('OAZ1_control', 104.5, None), "
-      "('EML4-ALK_v3', 106.5, None)]\n"
-      "provenance False\n");
+      "provenance True\n" +
+          olderPatients + "provenance False\n" + olderPatients + olderPatients + olderPatients + "provenance True\n");
 }
 
 TEST_F(MachineReadableOutputs, TheLongTableHasOneRowOfFixedKindsPerPatientAndEntry) {

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "calling/RunProvenance.h"
 #include "cli/CliTestNames.h"
 #include "document/DocumentFixture.h"
 #include "document/ResultDocument.h"
+#include "platform/Sha256.h"
 #include "support/ResultRecordsMatch.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
@@ -245,4 +247,141 @@ TEST_F(Merge, AnOutputThatCannotBeWrittenIsNamedWithItsReasonAndTheOthersAreWrit
                                       missingFolder.string() + ": No such file or directory.\n");
   EXPECT_EQ(readSaved(work / "merged.tavlo").records.size(), 2u);
   EXPECT_FALSE(fs::exists(work / "no-folder"));
+}
+
+namespace {
+
+const fs::path kBundledCatalogue = fs::path(TAVLO_SOURCE_RESOURCE_DIR) / "ReferenceNucleotideSequence.txt";
+
+// `text` with its first `from` replaced by `to`; a test fault when it holds no `from`.
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "the catalogue holds no " << from;
+    return text;
+  }
+  return text.replace(at, from.size(), to);
+}
+
+// The bundled catalogue with the domains GeneB and GeneC, which follow each other, swapped.
+std::string withGeneBAndGeneCSwapped(const std::string& catalogue) {
+  const std::size_t geneB = catalogue.find("*GeneB ");
+  const std::size_t geneC = catalogue.find("*GeneC ");
+  const std::size_t after = catalogue.find("\n*", geneC);
+  if (geneB == std::string::npos || geneC < geneB || after == std::string::npos) {
+    ADD_FAILURE() << "the catalogue has no GeneB followed by GeneC and another domain";
+    return catalogue;
+  }
+  return catalogue.substr(0, geneB) + catalogue.substr(geneC, after + 1 - geneC) +
+         catalogue.substr(geneB, geneC - geneB) + catalogue.substr(after + 1);
+}
+
+}  // namespace
+
+TEST_F(Merge, RefusesDocumentsOfDifferentCataloguesNamingBoth) {
+  const std::string bundled = readFile(kBundledCatalogue);
+  const std::string first = (work / "first.tavlo").string();
+  ASSERT_EQ(cli({"analyze", "--save", first, (demo / kDemoRead1InSampleOrder[0]).string()}).exitCode, 0);
+  const struct {
+    const char* what;
+    std::string catalogue;
+    std::string difference;  // "<1>" and "<2>" stand for the two documents
+  } cases[] = {
+      {"an entry renamed", replacedOnce(bundled, ">GeneA_mut2 ", ">GeneA_mutX "),
+       "entry 3 of domain GeneA is GeneA_mut2 in <1>, GeneA_mutX in <2>"},
+      {"two domains swapped", withGeneBAndGeneCSwapped(bundled), "domain 3 is GeneB in <1>, GeneC in <2>"},
+      {"a sequence changed",
+       replacedOnce(bundled, "GGCAGAGAATGATGTCCGAGCTCCTTCTGCCC", "GGCAGAGAATGATGTCCGAGCTCCTTATGCCC"),
+       "entry GeneA_mut2 of domain GeneA has another sequence in <2>"},
+      {"an entry added", replacedOnce(bundled, "*GeneB ", ">GeneA_extra A C R1R2 0.001 0.01 0.01 500\nACGTACGT\n*GeneB "),
+       "domain GeneA has 4 entries in <1>, 5 in <2>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(work / "other.txt", c.catalogue);
+    const std::string second = (work / "second.tavlo").string();
+    auto analysed = cli({"analyze", "--catalogue", (work / "other.txt").string(), "--save", second,
+                         (demo / kDemoRead1InSampleOrder[1]).string()});
+    ASSERT_EQ(analysed.exitCode, 0) << analysed.standardError;
+    std::string difference = std::regex_replace(c.difference, std::regex("<1>"), first);
+    difference = std::regex_replace(difference, std::regex("<2>"), second);
+    auto merged = cli({"merge", "--save", (work / "merged.tavlo").string(), "--report", "-", first, second});
+    EXPECT_EQ(merged.exitCode, 2);
+    EXPECT_EQ(merged.standardError, "tavlo-cli merge: " + second + " was made with another catalogue than " + first +
+                                        " (" + difference + "): only documents of the same catalogue can be merged.\n");
+    EXPECT_EQ(merged.standardOutput, "");
+    EXPECT_FALSE(fs::exists(work / "merged.tavlo"));
+  }
+}
+
+TEST_F(Merge, RefusesADocumentGivenTwice) {
+  const std::string document = (work / "one.tavlo").string();
+  ASSERT_EQ(cli({"analyze", "--save", document, (demo / kDemoRead1InSampleOrder[0]).string()}).exitCode, 0);
+  fs::create_directory(work / "sub");
+  fs::create_symlink(document, work / "link.tavlo");
+  fs::create_hard_link(document, work / "hard.tavlo");
+  const struct {
+    const char* what;
+    std::string again;
+  } cases[] = {
+      {"the same name", document},
+      {"through another folder", (work / "sub" / ".." / "one.tavlo").string()},
+      {"through a symbolic link", (work / "link.tavlo").string()},
+      {"through a hard link", (work / "hard.tavlo").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto merged = cli({"merge", "--save", (work / "merged.tavlo").string(), document, c.again});
+    EXPECT_EQ(merged.exitCode, 2);
+    EXPECT_EQ(merged.standardError, "tavlo-cli merge: " + c.again + " is the same document as " + document +
+                                        ": each document can be merged only once.\n");
+    EXPECT_FALSE(fs::exists(work / "merged.tavlo"));
+  }
+}
+
+TEST_F(Merge, RecordsEachDocumentWithItsProvenanceOrItsDigestAndTheMergeItself) {
+  const std::string analysed = (work / "analysed.tavlo").string();
+  ASSERT_EQ(cli({"analyze", "--save", analysed, (demo / kDemoRead1InSampleOrder[0]).string()}).exitCode, 0);
+  // A document saved without provenance, as an older version saved one.
+  const fs::path bare = work / "bare.tavlo";
+  {
+    const SavedResults other = readSaved(analysed);
+    std::string message;
+    auto prepared = tavlo::prepareResultDocument(other.records, 0, nullptr);
+    ASSERT_TRUE(tavlo::writeResultDocument(prepared, bare, message)) << message;
+  }
+  const std::string merged = (work / "merged.tavlo").string();
+  auto merging = cli({"merge", "--save", merged, analysed, bare.string()});
+  ASSERT_EQ(merging.exitCode, 0) << merging.standardError;
+
+  tavlo::ResultDocumentContents contents;
+  std::string message;
+  ASSERT_TRUE(tavlo::readResultDocument(merged, contents, message)) << message;
+  const tavlo::platform::PlainValue* provenance = contents.provenance();
+  ASSERT_NE(provenance, nullptr) << "the merged document records no provenance";
+  auto text = [](const tavlo::platform::PlainValue* value) {
+    return value && value->text() ? *value->text() : std::string("(none)");
+  };
+  EXPECT_EQ(text(provenance->find("program")), "tavlo-cli");
+  EXPECT_EQ(text(provenance->find("version")), TAVLO_VERSION);
+  EXPECT_TRUE(std::regex_match(text(provenance->find("time")), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z")));
+  std::vector<std::string> commandLine;
+  if (const auto* words = provenance->find("commandLine"); words && words->array())
+    for (const auto& word : *words->array()) commandLine.push_back(text(&word));
+  EXPECT_EQ(commandLine, (std::vector<std::string>{"tavlo-cli", "merge", "--save", merged, analysed, bare.string()}));
+
+  const tavlo::platform::PlainValue* documents = provenance->find("documents");
+  ASSERT_TRUE(documents && documents->array());
+  ASSERT_EQ(documents->array()->size(), 2u);
+  const auto& first = (*documents->array())[0];
+  const auto& second = (*documents->array())[1];
+  EXPECT_EQ(text(first.find("path")), analysed);
+  tavlo::ResultDocumentContents analysedContents;
+  ASSERT_TRUE(tavlo::readResultDocument(analysed, analysedContents, message)) << message;
+  ASSERT_NE(first.find("provenance"), nullptr);
+  EXPECT_EQ(tavlo::describeProvenance(first.find("provenance")), tavlo::describeProvenance(analysedContents.provenance()));
+  EXPECT_EQ(first.find("sha256"), nullptr);
+  EXPECT_EQ(text(second.find("path")), bare.string());
+  EXPECT_EQ(second.find("provenance"), nullptr);
+  EXPECT_EQ(text(second.find("sha256")), tavlo::platform::sha256HexOfFile(bare).value_or("unreadable"));
 }

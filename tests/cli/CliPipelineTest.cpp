@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/CliTestNames.h"
+#include "platform/ProcessorCount.h"
 #include "support/RealData.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
@@ -293,7 +294,7 @@ TEST_F(CliPipeline, EveryWorkerCountGivesTheSameResultsAndUnassignedReads) {
   TempDir config{"tavlo-config"};
   std::map<std::string, std::string> unassignedOfOneWorker;
   Outputs oneWorker;
-  for (const char* threads : {"1", "2", "8"}) {
+  for (const char* threads : {"1", "2", "8", "1024"}) {
     SCOPED_TRACE(std::string("--threads ") + threads);
     TempDir workDir{"tavlo-work"};
     const Outputs outputs = analyzeDemo(config, {"--threads", threads, "--work-dir", workDir.path().string(), "--set",
@@ -308,6 +309,17 @@ TEST_F(CliPipeline, EveryWorkerCountGivesTheSameResultsAndUnassignedReads) {
       unassignedOfOneWorker = unassigned;
       oneWorker.standardError = "";  // names the run's own folder
       continue;
+    }
+    if (threads == std::string("1024")) {
+      // More workers than processors are not started: they would only hold batches in memory.
+      const std::size_t usable = tavlo::platform::usableProcessorCount();
+      if (usable < 1024) {
+        EXPECT_NE(outputs.standardError.find("tavlo-cli: --threads 1024 is more than the " + std::to_string(usable) +
+                                             (usable == 1 ? " processor" : " processors") +
+                                             " this process may use; using " + std::to_string(usable) + ".\n"),
+                  std::string::npos)
+            << outputs.standardError;
+      }
     }
     EXPECT_EQ(outputs.report, oneWorker.report);
     EXPECT_EQ(outputs.summary, oneWorker.summary);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 #include "support/TempDir.h"
 
 namespace {
+
+// A merge's JSON with the time of the merge left out, which two merges need not share.
+std::string withoutMergeTime(const std::string& json) {
+  static const std::regex time("\"time\": \"[^\"]*\"");
+  return std::regex_replace(json, time, "\"time\": \"\"");
+}
 
 // Four read pairs named r0 … r3 of one mate.
 std::string fastqRecords(int mate) {
@@ -35,7 +42,9 @@ class SavedDocumentWithoutCatalogue : public ::testing::Test {
     writeFile(work / "P1_S1_L001_R2_001.fastq", fastqRecords(2));
     const auto analysed = cli(kCli, {"analyze", "--save", path("analysed.tavlo"), path("P1_S1_L001_R1_001.fastq")});
     ASSERT_EQ(analysed.exitCode, 0) << analysed.standardError;
+    fs::copy_file(work / "analysed.tavlo", work / "analysed-copy.tavlo");
     writeFile(work / "older.tavlo", tavlo::test::soundResultDocument());  // saved without provenance
+    writeFile(work / "older-copy.tavlo", tavlo::test::soundResultDocument());
   }
 
   // `program` run with a preference store of its own, named by `store`.
@@ -67,7 +76,7 @@ TEST_F(SavedDocumentWithoutCatalogue, ShowAndMergeGiveWhatTheyGiveWithTheCatalog
        path("x_mqc.tsv"), path("analysed.tavlo")},
       {"show", "--info", "--json", "-", path("older.tavlo")},
       {"merge", "--report", "-", "--json", "-", "--multiqc", path("x_mqc.json"), path("analysed.tavlo"),
-       path("older.tavlo")},
+       path("analysed-copy.tavlo")},
   };
   for (const auto& command : commands) {
     SCOPED_TRACE(command.front() + " " + command[1]);
@@ -75,15 +84,19 @@ TEST_F(SavedDocumentWithoutCatalogue, ShowAndMergeGiveWhatTheyGiveWithTheCatalog
     const auto copied = cli(withoutCatalogue, command);
     EXPECT_EQ(copied.exitCode, 0) << copied.standardError;
     EXPECT_EQ(copied.standardError, "");
-    EXPECT_EQ(copied.standardOutput, bundled.standardOutput);
+    EXPECT_EQ(withoutMergeTime(copied.standardOutput), withoutMergeTime(bundled.standardOutput));
   }
 
   for (const auto& [program, name] : {std::pair{kCli, "bundled.tavlo"}, std::pair{withoutCatalogue, "copied.tavlo"}}) {
-    const auto merged = cli(program, {"merge", "--save", path(name), path("older.tavlo"), path("analysed.tavlo")});
+    const auto merged = cli(program, {"merge", "--save", path(name), path("older.tavlo"), path("older-copy.tavlo")});
     EXPECT_EQ(merged.exitCode, 0) << merged.standardError;
   }
-  EXPECT_FALSE(readFile(work / "copied.tavlo").empty());
-  EXPECT_EQ(readFile(work / "copied.tavlo"), readFile(work / "bundled.tavlo"));
+  // The merges differ in their provenance's command line and time only.
+  const auto shown = [this](const std::string& name) {
+    return cli(kCli, {"show", "--report", "-", "--summary", "-", path(name)}).standardOutput;
+  };
+  EXPECT_FALSE(shown("copied.tavlo").empty());
+  EXPECT_EQ(shown("copied.tavlo"), shown("bundled.tavlo"));
 }
 
 TEST_F(SavedDocumentWithoutCatalogue, ADamagedDocumentIsNamedWithItsReason) {

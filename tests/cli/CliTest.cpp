@@ -163,6 +163,9 @@ TEST_F(Cli, AFailedInputOrOutputIsNamedWithItsReason) {
 // Read 2 is no gzip data, so that its line does not depend on which copy meets the full disk.
 TEST_F(Cli, ACopyOnAFullDiskNamesTheCopy) {
   if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "unshare is needed for a private mount";
+  // Without the privilege, or in a chroot whose root is no mount point, unshare itself fails.
+  if (const auto tried = runProcess({"/usr/bin/unshare", "--mount", "/bin/true"}); tried.exitCode != 0)
+    GTEST_SKIP() << "no mount namespace can be made here: " << tried.standardError;
   TempDir source("tavlo-cli-source");
   TempDir folder("tavlo-cli-full");
   const std::string read1 = gzipMember(fastqRecords(20000, 1));  // 1.2 MB inflated

@@ -12,6 +12,7 @@
 
 #include "cli/CliTestNames.h"
 #include "document/DocumentFixture.h"
+#include "document/ResultDocument.h"
 #include "platform/MainLoop.h"
 #include "platform/PreferencesStore.h"
 #include "scan/MainRoutine.h"
@@ -46,6 +47,25 @@ std::vector<tavlo::SummaryForEachPatientPtr> recordsOf(const fs::path& path) {
     return {};
   }
   return document->results().summaryForEachPatientMutAr;
+}
+
+// The paths of the documents a merged document's provenance says it was merged from.
+std::vector<std::string> mergedDocumentsOf(const fs::path& path) {
+  tavlo::ResultDocumentContents contents;
+  std::string message;
+  if (!tavlo::readResultDocument(path, contents, message)) {
+    ADD_FAILURE() << message;
+    return {};
+  }
+  const tavlo::platform::PlainValue* documents = contents.provenance() ? contents.provenance()->find("documents") : nullptr;
+  std::vector<std::string> paths;
+  if (documents && documents->array()) {
+    for (const auto& document : *documents->array()) {
+      const auto* merged = document.find("path");
+      paths.push_back(merged && merged->text() ? *merged->text() : "(no path)");
+    }
+  }
+  return paths;
 }
 
 std::vector<std::string> namesIn(const fs::path& dir) {
@@ -116,7 +136,12 @@ TEST_F(Workflow, GivesTheDirectoryJobsReportSummaryAndRecords) {
     const auto records = recordsOf(work / (tag + ".tavlo"));
     ASSERT_EQ(records.size(), 5u);
     tavlo::test::expectSameRecords(records, recordsOf(out / "results.tavlo"));
-    // The documents themselves differ in their provenance (command line, times), not in a record.
+    // The documents themselves differ in their provenance (command line, times), not in a record:
+    // the merged one names every patient's document it was merged from.
+    EXPECT_EQ(mergedDocumentsOf(out / "results.tavlo"),
+              (std::vector<std::string>{(out / "patients" / "S1.tavlo").string(), (out / "patients" / "S2.tavlo").string(),
+                                        (out / "patients" / "S4.tavlo").string(), (out / "patients" / "S7.tavlo").string(),
+                                        (out / "patients" / "S10.tavlo").string()}));
     EXPECT_EQ(namesIn(out / "patients"),
               (std::vector<std::string>{"S1.tavlo", "S10.tavlo", "S2.tavlo", "S4.tavlo", "S7.tavlo"}));
     // The working copies were made in the scratch folder, and are gone; the run is as it was.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -122,6 +123,35 @@ TEST_F(AnalysisJobTest, ARead2ThatIsTheRead1FileFailsItsPatientBeforeAnyCopy) {
     ASSERT_FALSE(m_listener.reasons.empty());
     EXPECT_EQ(m_listener.reasons.back(),
               (m_run / name(3, 1)).string() + " and " + (m_run / name(3, 2)).string() + " are the same file.");
+    EXPECT_TRUE(workingFiles().empty());
+  }
+}
+
+// Read 1 fails at its first record while read 2, of a thousand copy blocks, is still being copied:
+// the scan that failed stops that copy, which is left nowhere.
+TEST_F(AnalysisJobTest, AScanThatFailsStopsTheCopiesStillBeingMade) {
+  for (const auto& entry : fs::directory_iterator(m_run.path())) fs::remove(entry.path());
+  test::writeFile(m_run / name(1, 1), "no record\n");
+  constexpr std::uintmax_t kRead2Bytes = std::uintmax_t{1} << 30;  // a hole: no disk is taken for it
+  test::writeFile(m_run / name(1, 2), "");
+  fs::resize_file(m_run / name(1, 2), kRead2Bytes);
+  for (const bool keepCopies : {false, true}) {
+    SCOPED_TRACE(keepCopies ? "copies kept" : "copies not kept");
+    m_listener = {};
+    std::atomic<std::int64_t> copyBlocks{0};
+    platform::StopSource stop([&copyBlocks](platform::Checkpoint checkpoint) {
+      if (checkpoint == platform::Checkpoint::copyBlock) ++copyBlocks;
+    });
+    JobOptions options;
+    options.stop = stop.stopRequest();
+    options.settings.leaveIntermediateFiles = keepCopies;  // named copies could stay behind
+    runJob(std::move(options));
+    ASSERT_EQ(m_listener.events.size(), 3u);
+    EXPECT_EQ(m_listener.events[0].rfind("message ", 0), 0u);
+    EXPECT_EQ(m_listener.events[1], "failed 1");
+    EXPECT_EQ(m_listener.events[2], "ended");
+    // A copy block is a mebibyte: read 2 whole would be 1024 of them.
+    EXPECT_LT(copyBlocks.load(), 256) << "read 2 was copied on after the scan failed";
     EXPECT_TRUE(workingFiles().empty());
   }
 }
