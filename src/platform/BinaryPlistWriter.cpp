@@ -2,8 +2,7 @@
 //
 // The output is the layout the documents have always been written in, byte for byte: objects are
 // numbered depth first (a container before its members, a dictionary's key before its value),
-// equal values other than containers are stored once (keys apart from strings; reals by their
-// bits, so 0.0 and -0.0 stay two), a member a container shares in the table is written again at each place, and
+// equal values other than containers are stored once (keys apart from strings), a member a container shares in the table is written again at each place, and
 // lengths, references and offsets take the fewest bytes that fit. Every step is linear in the
 // size of the list as written.
 
@@ -102,7 +101,9 @@ bool dateValue(double secondsSince2001, double& stored, std::string& message) {
 
 class BinaryPlistWriter {
  public:
-  explicit BinaryPlistWriter(const PropertyList& plist) : m_plist(plist) {}
+  explicit BinaryPlistWriter(const PropertyList& plist) : m_plist(plist) {
+    m_objects.reserve(plist.size());
+  }
 
   bool write(std::vector<std::uint8_t>& bytes, std::string& message) {
     std::uint32_t top = 0;
@@ -121,6 +122,7 @@ class BinaryPlistWriter {
   };
 
   static constexpr std::size_t kMaxWrittenNodes = std::size_t{256} << 20;
+  static constexpr std::uint32_t kUnnumbered = UINT32_MAX;
 
   // Numbers the value at `index` and, depth first, what it holds; `asKey` for a dictionary's key.
   bool number(PlistIndex index, bool asKey, std::uint32_t& assigned, std::string& message) {
@@ -130,18 +132,41 @@ class BinaryPlistWriter {
     }
     const PlistNode& node = m_plist.node(index);
     if (node.kind == PlistKind::array || node.kind == PlistKind::dictionary) return numberContainer(index, assigned, message);
-    std::vector<std::uint8_t> encoded;
-    if (!encodeLeaf(index, encoded, message)) return false;
-    // Keys and strings share their bytes but are stored apart; the kind in front keeps them so.
-    std::string identity(1, static_cast<char>(asKey ? 0xFF : static_cast<int>(node.kind)));
-    identity.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
-    auto [found, inserted] = m_leaves.try_emplace(std::move(identity), static_cast<std::uint32_t>(m_objects.size()));
-    if (inserted) {
-      m_objects.push_back({node.kind, m_leafBytes.size(), encoded.size()});
-      m_leafBytes.insert(m_leafBytes.end(), encoded.begin(), encoded.end());
+    std::uint32_t& stored = leafNumber(index, asKey);
+    if (stored != kUnnumbered) {
+      assigned = stored;
+      return true;
     }
-    assigned = found->second;
+    const std::size_t first = m_leafBytes.size();
+    if (!encodeLeaf(index, m_leafBytes, message)) return false;
+    stored = assigned = static_cast<std::uint32_t>(m_objects.size());
+    m_objects.push_back({node.kind, first, m_leafBytes.size() - first});
     return true;
+  }
+
+  // Where the number of a value equal to the leaf at `index` is kept: kUnnumbered when none has
+  // been written yet. Keys and strings are numbered apart; reals and dates by their bits, so
+  // 0.0 and -0.0 stay two.
+  std::uint32_t& leafNumber(PlistIndex index, bool asKey) {
+    const PlistNode& node = m_plist.node(index);
+    auto slot = [](auto& map, auto key) -> std::uint32_t& { return map.try_emplace(key, kUnnumbered).first->second; };
+    switch (node.kind) {
+      case PlistKind::string: return slot(asKey ? m_keys : m_strings, m_plist.text(index));
+      case PlistKind::data: return slot(m_data, m_plist.text(index));
+      case PlistKind::boolean: return m_booleans[node.boolean ? 1 : 0];
+      case PlistKind::integer: return slot(m_integers, static_cast<std::uint64_t>(node.integer));
+      case PlistKind::uid: return slot(m_uids, node.uid);
+      case PlistKind::real: return slot(m_reals, std::bit_cast<std::uint64_t>(node.real));
+      case PlistKind::date: {
+        double written = 0;
+        std::string refusal;
+        if (!dateValue(node.real, written, refusal)) return m_neverStored = kUnnumbered;  // encoding refuses it
+        return slot(m_dates, std::bit_cast<std::uint64_t>(written));
+      }
+      case PlistKind::array:
+      case PlistKind::dictionary: break;
+    }
+    return m_booleans[0];  // not reached: containers are numbered apart
   }
 
   bool numberContainer(PlistIndex index, std::uint32_t& assigned, std::string& message) {
@@ -256,7 +281,11 @@ class BinaryPlistWriter {
   std::vector<Object> m_objects;
   std::vector<std::uint8_t> m_leafBytes;
   std::vector<std::uint32_t> m_refs;
-  std::unordered_map<std::string, std::uint32_t> m_leaves;  // a leaf's kind and bytes: its number
+  // The number of each leaf written, by kind and value; texts are views into the list.
+  std::unordered_map<std::string_view, std::uint32_t> m_strings, m_keys, m_data;
+  std::unordered_map<std::uint64_t, std::uint32_t> m_integers, m_uids, m_reals, m_dates;
+  std::uint32_t m_booleans[2] = {kUnnumbered, kUnnumbered};
+  std::uint32_t m_neverStored = kUnnumbered;
   std::size_t m_written = 0;
 };
 
