@@ -101,7 +101,9 @@ bool dateValue(double secondsSince2001, double& stored, std::string& message) {
 
 class BinaryPlistWriter {
  public:
-  explicit BinaryPlistWriter(const PropertyList& plist) : m_plist(plist) {
+  // The UIDs of a keyed archive number its objects, each a value of the list: nearly all are
+  // below the list's size and take a table by value instead of a hash table.
+  explicit BinaryPlistWriter(const PropertyList& plist) : m_plist(plist), m_uidsByValue(plist.size(), kUnnumbered) {
     m_objects.reserve(plist.size());
   }
 
@@ -155,7 +157,8 @@ class BinaryPlistWriter {
       case PlistKind::data: return slot(m_data, m_plist.text(index));
       case PlistKind::boolean: return m_booleans[node.boolean ? 1 : 0];
       case PlistKind::integer: return slot(m_integers, static_cast<std::uint64_t>(node.integer));
-      case PlistKind::uid: return slot(m_uids, node.uid);
+      case PlistKind::uid:
+        return node.uid < m_uidsByValue.size() ? m_uidsByValue[node.uid] : slot(m_uids, node.uid);
       case PlistKind::real: return slot(m_reals, std::bit_cast<std::uint64_t>(node.real));
       case PlistKind::date: {
         double written = 0;
@@ -284,6 +287,7 @@ class BinaryPlistWriter {
   // The number of each leaf written, by kind and value; texts are views into the list.
   std::unordered_map<std::string_view, std::uint32_t> m_strings, m_keys, m_data;
   std::unordered_map<std::uint64_t, std::uint32_t> m_integers, m_uids, m_reals, m_dates;
+  std::vector<std::uint32_t> m_uidsByValue;
   std::uint32_t m_booleans[2] = {kUnnumbered, kUnnumbered};
   std::uint32_t m_neverStored = kUnnumbered;
   std::size_t m_written = 0;

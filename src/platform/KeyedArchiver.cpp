@@ -27,7 +27,7 @@ void ObjectEncoder::encodeDouble(std::string_view key, double value) {
   m_archiver->fieldsOf(m_uid).emplace_back(m_archiver->keyNumber(key), value);
 }
 
-KeyedArchiver::KeyedArchiver() { m_objects.emplace_back(std::string(archive::kNull)); }
+KeyedArchiver::KeyedArchiver() { m_objects.emplace_back(archive::kNull); }
 
 KeyedArchiver::KeyNumber KeyedArchiver::keyNumber(std::string_view name) {
   if (auto found = m_keyNumbers.find(name); found != m_keyNumbers.end()) return found->second;
@@ -43,8 +43,9 @@ ArchiveUid KeyedArchiver::reserve() {
 
 ArchiveUid KeyedArchiver::encodeString(std::string_view text) {
   if (auto found = m_strings.find(text); found != m_strings.end()) return found->second;
-  m_strings.emplace(std::string(text), m_objects.size());
-  m_objects.emplace_back(std::string(text));
+  std::string_view stored = m_texts.emplace_back(text);  // the key views the archive's own copy
+  m_strings.emplace(stored, m_objects.size());
+  m_objects.emplace_back(stored);
   return m_objects.size() - 1;
 }
 
@@ -142,7 +143,7 @@ PropertyList KeyedArchiver::archivedPropertyList(ArchiveUid root) const {
   std::vector<PlistIndex> objectNodes;
   objectNodes.reserve(m_objects.size());
   for (const StoredObject& object : m_objects) {
-    if (const auto* text = std::get_if<std::string>(&object)) {
+    if (const auto* text = std::get_if<std::string_view>(&object)) {
       objectNodes.push_back(plist.addString(*text));
     } else if (const auto* integer = std::get_if<std::int64_t>(&object)) {
       objectNodes.push_back(plist.addInteger(*integer));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ class KeyedArchiver {
   using DictionaryEntries = std::vector<std::pair<ArchiveUid, ArchiveUid>>;  // key, value
 
   KeyedArchiver();
+  // Its tables view texts it holds itself.
+  KeyedArchiver(const KeyedArchiver&) = delete;
+  KeyedArchiver& operator=(const KeyedArchiver&) = delete;
 
   // A string object; each distinct text is stored once.
   ArchiveUid encodeString(std::string_view text);
@@ -78,8 +82,8 @@ class KeyedArchiver {
       std::variant<UidRef, std::int64_t, bool, double, std::string, std::vector<ArchiveUid>, std::vector<std::string>>;
   using KeyNumber = std::uint32_t;  // a field's name, numbered once per archive
   using Fields = std::vector<std::pair<KeyNumber, FieldValue>>;
-  // A plain string, a plain integer, or a dictionary of named values.
-  using StoredObject = std::variant<std::string, std::int64_t, Fields>;
+  // A plain string (kept in m_texts), a plain integer, or a dictionary of named values.
+  using StoredObject = std::variant<std::string_view, std::int64_t, Fields>;
 
   KeyNumber keyNumber(std::string_view name);
   ArchiveUid reserve();
@@ -108,7 +112,8 @@ class KeyedArchiver {
   using TextMap = std::unordered_map<std::string, ArchiveUid, TextHash, std::equal_to<>>;
 
   std::vector<StoredObject> m_objects;
-  TextMap m_strings;
+  std::deque<std::string> m_texts;  // the string objects' texts, each once; a deque keeps them in place
+  std::unordered_map<std::string_view, ArchiveUid> m_strings;  // views of m_texts
   std::unordered_map<std::int64_t, ArchiveUid> m_integers;
   TextMap m_classes;
   TextMap m_keyNumbers;
