@@ -4,7 +4,9 @@
 # two cores; the analysis's peak memory at 1,000,000 and 4,000,000 read pairs; the matcher
 # alone in pairs per second per thread; the line readers alone (the scan's record cutter, a
 # worker's chunk reader, the buffered reader) in bytes per second; the threshold search's own
-# benchmark. Two panels: the demonstration catalogue with its
+# benchmark; saving a result document (tavlo-cli analyze with and without --save of a
+# 1,000-entry panel x 96 patients and a 100,000-entry panel x 1, and the save benchmark's
+# archive and writer alone). Two panels: the demonstration catalogue with its
 # generated reads, and the synthetic amplicon workload of ../shared/bench (when present). With
 # the workload, also a run directory of 24 patients against the one patient of the same pairs.
 # Absolute times drift on a shared machine: read the ratios.
@@ -141,6 +143,38 @@ else
   echo "No workload in $workload: its figures are left out."
   matcher_panel=""
 fi
+
+# Saving: one small patient (2,000 pairs) against synthetic panels, the run directory made of
+# that patient 96 times. Prints the medians with and without --save, and their difference.
+save_inputs() {
+  save=$work/save
+  if [ ! -f "$save/p100000.txt" ]; then
+    rm -rf "$save"; mkdir -p "$save/run96"
+    "$bin/tavlo-make-demo-run" --pairs 2000 --name P --out "$save/one" >/dev/null
+    for i in $(seq 96); do for read in 1 2; do
+      ln -s "../one/P_S1_L001_R${read}_001.fastq.gz" "$save/run96/P${i}_S${i}_L001_R${read}_001.fastq.gz"
+    done; done
+    python3 bench/save-panel.py 1000 > "$save/p1000.txt"
+    python3 bench/save-panel.py 100000 > "$save/p100000.txt"
+  fi
+}
+compare_save() { # label entries -- analyze arguments...
+  label=$1 entries=$2; shift 3
+  rm -f "$work/plain" "$work/saved"
+  for i in $(seq "$runs"); do
+    seconds "$bin/tavlo-cli" analyze --catalogue "$save/p$entries.txt" --summary /dev/null "$@" >> "$work/plain"
+    seconds "$bin/tavlo-cli" analyze --catalogue "$save/p$entries.txt" --summary /dev/null --save "$save/saved.tavlo" \
+      "$@" >> "$work/saved"
+  done
+  plain=$(median < "$work/plain"); saved=$(median < "$work/saved")
+  printf '  %-22s analyze %6.2f s | with --save %6.2f s | save %5.2f s | ratio %.2f\n' \
+    "$label" "$plain" "$saved" "$(echo "$saved - $plain" | bc -l)" "$(ratio "$saved" "$plain")"
+}
+save_inputs
+echo "saving a result document (targets: save under 1 s at 96 patients; ratio under 3 at 100,000 entries):"
+compare_save "1000 entries x 96" 1000 -- --all "$save/run96"
+compare_save "100000 entries x 1" 100000 -- "$save/one/P_S1_L001_R1_001.fastq.gz"
+"$bin/tavlo-save-benchmark" --benchmark_min_time=1 2>/dev/null | grep -E '^(save|write)'
 
 echo "matcher alone, one thread (items_per_second = pairs/s/thread):"
 # shellcheck disable=SC2086

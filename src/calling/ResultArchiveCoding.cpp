@@ -60,7 +60,8 @@ ArchiveUid encodeObject(KeyedArchiver& archiver, const std::shared_ptr<T>& objec
 template <class T>
 ArchiveUid encodeList(KeyedArchiver& archiver, const std::vector<std::shared_ptr<T>>& list);
 template <class T>
-bool decodeObject(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::shared_ptr<T>& object);
+bool decodeObject(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::shared_ptr<T>& object,
+                  KeyedUnarchiver::Expansion expansion);
 template <class T>
 bool decodeList(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::vector<std::shared_ptr<T>>& list);
 
@@ -121,7 +122,8 @@ class FieldDecoder {
     if (uid == kNullUid) {
       return unarchiver.fail(unarchiver.describe(m_decoder.uid()) + " has no \"" + std::string(key) + "\"");
     }
-    return decodeObject(unarchiver, uid, value);
+    // Only the desktop window follows a row to its domain, and only for one row at a time.
+    return decodeObject(unarchiver, uid, value, KeyedUnarchiver::Expansion::once);
   }
   template <class T>
   bool list(std::string_view key, std::vector<std::shared_ptr<T>>& values) {
@@ -207,8 +209,9 @@ ArchiveUid encodeList(KeyedArchiver& archiver, const std::vector<std::shared_ptr
 }
 
 template <class T>
-bool decodeObject(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::shared_ptr<T>& object) {
-  return unarchiver.decodeShared(uid, ArchivedClass<T>::name, object,
+bool decodeObject(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::shared_ptr<T>& object,
+                  KeyedUnarchiver::Expansion expansion) {
+  return unarchiver.decodeShared(uid, ArchivedClass<T>::name, object, expansion,
                                  [](const platform::ObjectDecoder& decoder, T& fresh) {
                                    FieldDecoder fields(decoder);
                                    return codeFields(fields, fresh);
@@ -225,8 +228,9 @@ bool decodeList(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::vector<std::sh
       return unarchiver.fail(unarchiver.describe(uid) + ", a list of " + std::string(ArchivedClass<T>::name) +
                              ", holds an empty reference");
     }
+    // Every report and export walks a list's elements wherever the list is.
     std::shared_ptr<T> object;
-    if (!decodeObject(unarchiver, element, object)) return false;
+    if (!decodeObject(unarchiver, element, object, KeyedUnarchiver::Expansion::everyReference)) return false;
     list.push_back(std::move(object));
     return true;
   });

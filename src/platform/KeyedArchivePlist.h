@@ -82,8 +82,10 @@ class PropertyList {
 // neither, are damaged, or exceed the bounds above.
 [[nodiscard]] bool readPropertyList(std::span<const std::uint8_t> bytes, PropertyList& plist, std::string& message);
 
-// The list as a binary property list. False when a text holds a NUL character (which the
-// format's writer would cut off) or is not UTF-8, or a UID needs more than 32 bits.
+// The list as a binary property list (BinaryPlistWriter.cpp), in time and memory linear in its
+// size as written (a member shared in the table is written at each place). False when a text
+// holds a NUL character or is not UTF-8, a UID needs more than 32 bits, or a date lies beyond
+// 32 bits of seconds.
 [[nodiscard]] bool writeBinaryPropertyList(const PropertyList& plist, std::vector<std::uint8_t>& bytes,
                                            std::string& message);
 

@@ -7,7 +7,7 @@
 namespace tavlo::platform {
 
 void ObjectEncoder::encodeObject(std::string_view key, ArchiveUid uid) {
-  m_archiver->fieldsOf(m_uid).emplace_back(std::string(key), KeyedArchiver::UidRef{uid});
+  m_archiver->fieldsOf(m_uid).emplace_back(m_archiver->keyNumber(key), KeyedArchiver::UidRef{uid});
 }
 
 void ObjectEncoder::encodeString(std::string_view key, std::string_view text) {
@@ -16,18 +16,25 @@ void ObjectEncoder::encodeString(std::string_view key, std::string_view text) {
 }
 
 void ObjectEncoder::encodeInt64(std::string_view key, std::int64_t value) {
-  m_archiver->fieldsOf(m_uid).emplace_back(std::string(key), value);
+  m_archiver->fieldsOf(m_uid).emplace_back(m_archiver->keyNumber(key), value);
 }
 
 void ObjectEncoder::encodeBool(std::string_view key, bool value) {
-  m_archiver->fieldsOf(m_uid).emplace_back(std::string(key), value);
+  m_archiver->fieldsOf(m_uid).emplace_back(m_archiver->keyNumber(key), value);
 }
 
 void ObjectEncoder::encodeDouble(std::string_view key, double value) {
-  m_archiver->fieldsOf(m_uid).emplace_back(std::string(key), value);
+  m_archiver->fieldsOf(m_uid).emplace_back(m_archiver->keyNumber(key), value);
 }
 
-KeyedArchiver::KeyedArchiver() { m_objects.emplace_back(std::string(archive::kNull)); }
+KeyedArchiver::KeyedArchiver() { m_objects.emplace_back(archive::kNull); }
+
+KeyedArchiver::KeyNumber KeyedArchiver::keyNumber(std::string_view name) {
+  if (auto found = m_keyNumbers.find(name); found != m_keyNumbers.end()) return found->second;
+  auto stored = m_keyNumbers.emplace(std::string(name), m_keyNames.size()).first;
+  m_keyNames.push_back(stored->first);
+  return stored->second;
+}
 
 ArchiveUid KeyedArchiver::reserve() {
   m_objects.emplace_back(Fields{});
@@ -35,9 +42,11 @@ ArchiveUid KeyedArchiver::reserve() {
 }
 
 ArchiveUid KeyedArchiver::encodeString(std::string_view text) {
-  auto [found, inserted] = m_strings.try_emplace(std::string(text), m_objects.size());
-  if (inserted) m_objects.emplace_back(std::string(text));
-  return found->second;
+  if (auto found = m_strings.find(text); found != m_strings.end()) return found->second;
+  std::string_view stored = m_texts.emplace_back(text);  // the key views the archive's own copy
+  m_strings.emplace(stored, m_objects.size());
+  m_objects.emplace_back(stored);
+  return m_objects.size() - 1;
 }
 
 ArchiveUid KeyedArchiver::encodeInteger(std::int64_t value) {
@@ -47,12 +56,12 @@ ArchiveUid KeyedArchiver::encodeInteger(std::int64_t value) {
 }
 
 ArchiveUid KeyedArchiver::classUid(std::string_view className, std::vector<std::string> chain) {
-  auto found = m_classes.find(std::string(className));
+  auto found = m_classes.find(className);
   if (found != m_classes.end()) return found->second;
   ArchiveUid uid = reserve();
   m_classes.emplace(std::string(className), uid);
-  fieldsOf(uid) = Fields{{std::string(archive::kClasses), std::move(chain)},
-                         {std::string(archive::kClassName), std::string(className)}};
+  fieldsOf(uid) = Fields{{keyNumber(archive::kClasses), std::move(chain)},
+                         {keyNumber(archive::kClassName), std::string(className)}};
   return uid;
 }
 
@@ -63,7 +72,7 @@ ArchiveUid KeyedArchiver::encodeArray(const std::function<void(ArrayElements&)>&
   ArchiveUid cls = classUid(archive::kMutableArray, {std::string(archive::kMutableArray), std::string(archive::kArray),
                                                      std::string(archive::kObject)});
   fieldsOf(uid) =
-      Fields{{std::string(archive::kObjectsKey), std::move(elements)}, {std::string(archive::kClass), UidRef{cls}}};
+      Fields{{keyNumber(archive::kObjectsKey), std::move(elements)}, {keyNumber(archive::kClass), UidRef{cls}}};
   return uid;
 }
 
@@ -80,20 +89,21 @@ ArchiveUid KeyedArchiver::encodeDictionary(const std::function<void(DictionaryEn
   ArchiveUid cls = classUid(
       archive::kMutableDictionary,
       {std::string(archive::kMutableDictionary), std::string(archive::kDictionary), std::string(archive::kObject)});
-  fieldsOf(uid) = Fields{{std::string(archive::kKeysKey), std::move(keys)},
-                         {std::string(archive::kObjectsKey), std::move(values)},
-                         {std::string(archive::kClass), UidRef{cls}}};
+  fieldsOf(uid) = Fields{{keyNumber(archive::kKeysKey), std::move(keys)},
+                         {keyNumber(archive::kObjectsKey), std::move(values)},
+                         {keyNumber(archive::kClass), UidRef{cls}}};
   return uid;
 }
 
 ArchiveUid KeyedArchiver::encodeObject(const void* identity, std::string_view className,
                                        const std::function<void(ObjectEncoder&)>& encodeFields) {
-  auto [found, inserted] = m_identities.try_emplace({identity, std::string(className)}, 0);
-  if (!inserted) return found->second;
+  if (auto found = m_identities.find(IdentityView{identity, className}); found != m_identities.end()) {
+    return found->second;
+  }
   ArchiveUid uid = reserve();
-  found->second = uid;
+  m_identities.emplace(Identity{identity, std::string(className)}, uid);
   ArchiveUid cls = classUid(className, {std::string(className), std::string(archive::kObject)});
-  fieldsOf(uid).emplace_back(std::string(archive::kClass), UidRef{cls});
+  fieldsOf(uid).emplace_back(keyNumber(archive::kClass), UidRef{cls});
   ObjectEncoder encoder(*this, uid);
   encodeFields(encoder);
   return uid;
@@ -101,12 +111,8 @@ ArchiveUid KeyedArchiver::encodeObject(const void* identity, std::string_view cl
 
 PropertyList KeyedArchiver::archivedPropertyList(ArchiveUid root) const {
   PropertyList plist;
-  std::unordered_map<std::string, PlistIndex> keyNodes;  // each key text once
-  auto key = [&](const std::string& text) {
-    auto [found, inserted] = keyNodes.try_emplace(text, 0);
-    if (inserted) found->second = plist.addString(text);
-    return found->second;
-  };
+  std::vector<PlistIndex> keyNodes;  // each key text once, by its number
+  for (std::string_view name : m_keyNames) keyNodes.push_back(plist.addString(name));
   auto valueNode = [&](const FieldValue& value) -> PlistIndex {
     return std::visit(
         [&](const auto& v) -> PlistIndex {
@@ -137,7 +143,7 @@ PropertyList KeyedArchiver::archivedPropertyList(ArchiveUid root) const {
   std::vector<PlistIndex> objectNodes;
   objectNodes.reserve(m_objects.size());
   for (const StoredObject& object : m_objects) {
-    if (const auto* text = std::get_if<std::string>(&object)) {
+    if (const auto* text = std::get_if<std::string_view>(&object)) {
       objectNodes.push_back(plist.addString(*text));
     } else if (const auto* integer = std::get_if<std::int64_t>(&object)) {
       objectNodes.push_back(plist.addInteger(*integer));
@@ -145,18 +151,19 @@ PropertyList KeyedArchiver::archivedPropertyList(ArchiveUid root) const {
       std::vector<PlistIndex> keys;
       std::vector<PlistIndex> values;
       for (const auto& [name, value] : std::get<Fields>(object)) {
-        keys.push_back(key(name));
+        keys.push_back(keyNodes[name]);
         values.push_back(valueNode(value));
       }
       objectNodes.push_back(plist.addDictionary(keys, values));
     }
   }
   PlistIndex objects = plist.addArray(objectNodes);
-  PlistIndex rootKey = key(std::string(archive::kRootKey));
+  auto key = [&plist](std::string_view text) { return plist.addString(text); };
+  PlistIndex rootKey = key(archive::kRootKey);
   PlistIndex rootUid = plist.addUid(root);
   PlistIndex top = plist.addDictionary(std::span(&rootKey, 1), std::span(&rootUid, 1));
-  PlistIndex topKeys[] = {key(std::string(archive::kVersionKey)), key(std::string(archive::kArchiverKey)),
-                          key(std::string(archive::kTopKey)), key(std::string(archive::kObjectsTableKey))};
+  PlistIndex topKeys[] = {key(archive::kVersionKey), key(archive::kArchiverKey), key(archive::kTopKey),
+                          key(archive::kObjectsTableKey)};
   PlistIndex topValues[] = {plist.addInteger(archive::kVersion), plist.addString(archive::kArchiverName), top, objects};
   plist.setRoot(plist.addDictionary(topKeys, topValues));
   return plist;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +50,9 @@ class KeyedArchiver {
   using DictionaryEntries = std::vector<std::pair<ArchiveUid, ArchiveUid>>;  // key, value
 
   KeyedArchiver();
+  // Its tables view texts it holds itself.
+  KeyedArchiver(const KeyedArchiver&) = delete;
+  KeyedArchiver& operator=(const KeyedArchiver&) = delete;
 
   // A string object; each distinct text is stored once.
   ArchiveUid encodeString(std::string_view text);
@@ -77,19 +80,45 @@ class KeyedArchiver {
   };
   using FieldValue =
       std::variant<UidRef, std::int64_t, bool, double, std::string, std::vector<ArchiveUid>, std::vector<std::string>>;
-  using Fields = std::vector<std::pair<std::string, FieldValue>>;
-  // A plain string, a plain integer, or a dictionary of named values.
-  using StoredObject = std::variant<std::string, std::int64_t, Fields>;
+  using KeyNumber = std::uint32_t;  // a field's name, numbered once per archive
+  using Fields = std::vector<std::pair<KeyNumber, FieldValue>>;
+  // A plain string (kept in m_texts), a plain integer, or a dictionary of named values.
+  using StoredObject = std::variant<std::string_view, std::int64_t, Fields>;
 
+  KeyNumber keyNumber(std::string_view name);
   ArchiveUid reserve();
   ArchiveUid classUid(std::string_view className, std::vector<std::string> chain);
   Fields& fieldsOf(ArchiveUid uid) { return std::get<Fields>(m_objects[uid]); }
 
+  // Looks texts up as string_views, so that finding one stored already copies nothing.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using Identity = std::pair<const void*, std::string>;  // an object and its class name
+  using IdentityView = std::pair<const void*, std::string_view>;
+  struct IdentityHash {
+    using is_transparent = void;
+    std::size_t operator()(const IdentityView& identity) const {
+      return std::hash<const void*>{}(identity.first) ^ std::hash<std::string_view>{}(identity.second);
+    }
+  };
+  struct IdentityEqual {
+    using is_transparent = void;
+    static IdentityView view(const Identity& identity) { return {identity.first, identity.second}; }
+    static IdentityView view(const IdentityView& identity) { return identity; }
+    bool operator()(const auto& a, const auto& b) const { return view(a) == view(b); }
+  };
+  using TextMap = std::unordered_map<std::string, ArchiveUid, TextHash, std::equal_to<>>;
+
   std::vector<StoredObject> m_objects;
-  std::unordered_map<std::string, ArchiveUid> m_strings;
+  std::deque<std::string> m_texts;  // the string objects' texts, each once; a deque keeps them in place
+  std::unordered_map<std::string_view, ArchiveUid> m_strings;  // views of m_texts
   std::unordered_map<std::int64_t, ArchiveUid> m_integers;
-  std::unordered_map<std::string, ArchiveUid> m_classes;
-  std::map<std::pair<const void*, std::string>, ArchiveUid> m_identities;
+  TextMap m_classes;
+  TextMap m_keyNumbers;
+  std::vector<std::string_view> m_keyNames;  // by number; views of m_keyNumbers' keys, which stay in place
+  std::unordered_map<Identity, ArchiveUid, IdentityHash, IdentityEqual> m_identities;
 };
 
 }  // namespace tavlo::platform

@@ -1,5 +1,7 @@
 #include "platform/KeyedUnarchiver.h"
 
+#include <algorithm>
+
 #include "platform/KeyedArchiveVocabulary.h"
 #include "platform/NumberFormat.h"
 
@@ -30,11 +32,22 @@ bool KeyedUnarchiver::open(std::span<const std::uint8_t> bytes) {
   PropertyList plist;
   std::string message;
   if (!readPropertyList(bytes, plist, message)) return fail(message);
-  return open(std::move(plist));
+  std::uint64_t budget = kDecodedUnitsPerByte * bytes.size();
+  budget = std::min(std::max(budget, kMinDecodedUnits), kMaxDecodedUnits);
+  return open(std::move(plist), budget,
+              "the most a file of " + number(bytes.size()) + " bytes may hold (" + number(kDecodedUnitsPerByte) +
+                  " for each byte, at least " + number(kMinDecodedUnits) + ", at most " + number(kMaxDecodedUnits) +
+                  ")");
 }
 
 bool KeyedUnarchiver::open(PropertyList plist) {
+  return open(std::move(plist), kMaxDecodedUnits, "the most a document may hold");
+}
+
+bool KeyedUnarchiver::open(PropertyList plist, std::uint64_t unitBudget, std::string_view budgetReason) {
   m_plist = std::move(plist);
+  m_unitBudget = unitBudget;
+  m_budgetReason = budgetReason;
   m_error.clear();
   m_objects = {};
   m_classNames.clear();
@@ -174,7 +187,10 @@ bool KeyedUnarchiver::expect(ArchiveUid uid, ArchivedKind kind, std::string_view
 
 bool KeyedUnarchiver::charge(std::uint64_t units) {
   m_decodedUnits += units;
-  if (m_decodedUnits > kMaxDecodedUnits) return fail("its objects unfold into more data than a document may hold");
+  if (m_decodedUnits > m_unitBudget) {
+    return fail("its objects unfold into more than " + number(m_unitBudget) +
+                " objects, text bytes and list elements when every shared reference is counted, " + m_budgetReason);
+  }
   return true;
 }
 

@@ -265,6 +265,33 @@ TEST(ResultArchiveCoding, RefusesARootThatIsNoResultDictionary) {
   }
 }
 
+// A patient may have a row for every entry of a large domain, each row referring to that
+// domain: the domain is read once, and its size counts once, not once for every row.
+TEST(ResultArchiveCoding, ReadsManyRowsOfOneLargeDomainWithinTheDocumentsBound) {
+  auto domain = std::make_shared<MutDomain>();
+  domain->name = "Panel";
+  auto record = std::make_shared<SummaryForEachPatient>();
+  for (int i = 0; i < 2000; ++i) {
+    auto entry = std::make_shared<Mutation>();
+    entry->name = "E" + std::to_string(i);
+    entry->seq = std::string(40, "ACGT"[i % 4]);
+    domain->mutationMutAr.push_back(entry);
+    auto row = std::make_shared<ReportGermlineDNA>();
+    row->mutDomain = domain;
+    row->allelicType = entry->name;
+    record->germlineDNAResultMutAr.push_back(row);
+  }
+  record->mutDomains = {domain};
+  std::vector<std::uint8_t> bytes = archive(MainMutDictionary{std::vector{record}, 0, std::nullopt});
+
+  MainMutDictionary root;
+  std::string message;
+  ASSERT_TRUE(unarchiveObjectWithData(bytes, root, message)) << message;
+  const SummaryForEachPatient& read = *root.summaryForEachPatientMutAr->front();
+  ASSERT_EQ(read.germlineDNAResultMutAr.size(), 2000u);
+  EXPECT_EQ(read.germlineDNAResultMutAr.back()->mutDomain, read.mutDomains.front());
+}
+
 TEST(ResultArchiveCoding, RefusesToArchiveTextThatIsNotUtf8) {
   std::vector<SummaryForEachPatientPtr> records = test::makeAnalysedRecords();
   records[1]->fastqFileDir = "/data/L\xE4ufe";

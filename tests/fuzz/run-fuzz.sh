@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds the fuzz targets with AddressSanitizer and UndefinedBehaviorSanitizer (clang, in
 # build-fuzz/) and runs each chosen one for SECONDS, on JOBS processes at once (default 1).
-# TARGET: result-document, catalogue, fastq-pair, or all (the default: one after the other).
+# TARGET: result-document, result-document-outputs, catalogue, fastq-pair, or all (the default:
+# one after the other).
 # Seeds, written to build-fuzz/fuzz/<target>/seeds/ or read in place:
-# - result-document: documents and hand-made damaged ones written by fuzz_seed_writer, and the
+# - result-document and result-document-outputs (the report and exports of what it accepts):
+#   documents, hand-made damaged ones and memory bombs written by fuzz_seed_writer, and the
 #   real keyed archives in ../shared/realdata/keyedarchive/;
 # - catalogue: the bundled catalogue and the text files of ../shared/realdata/fastq/;
 # - fastq-pair: the demonstration run and the FASTQ pairs of ../shared/realdata/fastq/, cut to
@@ -18,8 +20,9 @@ seconds=$1
 jobs=${2:-1}
 chosen=${3:-all}
 case $chosen in
-  result-document|catalogue|fastq-pair|all) ;;
-  *) echo "$0: unknown target $chosen (result-document, catalogue, fastq-pair or all)" >&2; exit 2 ;;
+  result-document|result-document-outputs|catalogue|fastq-pair|all) ;;
+  *) echo "$0: unknown target $chosen (result-document, result-document-outputs, catalogue, fastq-pair or all)" >&2
+     exit 2 ;;
 esac
 TAVLO_EXTRA_PACKAGES="clang libclang-rt-14-dev" "$(dirname "$0")/../../scripts/install-deps.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -28,7 +31,7 @@ realdata=$root/../shared/realdata
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVLO_FUZZ=ON -DTAVLO_BUILD_TESTS=OFF -DTAVLO_SANITIZE=address,undefined -DTAVLO_WERROR=ON >/dev/null
-cmake --build "$build" --target fuzz_result_document fuzz_catalogue_reader fuzz_fastq_pair fuzz_seed_writer \
+cmake --build "$build" --target fuzz_result_document fuzz_result_document_outputs fuzz_catalogue_reader fuzz_fastq_pair fuzz_seed_writer \
   fuzz_fastq_seed_writer tavlo-make-demo-run
 
 # Undefined behaviour stops a run like a crash; -timeout catches a hang, -rss_limit_mb (and
@@ -56,14 +59,16 @@ fuzz() {
   "$build/bin/$binary" "$@"
 }
 
-if [ "$chosen" = all ] || [ "$chosen" = result-document ]; then
-  seeds=$(seedsOf result-document)
-  "$build/bin/fuzz_seed_writer" "$seeds"
-  archives=""
-  [ -d "$realdata/keyedarchive" ] && archives=$realdata/keyedarchive
-  # shellcheck disable=SC2086
-  fuzz result-document fuzz_result_document "$root/tests/fuzz/result-document.dict" "$seeds" $archives
-fi
+for target in result-document result-document-outputs; do
+  if [ "$chosen" = all ] || [ "$chosen" = "$target" ]; then
+    seeds=$(seedsOf "$target")
+    "$build/bin/fuzz_seed_writer" "$seeds"
+    archives=""
+    [ -d "$realdata/keyedarchive" ] && archives=$realdata/keyedarchive
+    # shellcheck disable=SC2086
+    fuzz "$target" "fuzz_$(echo "$target" | tr - _)" "$root/tests/fuzz/result-document.dict" "$seeds" $archives
+  fi
+done
 
 if [ "$chosen" = all ] || [ "$chosen" = catalogue ]; then
   seeds=$(seedsOf catalogue)

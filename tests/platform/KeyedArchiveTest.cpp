@@ -43,7 +43,7 @@ void encodeThing(KeyedArchiver& archiver, const Thing& thing, ArchiveUid& uid) {
 }
 
 bool decodeThing(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::shared_ptr<Thing>& thing) {
-  return unarchiver.decodeShared(uid, "Thing", thing, [&unarchiver](const ObjectDecoder& decoder, Thing& fresh) {
+  return unarchiver.decodeShared(uid, "Thing", thing, KeyedUnarchiver::Expansion::everyReference, [&unarchiver](const ObjectDecoder& decoder, Thing& fresh) {
     ArchiveUid other = kNullUid;
     return decoder.decodeString("label", fresh.label) && decoder.decodeInt64("count", fresh.count) &&
            decoder.decodeDouble("rate", fresh.rate) && decoder.decodeBool("flag", fresh.flag) &&
@@ -152,7 +152,7 @@ struct Foo {
 };
 
 bool decodeFoo(KeyedUnarchiver& unarchiver, ArchiveUid uid, std::shared_ptr<Foo>& foo) {
-  return unarchiver.decodeShared(uid, "crap.Foo", foo, [&unarchiver](const ObjectDecoder& decoder, Foo& fresh) {
+  return unarchiver.decodeShared(uid, "crap.Foo", foo, KeyedUnarchiver::Expansion::everyReference, [&unarchiver](const ObjectDecoder& decoder, Foo& fresh) {
     ArchiveUid next = kNullUid;
     return decoder.decodeString("title", fresh.title) && decoder.decodeInt64("count", fresh.count) &&
            decoder.decodeBool("active", fresh.active) && decoder.decodeObject("recursive", next) &&
@@ -221,7 +221,7 @@ TEST(KeyedUnarchiver, ReadsWhatFoundationWrites) {
          };
          std::shared_ptr<Attributed> attributed;
          ASSERT_TRUE(unarchiver.decodeShared(
-             root, "NSMutableAttributedString", attributed,
+             root, "NSMutableAttributedString", attributed, KeyedUnarchiver::Expansion::everyReference,
              [&](const ObjectDecoder& decoder, Attributed& fresh) {
                ArchiveUid attributes = kNullUid;
                return decoder.decodeString("NSString", fresh.text) &&

@@ -51,6 +51,74 @@ std::string binaryNesting(int depth) {
   });
 }
 
+// A list holding `count` references to the object `element`, all through one UID value.
+std::uint64_t repeatedList(HandMadeArchive& archive, std::uint64_t arrayClass, std::uint64_t element, int count) {
+  std::vector<Ref> elements(static_cast<std::size_t>(count), archive.ref(element));
+  return archive.addObject(arrayClass, {{"NS.objects", archive.plist().array(std::move(elements))}});
+}
+
+std::uint64_t programClass(HandMadeArchive& archive, const std::string& name) {
+  return archive.addClass(name, {name, "NSObject"});
+}
+
+constexpr int kRepeats = 3000;  // three levels of it: 27 billion entries from a few kilobytes
+constexpr std::string_view kUnfolds = "unfold into more than 1048576 objects, text bytes and list elements";
+
+// Memory bombs: few bytes of references that a report walks at every place they occur.
+void addMemoryBombs(std::vector<DamagedDocument>& documents) {
+  documents.push_back({"bomb-repeated-entries-domains-records", handMade([](HandMadeArchive& archive) {
+                         Ref key = listKey(archive);
+                         std::uint64_t arrayClass = archive.addClass("NSMutableArray", kArrayChain);
+                         std::uint64_t name = archive.add(archive.plist().string("E1"));
+                         std::uint64_t entry =
+                             archive.addObject(programClass(archive, "Mutation"), {{"name", archive.ref(name)}});
+                         std::uint64_t domain = archive.addObject(
+                             programClass(archive, "MutDomain"),
+                             {{"mutationMutAr", archive.ref(repeatedList(archive, arrayClass, entry, kRepeats))}});
+                         std::uint64_t record = archive.addObject(
+                             programClass(archive, "SummaryForEachPatient"),
+                             {{"mutDomains", archive.ref(repeatedList(archive, arrayClass, domain, kRepeats))}});
+                         return std::pair<std::vector<Ref>, std::vector<Ref>>{
+                             {key}, {archive.ref(repeatedList(archive, arrayClass, record, kRepeats))}};
+                       }),
+                       std::string(kUnfolds)});
+  documents.push_back({"bomb-repeated-report-rows", handMade([](HandMadeArchive& archive) {
+                         Ref key = listKey(archive);
+                         std::uint64_t arrayClass = archive.addClass("NSMutableArray", kArrayChain);
+                         std::uint64_t domain = archive.addObject(programClass(archive, "MutDomain"), {});
+                         std::uint64_t allele = archive.add(archive.plist().string("heterozygous"));
+                         std::uint64_t row =
+                             archive.addObject(programClass(archive, "ReportGermlineDNA"),
+                                               {{"mutDomain", archive.ref(domain)}, {"allelicType", archive.ref(allele)}});
+                         std::uint64_t record = archive.addObject(
+                             programClass(archive, "SummaryForEachPatient"),
+                             {{"germlineDNAResultMutAr", archive.ref(repeatedList(archive, arrayClass, row, kRepeats))}});
+                         return std::pair<std::vector<Ref>, std::vector<Ref>>{
+                             {key}, {archive.ref(repeatedList(archive, arrayClass, record, kRepeats))}};
+                       }),
+                       std::string(kUnfolds)});
+  // Distinct entries, each referring to one long text: the text is copied at every reference.
+  documents.push_back({"bomb-shared-long-text", handMade([](HandMadeArchive& archive) {
+                         Ref key = listKey(archive);
+                         std::uint64_t arrayClass = archive.addClass("NSMutableArray", kArrayChain);
+                         std::uint64_t mutationClass = programClass(archive, "Mutation");
+                         std::uint64_t text = archive.add(archive.plist().string(std::string(10'000, 'A')));
+                         std::vector<Ref> entries;
+                         for (int i = 0; i < 400; ++i)
+                           entries.push_back(archive.ref(archive.addObject(mutationClass, {{"seq", archive.ref(text)}})));
+                         std::uint64_t list =
+                             archive.addObject(arrayClass, {{"NS.objects", archive.plist().array(entries)}});
+                         std::uint64_t domain =
+                             archive.addObject(programClass(archive, "MutDomain"), {{"mutationMutAr", archive.ref(list)}});
+                         std::uint64_t record = archive.addObject(
+                             programClass(archive, "SummaryForEachPatient"),
+                             {{"mutDomains", archive.ref(repeatedList(archive, arrayClass, domain, 1))}});
+                         return std::pair<std::vector<Ref>, std::vector<Ref>>{
+                             {key}, {archive.ref(repeatedList(archive, arrayClass, record, 1))}};
+                       }),
+                       std::string(kUnfolds)});
+}
+
 }  // namespace
 
 std::string soundResultDocument() {
@@ -127,6 +195,7 @@ std::vector<DamagedDocument> damagedResultDocuments() {
                              {key}, {archive.ref(archive.add(archive.plist().real(1.5)))}};
                        }),
                        "(a real number) stands where an integer is expected"});
+  addMemoryBombs(documents);
   return documents;
 }
 
