@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/KeyedArchivePlist.h"
+#include "platform/Utf8.h"
 
 namespace tavlo::platform {
 
