@@ -16,6 +16,7 @@
 #include "calling/PreferenceTable.h"
 #include "calling/RunProvenance.h"
 #include "catalogue/CatalogueReader.h"
+#include "document/ResultDocument.h"
 #include "document/RunDirectoryScan.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
@@ -88,11 +89,15 @@ constexpr std::string_view kAnalyzeHelp =
     "When a patient failed, a FILE that exists already is left as it was: the results of the\n"
     "patients analysed go to FILE.incomplete beside it instead (res.tavlo: res.incomplete.tavlo).\n"
     "When every patient failed, nothing is written.\n"
+    "A FILE that exists is replaced whole and keeps its owner and mode; a device or a FIFO is\n"
+    "written in place. A FILE may not be read-only, an input of the run, the catalogue or\n"
+    "another output, nor a FIFO that no process reads: the run is refused before it starts.\n"
     "\n"
     "Exit status: 0 every patient analysed, 1 a patient failed or a pair was left out (another\n"
-    "pair has its sample number), 2 usage error, unusable catalogue or input, a preferences\n"
-    "file that cannot be read or a default that cannot be stored in it, 130 or 143\n"
-    "interrupted by SIGINT or SIGTERM: the run's working files are removed, nothing is saved.\n";
+    "pair has its sample number) or an output could not be written, 2 usage error, unusable\n"
+    "catalogue, input or output, a preferences file that cannot be read or a default that\n"
+    "cannot be stored in it, 130 or 143 interrupted by SIGINT or SIGTERM: the run's working\n"
+    "files are removed, and no file is replaced.\n";
 
 constexpr std::string_view kLaneOne = "1";
 constexpr std::string_view kEveryLane = "all";
@@ -109,7 +114,7 @@ bool parseSampleNo(const std::string& text, std::int64_t& sampleNo) {
 
 // The patients a directory job of `dir` takes, one line each, in its order; refused as the job
 // refuses them.
-int listRunDirectoryPatients(const std::string& dir, AnalysedLanes lanes) {
+int listRunDirectoryPatients(const std::string& dir, AnalysedLanes lanes, const InterruptWatcher& interrupts) {
   std::error_code listingError;
   const std::vector<std::string> names = listDirectoryNames(dir, listingError);
   if (listingError) {
@@ -129,8 +134,12 @@ int listRunDirectoryPatients(const std::string& dir, AnalysedLanes lanes) {
     std::cerr << "No patient found in " << dir << ".\n";
     return kExitUsage;
   }
+  // A reader that takes nothing (a stalled pipe) does not hold the list past a signal.
   OutputWriter output(RunOutcome::complete);
-  return output.writeText("-", lines) ? kExitSuccess : kExitAnalysisFailed;
+  output.holdReplacementsUntilFinish(interrupts.signalledFd());
+  const bool written = output.writeText("-", lines);
+  if (const int signal = interrupts.signalReceived()) return 128 + signal;
+  return written ? kExitSuccess : kExitAnalysisFailed;
 }
 
 // Why INPUT cannot be analysed as given, before any pair is looked for: it is missing, or it
@@ -140,6 +149,21 @@ std::string inputProblem(const std::filesystem::path& input, bool all) {
   if (::stat(input.c_str(), &status) != 0) return "Cannot read " + input.string() + ": " + std::strerror(errno) + ".";
   if (S_ISDIR(status.st_mode) && !all) return input.string() + " is a folder: give --all to analyse its patients.";
   return "";
+}
+
+// The files no output of the run may replace: the catalogue, the input, the patient's pair, and
+// every FASTQ file of the folder the inputs lie in (any lane), the raw reads of every patient.
+std::vector<ProtectedFile> filesOfTheRun(const TavloDocument& document, const std::filesystem::path& input,
+                                         const std::string& cataloguePath) {
+  std::vector<ProtectedFile> files = {{"the catalogue", cataloguePath}};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(input, ec)) files.push_back({"the input", input});
+  const std::filesystem::path dir = document.fastqFileDir();
+  for (const std::string& name : {document.file1(), document.file2()})
+    if (!name.empty()) files.push_back({"the input", dir / name});
+  for (const std::string& name : listDirectoryNames(dir.string()))
+    if (!patientsOfRunDirectory({name}, AnalysedLanes::all).empty()) files.push_back({"the input", dir / name});
+  return files;
 }
 
 // The store's one-line message; the run is refused as an unusable input is.
@@ -249,7 +273,12 @@ int runAnalyze(const std::vector<std::string>& args) {
   } else if (!document->readFromURL(input, kFastqTypeName, reporter)) {
     return kExitUsage;
   }
-  if (listPatients) return listRunDirectoryPatients(document->fastqFileDir(), analysedLanes);
+  if (listPatients) return listRunDirectoryPatients(document->fastqFileDir(), analysedLanes, interrupts);
+  // Every output is checked, and those written in place opened, before anything is made.
+  OutputWriter output;
+  if (!output.open("analyze", namedOutputsOf(options), filesOfTheRun(*document, input, cataloguePath)))
+    return kExitUsage;
+  output.holdReplacementsUntilFinish(interrupts.signalledFd());
   // The defaults a window stores as it loads, stored as the desktop's own run would.
   if (!writeWindowLoadDefaults(preferences, problem)) return preferencesFailure(problem);
   if (const auto workDir = options.value("--work-dir")) {
@@ -287,16 +316,18 @@ int runAnalyze(const std::vector<std::string>& args) {
   const RunOutcome outcome = reporter.failedPatients() == 0 ? RunOutcome::complete
                              : patients.empty()         ? RunOutcome::nothingAnalysed
                                                         : RunOutcome::incomplete;
-  OutputWriter output(outcome);
-  if (save) {
-    output.writeFile(*save, [&](const std::filesystem::path& path, std::string& problem) {
-      return document->saveTAVLOFile(path, problem);
-    });
-  }
+  output.setOutcome(outcome);
+  if (save) output.saveDocument(*save, prepareResultDocument(document->results(), document->runProvenance()));
   writeReportAndSummary(output, patients, report, summary);
   writeMachineReadableOutputs(output, patients, document->runProvenance(), machineReadable);
-  // A signal while the results were written: they are whole, and the status tells of the signal.
-  if (const int signal = interrupts.signalReceived()) return 128 + signal;
+  output.finish();
+  if (const int signal = interrupts.signalReceived()) {
+    // A signal while an output waited for its reader ends the writing there, and no file is
+    // replaced; one that came once every file was replaced leaves them whole.
+    std::cerr << (output.stopped() ? "The run was interrupted while its results were written; no file was replaced.\n"
+                                   : "The run was interrupted once its results were written; they are whole.\n");
+    return 128 + signal;
+  }
   if (outcome != RunOutcome::complete || !output.allWritten()) return kExitAnalysisFailed;
   return kExitSuccess;
 }

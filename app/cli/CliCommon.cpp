@@ -70,6 +70,19 @@ bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentCo
   return false;
 }
 
+std::vector<NamedOutput> namedOutputsOf(const ParsedOptions& options) {
+  std::vector<NamedOutput> outputs;
+  for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc"})
+    if (const auto target = options.value(option)) outputs.push_back({option, *target});
+  return outputs;
+}
+
+std::vector<ProtectedFile> documentsRead(const std::vector<std::string>& paths) {
+  std::vector<ProtectedFile> documents;
+  for (const std::string& path : paths) documents.push_back({"the document", path});
+  return documents;
+}
+
 int usageError(std::string_view command, std::string_view problem) {
   std::cerr << "tavlo-cli";
   if (!command.empty()) std::cerr << ' ' << command;

@@ -65,6 +65,12 @@ void warnUnlessStored(bool stored, const std::string& message);
 // False, with the reason on standard error, when it is no readable result document.
 [[nodiscard]] bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentContents& contents);
 
+// The outputs a command was asked for, as OutputWriter::open() checks them: --save, --report,
+// --summary, --json, --table and --multiqc, those given, in this order.
+std::vector<NamedOutput> namedOutputsOf(const ParsedOptions& options);
+// The result documents a command reads, which no output may replace.
+std::vector<ProtectedFile> documentsRead(const std::vector<std::string>& paths);
+
 // Prints "tavlo-cli <command>: <problem>" and a pointer to --help on standard error.
 int usageError(std::string_view command, std::string_view problem);
 

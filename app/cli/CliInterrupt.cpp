@@ -35,6 +35,7 @@ InterruptWatcher::InterruptWatcher() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   m_signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
   m_stopFd = ::eventfd(0, EFD_CLOEXEC);
+  m_signalledFd = ::eventfd(0, EFD_CLOEXEC);
   // Without them the signals stay blocked and are taken when the analysis has ended.
   if (m_signalFd >= 0 && m_stopFd >= 0) m_thread = std::thread([this] { watch(); });
 }
@@ -47,6 +48,7 @@ InterruptWatcher::~InterruptWatcher() {
   }
   if (m_signalFd >= 0) ::close(m_signalFd);
   if (m_stopFd >= 0) ::close(m_stopFd);
+  if (m_signalledFd >= 0) ::close(m_signalledFd);
 }
 
 void InterruptWatcher::watch() {
@@ -62,6 +64,8 @@ void InterruptWatcher::watch() {
     int none = 0;
     if (!m_signal.compare_exchange_strong(none, static_cast<int>(info.ssi_signo))) continue;  // the first counts
     m_signal.notify_all();
+    const std::uint64_t one = 1;
+    if (m_signalledFd >= 0) static_cast<void>(::write(m_signalledFd, &one, sizeof one));
     std::lock_guard lock(m_mutex);
     if (m_handler) m_handler();
   }

@@ -28,12 +28,17 @@ class InterruptWatcher {
   int signalReceived() const { return m_signal.load(); }
   // Blocks the calling thread until a signal has come.
   void waitForSignal() const { m_signal.wait(0); }
+  // A descriptor that becomes readable once a signal has come, and stays so: a thread that
+  // waits in poll() for something else adds it to be woken by the signal too. -1 when it
+  // could not be made.
+  int signalledFd() const { return m_signalledFd; }
 
  private:
   void watch();
 
   int m_signalFd = -1;
   int m_stopFd = -1;
+  int m_signalledFd = -1;
   std::atomic<int> m_signal{0};
   std::mutex m_mutex;
   std::function<void()> m_handler;

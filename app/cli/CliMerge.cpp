@@ -76,6 +76,7 @@ int runMerge(const std::vector<std::string>& args) {
   if (!report && !summary && !save && !machineReadable.any()) summary = "-";
   // The joined documents hold analysed patients only: the outputs are those of a complete run.
   OutputWriter output(RunOutcome::complete);
+  if (!output.open("merge", namedOutputsOf(options), documentsRead(options.positional))) return kExitUsage;
   if (save) {
     output.writeFile(*save, [&](const std::filesystem::path& path, std::string& problem) {
       return writeResultDocument(prepareResultDocument(patients, lastRow, &provenance), wholePath(path), problem);

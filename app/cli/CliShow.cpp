@@ -26,7 +26,12 @@ constexpr std::string_view kShowHelp =
     "  --multiqc FILE  write a MultiQC custom-content table (FILE ends in _mqc.json or _mqc.tsv)\n"
     "  -h, --help      show this help\n"
     "\n"
-    "Exit status: 0 shown, 1 an output could not be written, 2 usage error or unreadable document.\n";
+    "A FILE that exists is replaced whole and keeps its owner and mode; a device or a FIFO is\n"
+    "written in place. A FILE may not be read-only, the document, another output, nor a FIFO\n"
+    "that no process reads.\n"
+    "\n"
+    "Exit status: 0 shown, 1 an output could not be written, 2 usage error, unreadable document\n"
+    "or unusable output.\n";
 
 }  // namespace
 
@@ -57,11 +62,12 @@ int runShow(const std::vector<std::string>& args) {
   const auto& patients = document.summaryForEachPatientMutAr;
   const platform::PlainValue* provenanceTree = document.provenance();
   const bool info = options.has("--info");
+  OutputWriter output(RunOutcome::complete);
+  if (!output.open("show", namedOutputsOf(options), documentsRead(options.positional))) return kExitUsage;
   if (info) std::cout << describeProvenance(provenanceTree) << std::flush;
   const auto report = options.value("--report");
   auto summary = options.value("--summary");
   if (!report && !summary && !info && !machineReadable.any()) summary = "-";
-  OutputWriter output(RunOutcome::complete);
   writeReportAndSummary(output, patients, report, summary);
   writeMachineReadableOutputs(output, patients, provenanceTree, machineReadable);
   return output.allWritten() ? kExitSuccess : kExitAnalysisFailed;

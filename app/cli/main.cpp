@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <iostream>
 #include <exception>
 #include <new>
@@ -34,6 +36,9 @@ constexpr std::string_view kVersion =
 
 int main(int argc, char** argv) {
   using namespace tavlo::cli;
+  // A reader that goes away (a pipe into head) fails the output it was reading, with a message;
+  // the other outputs are still written.
+  ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usageError("", "missing command (analyze, show, merge, defaults or catalogue).");
   const std::string command = args.front();

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "calling/ResultArchiveCoding.h"
-#include "platform/AtomicFileWriter.h"
+#include "platform/OutputFile.h"
 #include "platform/KeyedArchivePlist.h"
 #include "platform/NumberFormat.h"
 #include "platform/WholeFileReader.h"
@@ -63,7 +63,7 @@ bool writeResultDocument(const PreparedResultDocument& document, const fs::path&
   std::string reason = document.failure;
   if (reason.empty()) {
     const std::string_view bytes(reinterpret_cast<const char*>(document.bytes.data()), document.bytes.size());
-    if (platform::writeFileAtomically(path, bytes, reason)) return true;
+    if (platform::writeOutputFile(path, bytes, reason)) return true;
   }
   message = "The results could not be saved to " + path.string() + ": " + reason;
   return false;

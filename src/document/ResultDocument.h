@@ -31,10 +31,13 @@ PreparedResultDocument prepareResultDocument(const std::vector<SummaryForEachPat
 PreparedResultDocument prepareResultDocument(DocumentResults& results,
                                              const platform::PlainValue* provenance = nullptr);
 
-// The second half, after the user chose `path`: writes the archive atomically (a temporary file
-// in the target's folder, flushed to disk, then renamed over the target), so an existing file
-// there is replaced whole or stays as it was. False with "The results could not be saved to
-// <path>: <reason>" when archiving or writing failed; no temporary file is left behind.
+// The second half, after the user chose `path`: writes the archive as an output
+// (platform::writeOutputFile). A regular file, or none yet, is written atomically (a temporary
+// file in the target's folder, flushed to disk, then renamed over the target), so an existing
+// file there is replaced whole, with its owner and mode, or stays as it was; a read-only file is
+// refused; a device or a FIFO is written in place, never renamed over. False with "The results
+// could not be saved to <path>: <reason>" when archiving or writing failed; no temporary file is
+// left behind.
 [[nodiscard]] bool writeResultDocument(const PreparedResultDocument& document, const std::filesystem::path& path,
                                        std::string& message);
 

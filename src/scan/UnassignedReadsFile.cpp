@@ -22,12 +22,20 @@ FilePtr UnassignedReadsFile::open() {
   // refused in place, never renamed over.
   struct stat status {};
   if (::stat(m_path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    FilePtr inPlace(std::fopen(m_path.c_str(), "wb"));
-    return inPlace ? std::move(inPlace) : failed(errno);
+    // Opened without waiting, so that a FIFO no process reads fails at once instead of holding
+    // the scan; then written as a stream is.
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    const int flags = ::fcntl(fd, F_GETFL);
+    FilePtr inPlace(flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "wb") : nullptr);
+    if (inPlace) return inPlace;
+    const int error = errno;
+    ::close(fd);
+    return failed(error);
   }
-  // The mode fopen gives a new file: 0666 before the umask.
-  m_unnamed =
-      std::make_unique<platform::AtomicFileWriter>(m_path, platform::AtomicFileWriter::Durability::cacheOnly, 0666);
+  // Read pairs of a patient, as private as the working copies of the inputs.
+  m_unnamed = std::make_unique<platform::AtomicFileWriter>(m_path, platform::AtomicFileWriter::Durability::cacheOnly,
+                                                           kUnassignedReadsFileMode);
   if (!m_unnamed->open()) {
     m_failure = m_unnamed->failure();
     m_unnamed.reset();

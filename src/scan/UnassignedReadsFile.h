@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -7,6 +9,10 @@
 #include "platform/FilePtr.h"
 
 namespace tavlo {
+
+// The permission bits of a new unassigned-reads file, before the umask: its read pairs are
+// patient data, kept like the working copies of the inputs.
+inline constexpr mode_t kUnassignedReadsFileMode = 0600;
 
 // The unassigned-reads file of one scan. It has no name while the scan writes it (where the
 // file system allows), so that a run killed meanwhile leaves no partial file; keep() names it

@@ -115,3 +115,67 @@ TEST(AtomicFileWriter, TheNewFileGetsTheRequestedModeUnderTheUmask) {
   ASSERT_EQ(stat((folder / "private").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
+
+TEST(AtomicFileWriter, AReplacedFileKeepsItsOwnerAndModeWhenAsked) {
+  TempDir folder;
+  const auto target = folder / "shared.txt";
+  writeFile(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  }
+  AtomicFileWriter writer(target);
+  writer.keepOwnerAndModeOfReplacedFile();
+  ASSERT_TRUE(writer.open() && writer.write("new", 3) && writer.commit()) << writer.failure();
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(readFile(target), "new");
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  // Without being asked, the new file has the writer's mode, as a new file would.
+  std::string reason;
+  ASSERT_TRUE(tavlo::platform::writeFileAtomically(target, "newer", reason, 0600)) << reason;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFileWriter, NeverRenamesOverAFifoOrAFolder) {
+  TempDir folder;
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory(folder / "folder");
+  std::string reason;
+  EXPECT_FALSE(tavlo::platform::writeFileAtomically(folder / "fifo", "x", reason));
+  EXPECT_EQ(reason, "it is not a regular file, and only a regular file is replaced");
+  EXPECT_FALSE(tavlo::platform::writeFileAtomically(folder / "folder", "x", reason));
+  EXPECT_EQ(reason, "Is a directory");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "fifo").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(entriesIn(folder.path()), 2u);
+}
+
+// ".<name>.tmp-XXXXXX" adds 12 bytes: a name that fits the folder is shortened in it, never
+// inside a UTF-8 character.
+TEST(AtomicFileWriter, TheTemporaryNameOfALongNameFitsTheFolder) {
+  TempDir folder;
+  for (const std::string& name : {std::string(250, 'n'), std::string(255, 'n')}) {
+    SCOPED_TRACE(name.size());
+    std::string reason;
+    ASSERT_TRUE(tavlo::platform::writeFileAtomically(folder / name, "written", reason)) << reason;
+    EXPECT_EQ(readFile(folder / name), "written");
+    EXPECT_EQ(entriesIn(folder.path()), 1u);
+    std::filesystem::remove(folder / name);
+  }
+  std::string accented;
+  for (int i = 0; i < 125; ++i) accented += "\xC3\xA9";  // "é" 125 times: 250 bytes
+  const std::string temporary =
+      tavlo::platform::temporaryNameFor(folder / accented, "abcdef", 255).filename().string();
+  EXPECT_EQ(temporary.size(), 254u);  // 1 + 242 + 5 + 6: 243 bytes of the name would cut a character
+  EXPECT_EQ(temporary.substr(0, 3), ".\xC3\xA9");
+  EXPECT_TRUE(temporary.ends_with("\xC3\xA9.tmp-abcdef"));
+  EXPECT_EQ(tavlo::platform::temporaryNameFor(folder / "short", "abcdef", 255), folder / ".short.tmp-abcdef");
+}

@@ -13,6 +13,7 @@
 #include "ScanFixtures.h"
 #include "calling/PreferenceTable.h"
 #include "platform/PreferencesStore.h"
+#include "scan/UnassignedReadsFile.h"
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -118,8 +119,8 @@ TEST(MainRoutine, OnlyTheBooleanTrueKeepsTheUnassignedReadsFile) {
 }
 
 // The unassigned-reads file has a name only once a run that keeps it has succeeded, and then
-// the mode of a new file (0666 less the umask); it replaces an older file of that name, which
-// is gone at the end of every other run.
+// the mode of the working copies (0600 less the umask: its reads are patient data); it replaces
+// an older file of that name, which is gone at the end of every other run.
 TEST(MainRoutine, AKeptUnassignedReadsFileReplacesAnOlderOneWhichOtherwiseGoes) {
   enum class Fault { none, namesDiffer, noRead1Copy };
   struct Case {
@@ -156,7 +157,7 @@ TEST(MainRoutine, AKeptUnassignedReadsFileReplacesAnOlderOneWhichOtherwiseGoes) 
       for (int i = 0; i < 4; ++i) unassigned += "ACGTACGT\nTTTTGGGG\n";
       EXPECT_EQ(readFile(scan.unassignedPath()), unassigned);
       const auto permissions = std::filesystem::status(scan.unassignedPath()).permissions();
-      EXPECT_EQ(static_cast<mode_t>(permissions & std::filesystem::perms::all), 0666 & ~umask);
+      EXPECT_EQ(static_cast<mode_t>(permissions & std::filesystem::perms::all), kUnassignedReadsFileMode & ~umask);
     }
   }
   storeKeepPreference(std::nullopt);
