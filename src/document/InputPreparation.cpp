@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "document/FastqNames.h"
 #include "platform/ThreadEntry.h"
 
@@ -107,6 +109,12 @@ bool PatientCopies::waitUntilMade() {
 
 bool PatientCopies::stopForFailedScan() {
   if (m_growing[0].endedIncomplete() || m_growing[1].endedIncomplete()) return false;
+  // Damaged gzip data can inflate to text the scan refuses long before the inflater finds the
+  // damage (a member's check comes at its end): the copy's verdict is awaited, so that every way
+  // of reading the inputs fails the patient with the same message. A copy made byte for byte
+  // holds the input's own bytes, which the scan has judged.
+  for (const std::vector<std::string>& sources : m_sources)
+    if (std::any_of(sources.begin(), sources.end(), isCompressedName)) return false;
   m_copyStop.request(platform::StopLevel::now);
   return true;
 }

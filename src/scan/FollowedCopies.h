@@ -18,7 +18,7 @@ class FollowedCopies {
   virtual bool waitUntilMade() = 0;
   // For a scan that failed: true when it failed of itself, and then copies still being made stop
   // at their next block and are left nowhere, for nothing will read them; false when a copy
-  // ended without being whole, whose failure is then the patient's.
+  // ended without being whole, whose failure is then the patient's, or may still do so.
   [[nodiscard]] virtual bool stopForFailedScan() = 0;
 };
 
