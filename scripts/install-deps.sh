@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the project needs, touching apt only when one is missing.
 set -eu
-packages="cmake g++ ninja-build pkg-config zlib1g-dev libisal-dev libplist-dev libgtest-dev libgmock-dev libbenchmark-dev \
+packages="cmake g++ ninja-build pkg-config zlib1g-dev libssl-dev libisal-dev libplist-dev libgtest-dev libgmock-dev libbenchmark-dev \
 python3 python3-jsonschema multiqc gzip time bc util-linux locales help2man \
 qt6-base-dev libqt6gui6 xvfb xauth desktop-file-utils snakemake \
 ${TAVLO_EXTRA_PACKAGES:-}"

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+struct evp_md_ctx_st;
+
 namespace tavlo::platform {
 
-// SHA-256 (FIPS 180-4), fed in pieces.
+// SHA-256 (FIPS 180-4), fed in pieces; computed by libcrypto.
 class Sha256 {
  public:
   Sha256();
@@ -18,12 +19,10 @@ class Sha256 {
   std::string hexDigest();
 
  private:
-  void compress(const std::uint8_t* block);
-
-  std::array<std::uint32_t, 8> m_state;
-  std::array<std::uint8_t, 64> m_block{};
-  std::size_t m_blockUsed = 0;
-  std::uint64_t m_totalBytes = 0;
+  struct ContextDeleter {
+    void operator()(evp_md_ctx_st* context) const;
+  };
+  std::unique_ptr<evp_md_ctx_st, ContextDeleter> m_context;
 };
 
 std::string sha256Hex(std::string_view bytes);

@@ -26,6 +26,20 @@ TEST(Sha256, KnownDigests) {
   for (const auto& c : cases) EXPECT_EQ(sha256Hex(c.input), c.digest) << c.input.size() << " bytes";
 }
 
+// However the bytes are cut, the digest is that of the whole: pieces that end inside a block,
+// on its boundary and empty pieces.
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+  const std::string whole(1000, 'q');
+  for (std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{65}, std::size_t{999}}) {
+    Sha256 hash;
+    for (std::size_t at = 0; at < whole.size(); at += pieceSize) {
+      hash.update(std::string_view(whole).substr(at, pieceSize));
+      hash.update("");
+    }
+    EXPECT_EQ(hash.hexDigest(), sha256Hex(whole)) << "pieces of " << pieceSize;
+  }
+}
+
 TEST(Sha256, FileDigestEqualsTheDigestOfItsBytes) {
   test::TempDir dir("sha256");
   const std::string content(200000, 'x');
