@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "CliSuggestion.h"
+
 namespace tavlo::cli {
 
 bool isOption(std::string_view arg) { return arg.size() > 1 && arg.front() == '-'; }
@@ -62,7 +64,10 @@ bool parseOptions(const std::vector<std::string>& args, const std::set<std::stri
       if (repeatable) parsed.repeated[name].push_back(*inlineValue);
       else parsed.values[name] = *inlineValue;
     } else {
-      message = "unknown option '" + arg + "'.";
+      std::vector<std::string> known(flagNames.begin(), flagNames.end());
+      known.insert(known.end(), valueNames.begin(), valueNames.end());
+      known.insert(known.end(), repeatableNames.begin(), repeatableNames.end());
+      message = "unknown option '" + arg + "'" + didYouMean(name, known) + ".";
       return false;
     }
   }

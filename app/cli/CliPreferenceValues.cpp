@@ -8,18 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <variant>
+#include <vector>
 
+#include "CliSuggestion.h"
 #include "platform/NumberFormat.h"
 
 namespace tavlo::cli {
 
 namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // A kind prefix is the letters before the first ':' of a value.
 bool hasKindPrefix(const std::string& text, std::size_t colon) {
@@ -49,16 +45,15 @@ bool parseReal(const std::string& text, double& value) {
 }
 
 const preference::Entry* knownPreference(const std::string& key, std::string& problem) {
+  std::vector<std::string> keys;
   std::string known;
-  std::string_view sameButCase;
   for (const preference::Entry* entry : preference::kEntries) {
-    const std::string_view candidate = entry->key;
-    if (candidate == key) return entry;
-    if (sameIgnoringCase(candidate, key)) sameButCase = candidate;
-    known += (known.empty() ? "" : ", ") + std::string(candidate);
+    if (entry->key == key) return entry;
+    keys.emplace_back(entry->key);
+    known += (known.empty() ? "" : ", ") + keys.back();
   }
   problem = "unknown preference key '" + key + "'";
-  if (!sameButCase.empty()) problem += " (did you mean " + std::string(sameButCase) + "?)";
+  if (const auto closest = closestName(key, keys)) problem += " (did you mean " + *closest + "?)";
   problem += "; the known keys are " + known + ".";
   return nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "CliCommon.h"
 #include "CliOptions.h"
+#include "CliSuggestion.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     std::cout << kVersion;
     return kExitSuccess;
   }
-  if (isOption(command)) return usageError("", "unknown option '" + command + "'.");
+  if (isOption(command))
+    return usageError("", "unknown option '" + command + "'" + didYouMean(command, {"--help", "--version"}) + ".");
   try {
     if (command == "analyze") return runAnalyze(args);
     if (command == "show") return runShow(args);
@@ -65,5 +67,8 @@ int main(int argc, char** argv) {
     std::cerr << "tavlo-cli: the analysis stopped: " << error.what() << ".\n";
     return kExitAnalysisFailed;
   }
+  if (const std::string hint = didYouMean(command, {"analyze", "show", "merge", "defaults", "catalogue"});
+      !hint.empty())
+    return usageError("", "unknown command '" + command + "'" + hint + ".");
   return usageError("", "unknown command '" + command + "' (use analyze, show, merge, defaults or catalogue).");
 }
