@@ -36,12 +36,13 @@ namespace {
 constexpr std::int64_t kMostThreads = 1024;
 
 // The workers asked for, but no more than the processors this process may use: more only hold
-// more batches in memory, and match no faster. Says so when it takes fewer.
-std::size_t workerCountFor(std::int64_t asked) {
+// more batches in memory, and match no faster. Says so when it takes fewer, unless quiet.
+std::size_t workerCountFor(std::int64_t asked, Verbosity verbosity) {
   const std::size_t usable = platform::usableProcessorCount();
   if (static_cast<std::size_t>(asked) <= usable) return static_cast<std::size_t>(asked);
-  std::cerr << "tavlo-cli: --threads " << asked << " is more than the " << usable
-            << (usable == 1 ? " processor" : " processors") << " this process may use; using " << usable << ".\n";
+  if (verbosity == Verbosity::normal)
+    std::cerr << "tavlo-cli: --threads " << asked << " is more than the " << usable
+              << (usable == 1 ? " processor" : " processors") << " this process may use; using " << usable << ".\n";
   return usable;
 }
 
@@ -50,7 +51,7 @@ constexpr std::string_view kAnalyzeHelp =
     "                         [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
     "                         [--summary FILE] [--json FILE] [--table FILE] [--multiqc FILE]\n"
     "                         [--set KEY=VALUE]... [--threads N] [--work-dir DIR]\n"
-    "                         [--read-names exact|slash] INPUT\n"
+    "                         [--read-names exact|slash] [--quiet] INPUT\n"
     "\n"
     "Analyses the patient whose read-1 or read-2 FASTQ file (plain or .gz) INPUT is; its partner\n"
     "must lie beside it. With --all, analyses every patient of INPUT's directory one after the\n"
@@ -82,6 +83,9 @@ constexpr std::string_view kAnalyzeHelp =
     "  --read-names RULE when the read names of a pair agree: 'exact' (default) when they\n"
     "                    are equal up to the first space, 'slash' also when they differ only\n"
     "                    by a final /1 in read 1 and /2 in read 2\n"
+    "  --quiet           errors only: no progress line, no note of a --threads cap or of a\n"
+    "                    working folder kept; why a patient failed, why a pair was left out\n"
+    "                    and the catalogue's and settings' warnings are still told\n"
     "  -h, --help        show this help\n"
     "FILE '-' is standard output. Without any of the output options the summary table goes to\n"
     "standard output. A saved result document and the JSON record the run's provenance: program,\n"
@@ -181,7 +185,7 @@ int runAnalyze(const std::vector<std::string>& args) {
                                         "--threads",   "--lanes", "--read-names", "--sample"};
   valueOptions.merge(machineReadableOptionNames());
   MachineReadableTargets machineReadable;
-  if (!parseOptions(args, {"--all", "--list-patients", "--help"}, valueOptions, {"--set"}, options, problem) ||
+  if (!parseOptions(args, {"--all", "--list-patients", "--quiet", "--help"}, valueOptions, {"--set"}, options, problem) ||
       (!options.has("--help") && !readMachineReadableTargets(options, machineReadable, problem)))
     return usageError("analyze", problem);
   if (options.has("--help")) {
@@ -231,8 +235,9 @@ int runAnalyze(const std::vector<std::string>& args) {
   const std::filesystem::path input = options.positional.front();
   const auto cataloguePath = options.value("--catalogue").value_or(defaultCataloguePath(executableDirectory()));
 
+  const Verbosity verbosity = options.has("--quiet") ? Verbosity::quiet : Verbosity::normal;
   platform::MainLoop loop;
-  CliJobReporter reporter(loop);
+  CliJobReporter reporter(loop, verbosity);
   std::string message;
   // These outlive the document, whose jobs use them.
   std::unique_ptr<platform::WorkerPool> ownWorkers;
@@ -243,7 +248,7 @@ int runAnalyze(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (threads > 0) {
-    ownWorkers = std::make_unique<platform::WorkerPool>(workerCountFor(threads));
+    ownWorkers = std::make_unique<platform::WorkerPool>(workerCountFor(threads, verbosity));
     document->jobOptions().workers = ownWorkers.get();
   }
   if (readNames == "slash") document->jobOptions().readNameRule = ReadNameRule::slashSuffix;
@@ -287,7 +292,7 @@ int runAnalyze(const std::vector<std::string>& args) {
       std::cerr << problem << '\n';
       return kExitUsage;
     }
-    workingFolder = RunWorkingFolder::make(*workDir, problem);
+    workingFolder = RunWorkingFolder::make(*workDir, verbosity, problem);
     if (!workingFolder) return usageError("analyze", problem);
     document->jobOptions().workingDirectory = workingFolder->path().string();
   }

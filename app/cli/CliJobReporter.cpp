@@ -10,7 +10,8 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 }  // namespace
 
-CliJobReporter::CliJobReporter(platform::MainLoop& loop) : m_loop(loop), m_showProgress(::isatty(STDERR_FILENO) == 1) {}
+CliJobReporter::CliJobReporter(platform::MainLoop& loop, Verbosity verbosity)
+    : m_loop(loop), m_showProgress(verbosity == Verbosity::normal && ::isatty(STDERR_FILENO) == 1) {}
 
 void CliJobReporter::runAlert(const std::string& messageText, const std::string& informativeText) {
   finishProgressLine();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CliVerbosity.h"
 #include "document/DocumentWindow.h"
 #include "document/JobListener.h"
 #include "platform/MainLoop.h"
@@ -13,10 +14,11 @@ namespace tavlo::cli {
 
 // How the command-line tool follows a job: messages and alerts go to standard error unchanged;
 // on a terminal, standard error also shows one line per patient, updated in place while it is
-// copied and scanned and left with its final totals. The main loop ends when the job has ended.
+// copied and scanned and left with its final totals, unless it is quiet. The main loop ends
+// when the job has ended.
 class CliJobReporter final : public JobListener, public AlertPresenter {
  public:
-  explicit CliJobReporter(platform::MainLoop& loop);
+  CliJobReporter(platform::MainLoop& loop, Verbosity verbosity);
 
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
   void jobRefused(const std::string& alert) override { runAlert(alert, ""); }

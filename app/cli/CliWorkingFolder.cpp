@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kUnassignedReadsExtension = ".failedToBeAssignedReads";
 }  // namespace
 
-std::unique_ptr<RunWorkingFolder> RunWorkingFolder::make(const std::filesystem::path& parent,
+std::unique_ptr<RunWorkingFolder> RunWorkingFolder::make(const std::filesystem::path& parent, Verbosity verbosity,
                                                          std::string& problem) {
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
@@ -22,7 +22,7 @@ std::unique_ptr<RunWorkingFolder> RunWorkingFolder::make(const std::filesystem::
     problem = "cannot make a working folder in " + parent.string() + ": " + std::strerror(errno) + ".";
     return nullptr;
   }
-  return std::unique_ptr<RunWorkingFolder>(new RunWorkingFolder(pattern));
+  return std::unique_ptr<RunWorkingFolder>(new RunWorkingFolder(pattern, verbosity));
 }
 
 RunWorkingFolder::~RunWorkingFolder() {
@@ -34,7 +34,7 @@ RunWorkingFolder::~RunWorkingFolder() {
     }
     std::filesystem::remove(m_path, ec);  // only when nothing was kept in it
   }
-  if (std::filesystem::exists(m_path, ec))
+  if (m_verbosity == Verbosity::normal && std::filesystem::exists(m_path, ec))
     std::cerr << "The working files of this run are kept in " << m_path.string() << ".\n";
 }
 
