@@ -1,6 +1,7 @@
 #include "ui/PatientProgressLine.h"
 
 #include <charconv>
+#include <optional>
 
 #include "platform/NumberFormat.h"
 
@@ -12,9 +13,24 @@ double secondsBetween(PatientProgressLine::Clock::time_point from, PatientProgre
   return std::chrono::duration<double>(to - from).count();
 }
 
-double ratePerSecond(double amount, double seconds) { return seconds > 0 ? amount / seconds : 0.0; }
+// A phase shorter than this says nothing of a rate: a few pairs in microseconds would show
+// billions of pairs a second. A fifth of a second is what the eye can see anyway.
+constexpr double kShortestMeasuredSeconds = 0.2;
 
 std::string megabytes(double bytes) { return formatFixed(bytes / 1e6, 1); }
+
+// `amount` per second over a phase of `seconds`, written by `format`; nothing for a phase too
+// short to measure.
+template <typename Format>
+std::optional<std::string> rateOver(double amount, double seconds, Format format) {
+  if (seconds < kShortestMeasuredSeconds) return std::nullopt;
+  return format(amount / seconds);
+}
+
+// ", RATE" or " (RATE)" as `before` and `after` say, or nothing without a rate.
+std::string shown(const std::optional<std::string>& rate, std::string_view before, std::string_view after) {
+  return rate ? std::string(before) + *rate + std::string(after) : "";
+}
 
 // The field's text as a count, or nothing when it holds none ("%ld" as the run writes it).
 bool parseCount(const std::string& text, std::int64_t& value) {
@@ -52,16 +68,18 @@ std::string PatientProgressLine::text(Clock::time_point now) const {
     return m_file1 + ": copying " + size + ", " + formatFixed(secondsBetween(m_copyingStart, now), 1) + " s";
 
   const double copySeconds = secondsBetween(m_copyingStart, m_scanningStart);
-  const std::string copyRate = megabytes(ratePerSecond(static_cast<double>(m_inputBytes), copySeconds)) + " MB/s";
+  const auto copyRate = rateOver(static_cast<double>(m_inputBytes), copySeconds,
+                                 [](double rate) { return megabytes(rate) + " MB/s"; });
   const std::string copied = "copied " + size + " in " + formatFixed(copySeconds, 1) + " s";
   const bool finished = m_phase == PatientProgress::Phase::finished;
   const double scanSeconds = secondsBetween(m_scanningStart, finished ? m_finish : now);
-  const std::string scanRate = formatFixed(ratePerSecond(static_cast<double>(m_pairs), scanSeconds), 0) + " pairs/s";
+  const auto scanRate = rateOver(static_cast<double>(m_pairs), scanSeconds,
+                                 [](double rate) { return formatFixed(rate, 0) + " pairs/s"; });
   if (!finished)
-    return m_file1 + ": scanning, " + formatLong(m_pairs) + " pairs, " + scanRate + " (" + copied + ", " + copyRate +
-           ")";
-  return m_file1 + ": " + copied + " (" + copyRate + "), scanned " + formatLong(m_pairs) + " pairs in " +
-         formatFixed(scanSeconds, 1) + " s (" + scanRate + "): " + formatLong(m_mapped) + " mapped, " +
+    return m_file1 + ": scanning, " + formatLong(m_pairs) + " pairs" + shown(scanRate, ", ", "") + " (" + copied +
+           shown(copyRate, ", ", "") + ")";
+  return m_file1 + ": " + copied + shown(copyRate, " (", ")") + ", scanned " + formatLong(m_pairs) + " pairs in " +
+         formatFixed(scanSeconds, 1) + " s" + shown(scanRate, " (", ")") + ": " + formatLong(m_mapped) + " mapped, " +
          formatLong(m_unassigned) + " unassigned";
 }
 

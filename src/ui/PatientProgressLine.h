@@ -9,7 +9,8 @@
 namespace tavlo {
 
 // The one line of progress a text front end shows for the patient under way: its phase with a
-// rate counted over that phase alone, and once it has finished, its final totals. Fed with the
+// rate counted over that phase alone (once the phase has lasted 0.2 s, long enough to measure),
+// and once it has finished, its final totals. Fed with the
 // window's notifications and the time each arrived; it keeps no clock of its own.
 class PatientProgressLine {
  public:

@@ -50,14 +50,42 @@ TEST_F(PatientProgressLineTest, TheNextPatientStartsFromNothing) {
   m_line.progressChanged({Phase::copying, "A_S1_L001_R1_001.fastq", 500'000}, at(0));
   m_line.progressChanged({Phase::scanning, "A_S1_L001_R1_001.fastq"}, at(0));  // no time passed: no rate
   m_line.fieldChanged(WindowField::totalNumberOfReads, "70");
-  EXPECT_EQ(m_line.text(at(0)),
-            "A_S1_L001_R1_001.fastq: scanning, 70 pairs, 0 pairs/s (copied 0.5 MB in 0.0 s, 0.0 MB/s)");
+  EXPECT_EQ(m_line.text(at(0)), "A_S1_L001_R1_001.fastq: scanning, 70 pairs (copied 0.5 MB in 0.0 s)");
   m_line.progressChanged({Phase::finished, "A_S1_L001_R1_001.fastq"}, at(1000));
 
   m_line.progressChanged({Phase::copying, "B_S2_L001_R1_001.fastq", 0}, at(1000));
   m_line.progressChanged({Phase::scanning, "B_S2_L001_R1_001.fastq"}, at(1500));
   EXPECT_EQ(m_line.text(at(2500)),
             "B_S2_L001_R1_001.fastq: scanning, 0 pairs, 0 pairs/s (copied 0.0 MB in 0.5 s, 0.0 MB/s)");
+}
+
+// A rate is shown once its phase has lasted 0.2 s, and left out of a shorter one, where a few
+// pairs in microseconds would make billions of pairs a second.
+TEST_F(PatientProgressLineTest, ARateIsShownOnlyForAPhaseLongEnoughToMeasure) {
+  const struct {
+    int copyMs;
+    int scanMs;
+    const char* finished;
+  } cases[] = {
+      {0, 0, "A: copied 1.0 MB in 0.0 s, scanned 500 pairs in 0.0 s: 400 mapped, 100 unassigned"},
+      {199, 199, "A: copied 1.0 MB in 0.2 s, scanned 500 pairs in 0.2 s: 400 mapped, 100 unassigned"},
+      {200, 199, "A: copied 1.0 MB in 0.2 s (5.0 MB/s), scanned 500 pairs in 0.2 s: 400 mapped, 100 unassigned"},
+      {199, 200, "A: copied 1.0 MB in 0.2 s, scanned 500 pairs in 0.2 s (2500 pairs/s): 400 mapped, 100 unassigned"},
+      {1000, 250,
+       "A: copied 1.0 MB in 1.0 s (1.0 MB/s), scanned 500 pairs in 0.2 s (2000 pairs/s): 400 mapped, 100 unassigned"},
+  };
+  for (const auto& c : cases) {
+    m_line.progressChanged({Phase::copying, "A", 1'000'000}, at(0));
+    m_line.progressChanged({Phase::scanning, "A"}, at(c.copyMs));
+    m_line.fieldChanged(WindowField::totalNumberOfReads, "500");
+    m_line.fieldChanged(WindowField::readsMapped, "400");
+    m_line.fieldChanged(WindowField::readsFailedToBeMapped, "100");
+    const std::string scanning = m_line.text(at(c.copyMs + c.scanMs));
+    EXPECT_EQ(scanning.find(" MB/s") != std::string::npos, c.copyMs >= 200) << scanning;
+    EXPECT_EQ(scanning.find(" pairs/s") != std::string::npos, c.scanMs >= 200) << scanning;
+    m_line.progressChanged({Phase::finished, "A"}, at(c.copyMs + c.scanMs));
+    EXPECT_EQ(m_line.text(at(c.copyMs + c.scanMs)), c.finished);
+  }
 }
 
 }  // namespace
