@@ -365,7 +365,10 @@ int run(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  if (options.catalogue.empty()) options.catalogue = defaultCataloguePath(executableDir(argv[0]));
+  if (options.catalogue.empty() && !findDefaultCatalogue(executableDir(argv[0]), options.catalogue, message)) {
+    std::cerr << message << " Give one with --catalogue FILE.\n";
+    return 1;
+  }
   DomainTemplates templates;
   std::vector<std::vector<PairKind>> kindsOfPatients;
   if (!loadTemplates(options.catalogue, templates, message) ||

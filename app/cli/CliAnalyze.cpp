@@ -63,7 +63,8 @@ constexpr std::string_view kAnalyzeHelp =
     "                    file, tab-separated) in the order they are analysed, and stop\n"
     "  --lanes all       read a sample's every lane (_L001_, _L002_, ...) as one patient\n"
     "                    (default: lane 1 only)\n"
-    "  --catalogue FILE  the mutation catalogue (default: the bundled one)\n"
+    "  --catalogue FILE  the mutation catalogue (default: the bundled one, in share/tavlo/\n"
+    "                    beside the program's bin/)\n"
     "  --save FILE       save the results as a result document\n"
     "  --report FILE     write the tab-separated report of every patient\n"
     "  --summary FILE    write the summary table (one line per patient)\n"
@@ -233,7 +234,13 @@ int runAnalyze(const std::vector<std::string>& args) {
   const auto defaultedAtStart = absentPreferenceKeys(file);
   if (!writeApplicationStartDefaults(file, problem)) return preferencesFailure(problem);
   const std::filesystem::path input = options.positional.front();
-  const auto cataloguePath = options.value("--catalogue").value_or(defaultCataloguePath(executableDirectory()));
+  std::filesystem::path cataloguePath;
+  if (const auto given = options.value("--catalogue")) {
+    cataloguePath = *given;
+  } else if (!findDefaultCatalogue(executableDirectory(), cataloguePath, problem)) {
+    std::cerr << problem << " Give one with --catalogue FILE.\n";
+    return kExitUsage;
+  }
 
   const Verbosity verbosity = options.has("--quiet") ? Verbosity::quiet : Verbosity::normal;
   platform::MainLoop loop;

@@ -289,10 +289,17 @@ std::shared_ptr<const Catalogue> readCatalogue(const std::filesystem::path& path
 }
 
 std::filesystem::path defaultCataloguePath(const std::filesystem::path& executableDir) {
-  const std::filesystem::path beside = executableDir / ".." / "share" / "tavlo" / kCatalogueFileName;
+  return (executableDir / TAVLO_CATALOGUE_DIR_FROM_BIN / kCatalogueFileName).lexically_normal();
+}
+
+bool findDefaultCatalogue(const std::filesystem::path& executableDir, std::filesystem::path& found,
+                          std::string& message) {
+  found = defaultCataloguePath(executableDir);
   std::error_code error;
-  if (std::filesystem::exists(beside, error)) return beside;
-  return std::filesystem::path(TAVLO_SOURCE_RESOURCE_DIR) / kCatalogueFileName;
+  if (std::filesystem::exists(found, error)) return true;
+  message = "The program's catalogue is missing: it was looked for at " + found.string() +
+            ", where its installation keeps it.";
+  return false;
 }
 
 }  // namespace tavlo

@@ -19,8 +19,14 @@ namespace tavlo {
 // line of its bytes. Null, with the message, when it is unusable.
 [[nodiscard]] std::shared_ptr<const Catalogue> readCatalogue(const std::filesystem::path& path, std::string& message);
 
-// Where the bundled catalogue lies for a program in `executableDir`: ../share/tavlo/ beside
-// it (installed, and in the build tree), else the source tree's resources/.
+// Where the bundled catalogue lies for a program in `executableDir`: share/tavlo/ beside its
+// bin/, the layout of an installation and of the build tree alike, and nowhere else: a program
+// copied away from its installation must not quietly read a source checkout's catalogue.
 std::filesystem::path defaultCataloguePath(const std::filesystem::path& executableDir);
+
+// The bundled catalogue of a program in `executableDir`, if it is there; false when it is not,
+// with a message naming the path looked at.
+[[nodiscard]] bool findDefaultCatalogue(const std::filesystem::path& executableDir, std::filesystem::path& found,
+                                        std::string& message);
 
 }  // namespace tavlo

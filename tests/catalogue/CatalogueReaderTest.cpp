@@ -396,16 +396,46 @@ TEST(CatalogueReader, RefusesOrReadsAsMeantTheMistakesOfAPanel) {
   }
 }
 
-TEST(CatalogueReader, FindsTheBundledCatalogueBesideTheProgramElseInTheSources) {
-  test::TempDir dir;
-  std::filesystem::create_directories(dir / "bin");
-  const std::filesystem::path fallback =
-      std::filesystem::path(TAVLO_SOURCE_RESOURCE_DIR) / "ReferenceNucleotideSequence.txt";
-  EXPECT_EQ(defaultCataloguePath(dir / "bin"), fallback);
-  std::filesystem::create_directories(dir / "share" / "tavlo");
-  test::writeFile(dir / "share" / "tavlo" / "ReferenceNucleotideSequence.txt", "");
-  const std::filesystem::path beside = defaultCataloguePath(dir / "bin");
-  EXPECT_TRUE(std::filesystem::equivalent(beside, dir / "share" / "tavlo" / "ReferenceNucleotideSequence.txt"));
+// Where programs and catalogues lie, relative to a temporary folder, and what the program finds.
+struct CatalogueLayout {
+  const char* name;
+  const char* programFolder;
+  std::vector<const char*> catalogues;
+  const char* found;  // the catalogue the program finds, or nullptr
+};
+
+TEST(CatalogueReader, FindsTheBundledCatalogueOnlyWhereItsInstallationKeepsIt) {
+  const std::string file = "ReferenceNucleotideSequence.txt";
+  const std::vector<CatalogueLayout> layouts = {
+      {"installed", "usr/bin", {"usr/share/tavlo/"}, "usr/share/tavlo/"},
+      {"installed beside other installations", "opt/tavlo/bin", {"opt/tavlo/share/tavlo/", "usr/share/tavlo/"},
+       "opt/tavlo/share/tavlo/"},
+      {"copied without its catalogue", "copies", {}, nullptr},
+      {"copied into a source checkout", "checkout/bin", {"checkout/resources/"}, nullptr},
+      {"copied next to a catalogue", "copies", {"copies/"}, nullptr},
+      {"copied below an installation", "usr/bin/old", {"usr/share/tavlo/"}, nullptr},
+  };
+  for (const CatalogueLayout& layout : layouts) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / layout.programFolder);
+    for (const char* folder : layout.catalogues) {
+      std::filesystem::create_directories(dir / folder);
+      test::writeFile(dir / folder / file, "");
+    }
+    std::filesystem::path found;
+    std::string message;
+    const bool present = findDefaultCatalogue(dir / layout.programFolder, found, message);
+    const std::filesystem::path lookedAt = (dir / layout.programFolder / ".." / "share" / "tavlo" / file).lexically_normal();
+    EXPECT_EQ(found, lookedAt) << layout.name;
+    EXPECT_EQ(defaultCataloguePath(dir / layout.programFolder), lookedAt) << layout.name;
+    if (layout.found != nullptr) {
+      EXPECT_TRUE(present) << layout.name;
+      EXPECT_EQ(found, (dir / layout.found / file).lexically_normal()) << layout.name;
+    } else {
+      EXPECT_FALSE(present) << layout.name;
+      EXPECT_NE(message.find(lookedAt.string()), std::string::npos) << layout.name << ": " << message;
+    }
+  }
 }
 
 TEST(CatalogueReader, ReadsTheBundledCatalogue) {

@@ -97,3 +97,27 @@ TEST_F(CliCatalogue, CheckOfTheBundledCatalogueIsTheDocumentedOne) {
 }
 
 }  // namespace
+
+// A program copied out of its installation reads no other catalogue (a source checkout's least of
+// all): it stops, naming where it looked, until one is given.
+TEST_F(CliCatalogue, AProgramCopiedWithoutItsCatalogueNamesWhereItLooked) {
+  writeFile(dir / "P1_S1_L001_R1_001.fastq", "");
+  writeFile(dir / "P1_S1_L001_R2_001.fastq", "");
+  const std::string lookedAt = (dir.path() / "share" / "tavlo" / "ReferenceNucleotideSequence.txt").string();
+  struct Copy {
+    std::string program;
+    std::vector<std::string> args;
+  };
+  for (const Copy& copy : {Copy{kCli, {"analyze", (dir / "P1_S1_L001_R1_001.fastq").string()}},
+                           Copy{kGenerator, {"--out", (dir / "run").string()}}}) {
+    const std::filesystem::path copied = dir / "bin" / std::filesystem::path(copy.program).filename();
+    std::filesystem::create_directories(copied.parent_path());
+    std::filesystem::copy_file(copy.program, copied);
+    std::vector<std::string> command = copy.args;
+    command.insert(command.begin(), copied.string());
+    const ProcessResult result = runProcess(command, {"XDG_CONFIG_HOME=" + config.path().string()});
+    EXPECT_NE(result.exitCode, 0) << copied;
+    EXPECT_NE(result.standardError.find(lookedAt), std::string::npos) << copied << ": " << result.standardError;
+    EXPECT_NE(result.standardError.find("--catalogue"), std::string::npos) << result.standardError;
+  }
+}

@@ -28,8 +28,7 @@ std::string fastqRecords(int mate) {
 }
 
 // Saved result documents, and a copy of tavlo-cli installed beside an unusable bundled
-// catalogue: an empty file where the program looks for its catalogue first (without one there
-// it would fall back to the source tree's).
+// catalogue: an empty file where the program looks for its catalogue.
 class SavedDocumentWithoutCatalogue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +66,7 @@ class SavedDocumentWithoutCatalogue : public ::testing::Test {
 TEST_F(SavedDocumentWithoutCatalogue, ShowAndMergeGiveWhatTheyGiveWithTheCatalogue) {
   const auto analysis = cli(withoutCatalogue, {"analyze", path("P1_S1_L001_R1_001.fastq")});
   EXPECT_EQ(analysis.exitCode, 2) << "the copy's catalogue must be unusable for this test to mean anything";
-  EXPECT_EQ(analysis.standardError.rfind("The catalogue " + (install / "bin").string(), 0), 0u)
+  EXPECT_EQ(analysis.standardError.rfind("The catalogue " + (install / "share" / "tavlo").string(), 0), 0u)
       << analysis.standardError;
 
   const std::vector<std::vector<std::string>> commands = {
