@@ -42,7 +42,7 @@ bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTar
 void writeMachineReadableOutputs(OutputWriter& output, const std::vector<SummaryForEachPatientPtr>& patients,
                                  const platform::PlainValue* provenance, const MachineReadableTargets& targets) {
   if (targets.json) output.writeText(*targets.json, makeRunJson(patients, provenance));
-  if (targets.table) output.writeText(*targets.table, makeLongTable(patients));
+  if (targets.table) output.writeText(*targets.table, makeLongTable(patients, provenance));
   if (targets.multiqc) {
     const MultiqcFormat format = targets.multiqc->ends_with("_mqc.json") ? MultiqcFormat::json : MultiqcFormat::tsv;
     output.writeText(*targets.multiqc, makeMultiqcTable(patients, format));

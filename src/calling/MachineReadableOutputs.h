@@ -17,9 +17,10 @@ inline constexpr int kRunJsonSchemaVersion = 1;
 // messages.
 std::string makeRunJson(const std::vector<SummaryForEachPatientPtr>& patients, const platform::PlainValue* provenance);
 
-// The long table: a header row, then one row per patient and catalogue entry, each column of one
-// kind. Tabs and line ends inside a value are written as blanks.
-std::string makeLongTable(const std::vector<SummaryForEachPatientPtr>& patients);
+// The long table: a header row, then per analysed patient one row per catalogue entry and one
+// per report row (a domain's result), then one row per failed patient of the provenance with its
+// messages; each column of one kind. Tabs and line ends inside a value are written as blanks.
+std::string makeLongTable(const std::vector<SummaryForEachPatientPtr>& patients, const platform::PlainValue* provenance);
 
 enum class MultiqcFormat { json, tsv };
 // A MultiQC custom-content table: one row per patient with its read pairs, mapped and unassigned

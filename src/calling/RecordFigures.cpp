@@ -1,5 +1,6 @@
 #include "calling/RecordFigures.h"
 
+#include "calling/ResultCalc.h"
 #include "calling/Vocabulary.h"
 #include "platform/JsonWriter.h"
 #include "platform/NumberFormat.h"
@@ -25,15 +26,29 @@ EntryFigures entryFigures(const MutDomain& domain, std::size_t index) {
   std::string ratio = entry.mutantCellRatio;
   if (!ratio.empty() && ratio.back() == '%') ratio.pop_back();
   if (platform::isJsonNumber(ratio)) figures.mutantCellRatioPercent = ratio;
-  // The comment holds the false-positive rate on a positive somatic DNA entry, other texts elsewhere.
-  if (platform::isJsonNumber(entry.comment)) figures.falsePositiveRate = entry.comment;
-  if (domain.type == vocabulary::kTypeSomaticDNA && index >= 1)
-    figures.informativeReads = domain.totalNumberOfNormalReads + entry.match;
+  if (domain.type != vocabulary::kTypeSomaticDNA || index == 0) return figures;
+  const std::int64_t informativeReads = domain.totalNumberOfNormalReads + entry.match;
+  figures.informativeReads = informativeReads;
+  // A positive entry's comment holds the rate when the run calculated it; the same calculation
+  // gives it again with all its digits.
+  if (platform::isJsonNumber(entry.comment)) {
+    figures.falsePositiveRate = formatShortest(
+        ResultCalc().falsePositiveRate(entry.match, informativeReads, entry.referenceFrequencyOfTheMutantReads));
+  }
   return figures;
 }
 
-std::string sampleName(const SummaryForEachPatient& record) {
-  const std::string& name = record.file1;
+std::optional<EntryFigures> rowEntryFigures(const ReportSomaticDNA& row) {
+  if (!row.mutDomain || row.diagnosis != vocabulary::kPositive) return std::nullopt;
+  const auto& entries = row.mutDomain->mutationMutAr;
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    if (entries[i]->name == row.areaSearched) return entryFigures(*row.mutDomain, i);
+  return std::nullopt;
+}
+
+std::string sampleName(const SummaryForEachPatient& record) { return sampleName(record.file1); }
+
+std::string sampleName(const std::string& name) {
   for (std::size_t at = name.rfind("_S"); at != std::string::npos;
        at = at == 0 ? std::string::npos : name.rfind("_S", at - 1)) {
     std::size_t end = at + 2;

@@ -15,7 +15,9 @@ struct EntryFigures {
   std::int64_t readCount = 0;
   std::string call;                    // empty when the entry was not called
   std::string mutantCellRatioPercent;  // "18.2" for a ratio shown as "18.2%"
-  std::string falsePositiveRate;       // "0.0000000001" when it was calculated
+  // Its significant digits ("1.0000000000000001e-10"), when the run calculated it: the report's
+  // ten decimals would write a small rate as 0.0000000000.
+  std::string falsePositiveRate;
   // Normal plus this entry's reads: what a somatic DNA mutant entry is called on.
   std::optional<std::int64_t> informativeReads;
 };
@@ -23,8 +25,13 @@ struct EntryFigures {
 // Entry `index` of `domain`.
 EntryFigures entryFigures(const MutDomain& domain, std::size_t index);
 
-// The sample name of a record: its read-1 file name up to the last "_S<digits>_" (the whole name
+// The figures of the entry a somatic DNA report row names; none for a row that names its domain.
+std::optional<EntryFigures> rowEntryFigures(const ReportSomaticDNA& row);
+
+// The sample name of a read-1 file name: the name up to the last "_S<digits>_" (the whole name
 // when it has none), "Delta" for Delta_S1_L001_R1_001.fastq.gz.
+std::string sampleName(const std::string& read1Name);
+// The sample name of a record's read-1 file.
 std::string sampleName(const SummaryForEachPatient& record);
 
 // The read pairs that fitted an entry (mapped) or none (unassigned), in percent of all scanned,

@@ -211,12 +211,10 @@ void callSomaticDNA(const ResultCalc& calc, MutDomain& domain, std::int64_t nD1T
       // without a single mutant read positive.
       entry.posNegDetectedOrAlleleType = vocab::kPositive;
       entry.mutantCellRatio = mutantCellRatio(m, t);
-      entry.comment =
-          calculateFalsePositiveRate
-              ? formatFixed(
-                    std::fabs(1.0 - calc.cumBinomialToNumberOfReads(m, t, entry.referenceFrequencyOfTheMutantReads)),
-                    kFalsePositiveRateDecimals)
-              : std::string();
+      entry.comment = calculateFalsePositiveRate
+                          ? formatFixed(calc.falsePositiveRate(m, t, entry.referenceFrequencyOfTheMutantReads),
+                                        kFalsePositiveRateDecimals)
+                          : std::string();
     } else if (t < entry.minimumRequiredNumberOfInformativeReads) {
       setCall(entry, vocab::kNotDetermined);
     }
@@ -407,6 +405,11 @@ double ResultCalc::noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int
   const auto k = firstCountReaching(distribution, n, target);
   if (!k) return static_cast<double>(n + 1);
   return static_cast<double>(normal ? *k - 1 : *k);
+}
+
+double ResultCalc::falsePositiveRate(std::int64_t mutantReads, std::int64_t informativeReads,
+                                     double referenceFrequency) const {
+  return std::fabs(1.0 - cumBinomialToNumberOfReads(mutantReads, informativeReads, referenceFrequency));
 }
 
 void ResultCalc::calculateResult(MutDomain& domain) const {

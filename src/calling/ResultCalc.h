@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "calling/RunSettings.h"
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
-#include "calling/RunSettings.h"
 
 namespace tavlo {
 
@@ -24,6 +24,9 @@ class ResultCalc {
                                                               double falseNegativeRate) const;
   double noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int64_t n, double frequencyOfFalselyMutantReads,
                                                               double falsePositiveRate) const;
+  // The chance that `mutantReads` or more of `informativeReads` are mutant by background alone,
+  // at the entry's reference frequency: the rate a positive somatic DNA call reports.
+  double falsePositiveRate(std::int64_t mutantReads, std::int64_t informativeReads, double referenceFrequency) const;
 
   // Calls every entry of one domain from its counts.
   void calculateResult(MutDomain& domain) const;

@@ -1,3 +1,4 @@
+#include "calling/FailedPatients.h"
 #include "calling/MachineReadableOutputs.h"
 #include "calling/RecordFigures.h"
 #include "platform/JsonWriter.h"
@@ -105,9 +106,9 @@ void writeReportRows(JsonWriter& json, const SummaryForEachPatient& record) {
         .string(row->diagnosis)
         .key("mutantCellRatio")
         .string(row->mutantCellRatio)
-        .key("falsePositiveRate")
-        .string(row->comment)
-        .endObject();
+        .key("falsePositiveRate");
+    const std::optional<EntryFigures> figures = rowEntryFigures(*row);
+    json.string(figures ? figures->falsePositiveRate : std::string()).endObject();
   }
   const auto rnaRows = [&json](const auto& rows) {
     json.beginArray();
@@ -158,31 +159,21 @@ void writeAnalysedPatient(JsonWriter& json, const SummaryForEachPatient& record,
   json.endObject();
 }
 
-// A failed patient as the provenance recorded it.
-void writeFailedPatients(JsonWriter& json, const PlainValue* provenance) {
-  const PlainValue* patients = provenance ? provenance->find("patients") : nullptr;
-  if (!patients || !patients->array()) return;
-  for (const PlainValue& patient : *patients->array()) {
-    const PlainValue* status = patient.find("status");
-    if (!status || !status->text() || *status->text() != "failed") continue;
-    const PlainValue* number = patient.find("patientNo");
-    json.beginObject().key("patientNo").string(number && number->text() ? *number->text() : "");
-    json.key("status").string("failed");
-    json.key("files").beginArray();
-    const PlainValue* files = patient.find("files");
-    if (files && files->array()) {
-      for (const PlainValue& file : *files->array()) {
-        const PlainValue* path = file.find("path");
-        writeFile(json, path && path->text() ? *path->text() : "", files);
-      }
+void writeFailedPatient(JsonWriter& json, const FailedPatient& patient) {
+  json.beginObject().key("patientNo").string(patient.patientNo).key("status").string("failed");
+  json.key("files").beginArray();
+  for (const FailedPatient::File& file : patient.files) {
+    json.beginObject().key("path").string(file.path).key("size");
+    if (file.size) {
+      json.integer(*file.size);
+    } else {
+      json.null();
     }
-    json.endArray().key("messages").beginArray();
-    if (const PlainValue* messages = patient.find("messages"); messages && messages->array()) {
-      for (const PlainValue& message : *messages->array())
-        if (message.text()) json.string(*message.text());
-    }
-    json.endArray().endObject();
+    json.endObject();
   }
+  json.endArray().key("messages").beginArray();
+  for (const std::string& message : patient.messages) json.string(message);
+  json.endArray().endObject();
 }
 
 }  // namespace
@@ -197,7 +188,7 @@ std::string makeRunJson(const std::vector<SummaryForEachPatientPtr>& patients, c
   }
   json.key("patients").beginArray();
   for (const SummaryForEachPatientPtr& record : patients) writeAnalysedPatient(json, *record, provenance);
-  writeFailedPatients(json, provenance);
+  for (const FailedPatient& patient : failedPatients(provenance)) writeFailedPatient(json, patient);
   json.endArray().endObject();
   return json.finish();
 }

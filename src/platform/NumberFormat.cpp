@@ -20,6 +20,14 @@ std::string formatFixed(double value, int digits) {
   return std::string(buffer.data(), result.ptr);
 }
 
+std::string formatShortest(double value) {
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  std::array<char, 32> buffer{};  // the longest shortest double, "-2.2250738585072014e-308", has 24
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), result.ptr);
+}
+
 std::string formatPercent(double value) { return formatFixed(value, 1) + "%"; }
 
 }  // namespace tavlo

@@ -152,46 +152,65 @@ for name in sys.argv[2:]:
   ASSERT_EQ(cli({"merge", "--save", path("merged.tavlo"), path("older.tavlo"), path("older-copy.tavlo")}).exitCode, 0);
   const auto merged = cli({"merge", "--json", path("merged.json"), path("merged.tavlo"), path("older-again.tavlo")});
   ASSERT_EQ(merged.exitCode, 0) << merged.standardError;
-  const auto checked = runProcess(
-      {kPython, "-c", script, kSchema.string(), path("run.json"), path("older.json"), path("merged.json")});
+  const auto checked =
+      runProcess({kPython, "-c", script, kSchema.string(), path("run.json"), path("older.json"), path("merged.json")});
   ASSERT_EQ(checked.exitCode, 0) << checked.standardError;
   const std::string olderPatients =
       "3 P3 9876543210 8 False [('BIM_wt', 0.5, None), ('KRAS_wt', 2.5, None), ('OAZ1_control', 4.5, None), "
       "('EML4-ALK_v3', 6.5, None)]\n"
       "4 P4 9876543211 8 False [('BIM_wt', 100.5, None), ('KRAS_wt', 102.5, None), ('OAZ1_control', 104.5, None), "
       "('EML4-ALK_v3', 106.5, None)]\n";
-  EXPECT_EQ(
-      checked.standardOutput,
-      "1 Delta 11282 14 True [('GeneB_mutR', 18.2, 1650)]\n"
-      "2 Bravo 7967 14 True [('GeneA_mut1', 18.2, 1650)]\n"
-      "4 Echo 3170 14 True []\n"
-      "7 Alpha 11204 14 True [('GeneA_del3', 12.5, 1920), ('GeneC_ins3', 22.2, 1800)]\n"
-      "failed 10 2 Error occurred\n"
-      "provenance True\n" +
-          olderPatients + "provenance False\n" + olderPatients + olderPatients + olderPatients + "provenance True\n");
+  EXPECT_EQ(checked.standardOutput,
+            "1 Delta 11282 14 True [('GeneB_mutR', 18.2, 1650)]\n"
+            "2 Bravo 7967 14 True [('GeneA_mut1', 18.2, 1650)]\n"
+            "4 Echo 3170 14 True []\n"
+            "7 Alpha 11204 14 True [('GeneA_del3', 12.5, 1920), ('GeneC_ins3', 22.2, 1800)]\n"
+            "failed 10 2 Error occurred\n"
+            "provenance True\n" +
+                olderPatients + "provenance False\n" + olderPatients + olderPatients + olderPatients +
+                "provenance True\n");
 }
 
-TEST_F(MachineReadableOutputs, TheLongTableHasOneRowOfFixedKindsPerPatientAndEntry) {
+TEST_F(MachineReadableOutputs, TheLongTableHasRowsOfFixedKindsPerEntryDomainAndFailedPatient) {
   const std::vector<std::string> rows = lines(readFile(path("run.tsv")));
-  ASSERT_EQ(rows.size(), 1u + 4 * 14);
+  ASSERT_EQ(rows.size(), 1u + 4 * 14 + 4 * 6 + 1);
   EXPECT_EQ(rows[0],
-            "sample\tpatient_no\tdomain\tdomain_type\tentry\tread_count\tcall\tmutant_cell_ratio_percent\t"
-            "false_positive_rate\tinformative_reads");
-  std::map<std::string, int> perSample;
+            "sample\tpatient_no\tstatus\tlevel\tdomain\tdomain_type\tentry\tread_count\tcall\t"
+            "mutant_cell_ratio_percent\tfalse_positive_rate\tinformative_reads\tdiagnosis\tcomment\tmessage");
+  std::map<std::string, int> perSampleAndLevel;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::vector<std::string> cells = fields(rows[i]);
-    ASSERT_EQ(cells.size(), 10u) << rows[i];
-    ++perSample[cells[0] + "/" + cells[1]];
-    for (std::size_t column : {5u, 7u, 8u, 9u}) {
+    ASSERT_EQ(cells.size(), 15u) << rows[i];
+    ++perSampleAndLevel[cells[0] + "/" + cells[1] + "/" + cells[2] + "/" + cells[3]];
+    for (std::size_t column : {7u, 9u, 10u, 11u}) {
       if (cells[column].empty()) continue;
       std::size_t used = 0;
       std::stod(cells[column], &used);
       EXPECT_EQ(used, cells[column].size()) << "column " << column << " of " << rows[i];
     }
   }
-  EXPECT_EQ(perSample, (std::map<std::string, int>{{"Alpha/7", 14}, {"Bravo/2", 14}, {"Delta/1", 14}, {"Echo/4", 14}}));
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "Delta\t1\tGeneB\tSomaticDNA\tGeneB_mutR\t150\tPositive\t18.2\t\t1650"),
-            rows.end());
+  EXPECT_EQ(perSampleAndLevel, (std::map<std::string, int>{{"Alpha/7/analysed/domain", 6},
+                                                           {"Alpha/7/analysed/entry", 14},
+                                                           {"Bravo/2/analysed/domain", 6},
+                                                           {"Bravo/2/analysed/entry", 14},
+                                                           {"Charlie/10/failed/patient", 1},
+                                                           {"Delta/1/analysed/domain", 6},
+                                                           {"Delta/1/analysed/entry", 14},
+                                                           {"Echo/4/analysed/domain", 6},
+                                                           {"Echo/4/analysed/entry", 14}}));
+  for (const std::string expected : {
+           "Delta\t1\tanalysed\tentry\tGeneB\tSomaticDNA\tGeneB_mutR\t150\tPositive\t18.2\t\t1650\t\t\t",
+           "Delta\t1\tanalysed\tdomain\tGeneB\tSomaticDNA\tGeneB_mutR\t150\t\t18.2\t\t1650\tPositive\t\t",
+           "Delta\t1\tanalysed\tdomain\tFUSION\tfusion_RNA\t\t120\t\t\t\t\tNegative\t<3764 copies\t",
+           "Echo\t4\tanalysed\tdomain\tGeneB\tSomaticDNA\t\t\t\t\t\t\tND *1\t\t",
+           "Bravo\t2\tanalysed\tdomain\tFUSION\tfusion_RNA\t\t\t\t\t\t\tControl Not Working\t\t",
+       }) {
+    EXPECT_NE(std::find(rows.begin(), rows.end(), expected), rows.end()) << expected;
+  }
+  EXPECT_EQ(rows.back().rfind("Charlie\t10\tfailed\tpatient\t\t\t\t\t\t\t\t\t\t\tTwo fastq files do not match at @", 0),
+            0u)
+      << rows.back();
+  EXPECT_NE(rows.back().find(" Error occurred for files "), std::string::npos) << rows.back();
   // The table of a saved run is the table of the run.
   const auto shown = cli({"show", "--table", "-", path("run.tavlo")});
   EXPECT_EQ(shown.standardOutput, readFile(path("run.tsv")));
@@ -223,6 +242,13 @@ for name, table in sorted(saved.items()):
 )";
     const auto data = runProcess({kPython, "-c", script, out + "/multiqc_data/multiqc_data.json"});
     ASSERT_EQ(data.exitCode, 0) << data.standardError;
+    // The header's titles, and a count shown without decimals.
+    const std::string html = readFile(out + "/multiqc_report.html");
+    for (const char* title :
+         {">Read pairs<", ">Mapped<", ">Unassigned<", ">Positive findings<", ">BIM type<", ">RNA degraded<"})
+      EXPECT_NE(html.find(title), std::string::npos) << title;
+    EXPECT_NE(html.find("<span class=\"val\">11<span class=\"mqc_thousandSep\"></span>282</span>"), std::string::npos);
+    EXPECT_EQ(html.find("282.0<"), std::string::npos);
     EXPECT_EQ(data.standardOutput,
               "True Delta_S1 11282 63.3 1 wt/wt no\n"
               "True Bravo_S2 7967 61.1 1 wt/mut yes\n"

@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!patients.empty() && report.empty()) __builtin_trap();  // patients, yet no report
   const std::string json = tavlo::makeRunJson(patients, root.provenance ? &*root.provenance : nullptr);
   if (json.empty()) __builtin_trap();
-  (void)tavlo::makeLongTable(patients);
+  (void)tavlo::makeLongTable(patients, root.provenance ? &*root.provenance : nullptr);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -54,6 +55,22 @@ TEST(NumberFormat, FormatFixedRoundsAsTheCLocalePrintfDoes) {
   }
 }
 
+TEST(NumberFormat, FormatShortestReadsBackAsTheSameDouble) {
+  struct Case {
+    double value;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {1e-12, "1e-12"},  // a tiny false-positive rate, 0.0000000000 with ten decimals
+      {0.0123, "0.0123"}, {0.0, "0"}, {1.0, "1"}, {2.5e-5, "2.5e-05"}, {0.1 + 0.2, "0.30000000000000004"},
+      {-0.75, "-0.75"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatShortest(c.value), c.expected);
+    EXPECT_EQ(std::strtod(formatShortest(c.value).c_str(), nullptr), c.value) << c.expected;
+  }
+}
+
 TEST(NumberFormat, FormatPercentHasOneDecimalAndASign) {
   EXPECT_EQ(formatPercent(10.0), "10.0%");
   EXPECT_EQ(formatPercent(0.6), "0.6%");
@@ -72,6 +89,7 @@ TEST(NumberFormat, IgnoresAGermanLocale) {
   EXPECT_EQ(formatFixed(0.0000000001, 10), "0.0000000001");
   EXPECT_EQ(formatFixed(1234567.25, 1), "1234567.2");
   EXPECT_EQ(formatLong(1234567), "1234567");
+  EXPECT_EQ(formatShortest(0.0123), "0.0123");
 }
 
 }  // namespace
