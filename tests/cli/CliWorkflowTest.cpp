@@ -51,7 +51,8 @@ std::vector<tavlo::SummaryForEachPatientPtr> recordsOf(const fs::path& path) {
   return document->results().summaryForEachPatientMutAr;
 }
 
-// The paths of the documents a merged document's provenance says it was merged from.
+// The paths of the documents a merged document's provenance says it was merged from, each
+// marked where it lacks its own provenance.
 std::vector<std::string> mergedDocumentsOf(const fs::path& path) {
   tavlo::ResultDocumentContents contents;
   std::string message;
@@ -64,7 +65,9 @@ std::vector<std::string> mergedDocumentsOf(const fs::path& path) {
   if (documents && documents->array()) {
     for (const auto& document : *documents->array()) {
       const auto* merged = document.find("path");
-      paths.push_back(merged && merged->text() ? *merged->text() : "(no path)");
+      // Each carries its own provenance, as the patient's analyze recorded it.
+      paths.push_back((merged && merged->text() ? *merged->text() : "(no path)") +
+                      (document.find("provenance") ? "" : " (no provenance)"));
     }
   }
   return paths;
