@@ -27,7 +27,16 @@ void ObjectEncoder::encodeDouble(std::string_view key, double value) {
   m_archiver->fieldsOf(m_uid).emplace_back(m_archiver->keyNumber(key), value);
 }
 
-KeyedArchiver::KeyedArchiver() { m_objects.emplace_back(archive::kNull); }
+KeyedArchiver::KeyedArchiver() {
+  // Object 0 is a text of its own, not one a string object of the same text would share.
+  m_objects.emplace_back(storeText(archive::kNull));
+}
+
+KeyedArchiver::TextNumber KeyedArchiver::storeText(std::string_view text) {
+  m_textSpans.emplace_back(m_textBytes.size(), text.size());
+  m_textBytes.append(text);
+  return TextNumber{static_cast<std::uint32_t>(m_textSpans.size() - 1)};
+}
 
 KeyedArchiver::KeyNumber KeyedArchiver::keyNumber(std::string_view name) {
   if (auto found = m_keyNumbers.find(name); found != m_keyNumbers.end()) return found->second;
@@ -42,10 +51,12 @@ ArchiveUid KeyedArchiver::reserve() {
 }
 
 ArchiveUid KeyedArchiver::encodeString(std::string_view text) {
-  if (auto found = m_strings.find(text); found != m_strings.end()) return found->second;
-  std::string_view stored = m_texts.emplace_back(text);  // the key views the archive's own copy
-  m_strings.emplace(stored, m_objects.size());
-  m_objects.emplace_back(stored);
+  const auto candidate = static_cast<std::uint32_t>(m_textSpans.size());
+  std::uint32_t& uid = m_strings.find(std::hash<std::string_view>{}(text), candidate,
+                                      [&](std::uint32_t other) { return this->text(TextNumber{other}) == text; });
+  if (uid != FlatIndex::kAbsent) return uid;
+  uid = static_cast<std::uint32_t>(m_objects.size());
+  m_objects.emplace_back(storeText(text));
   return m_objects.size() - 1;
 }
 
@@ -95,13 +106,24 @@ ArchiveUid KeyedArchiver::encodeDictionary(const std::function<void(DictionaryEn
   return uid;
 }
 
+std::uint32_t KeyedArchiver::classNumber(std::string_view className) {
+  if (auto found = m_classNumbers.find(className); found != m_classNumbers.end()) return found->second;
+  return m_classNumbers.emplace(std::string(className), m_classNumbers.size()).first->second;
+}
+
 ArchiveUid KeyedArchiver::encodeObject(const void* identity, std::string_view className,
                                        const std::function<void(ObjectEncoder&)>& encodeFields) {
-  if (auto found = m_identities.find(IdentityView{identity, className}); found != m_identities.end()) {
-    return found->second;
-  }
+  const Identity key{identity, classNumber(className)};
+  // Objects lie apart by their alignment: the multiplication spreads their addresses over the low bits.
+  std::uint64_t hash = (reinterpret_cast<std::uintptr_t>(identity) ^ key.classNumber) * 0x9E3779B97F4A7C15ULL;
+  hash ^= hash >> 32;
+  const auto candidate = static_cast<std::uint32_t>(m_identityKeys.size());
+  std::uint32_t& stored =
+      m_identities.find(hash, candidate, [&](std::uint32_t other) { return m_identityKeys[other] == key; });
+  if (stored != FlatIndex::kAbsent) return stored;
+  m_identityKeys.push_back(key);
   ArchiveUid uid = reserve();
-  m_identities.emplace(Identity{identity, std::string(className)}, uid);
+  stored = static_cast<std::uint32_t>(uid);
   ArchiveUid cls = classUid(className, {std::string(className), std::string(archive::kObject)});
   fieldsOf(uid).emplace_back(keyNumber(archive::kClass), UidRef{cls});
   ObjectEncoder encoder(*this, uid);
@@ -143,8 +165,8 @@ PropertyList KeyedArchiver::archivedPropertyList(ArchiveUid root) const {
   std::vector<PlistIndex> objectNodes;
   objectNodes.reserve(m_objects.size());
   for (const StoredObject& object : m_objects) {
-    if (const auto* text = std::get_if<std::string_view>(&object)) {
-      objectNodes.push_back(plist.addString(*text));
+    if (const auto* number = std::get_if<TextNumber>(&object)) {
+      objectNodes.push_back(plist.addString(text(*number)));
     } else if (const auto* integer = std::get_if<std::int64_t>(&object)) {
       objectNodes.push_back(plist.addInteger(*integer));
     } else {

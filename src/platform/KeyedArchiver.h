@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/FlatIndex.h"
 #include "platform/KeyedArchivePlist.h"
 
 namespace tavlo::platform {
@@ -82,43 +82,49 @@ class KeyedArchiver {
       std::variant<UidRef, std::int64_t, bool, double, std::string, std::vector<ArchiveUid>, std::vector<std::string>>;
   using KeyNumber = std::uint32_t;  // a field's name, numbered once per archive
   using Fields = std::vector<std::pair<KeyNumber, FieldValue>>;
-  // A plain string (kept in m_texts), a plain integer, or a dictionary of named values.
-  using StoredObject = std::variant<std::string_view, std::int64_t, Fields>;
+  struct TextNumber {  // a string object's text: its place in m_textSpans
+    std::uint32_t number;
+  };
+  // A plain string, a plain integer, or a dictionary of named values.
+  using StoredObject = std::variant<TextNumber, std::int64_t, Fields>;
 
   KeyNumber keyNumber(std::string_view name);
   ArchiveUid reserve();
   ArchiveUid classUid(std::string_view className, std::vector<std::string> chain);
   Fields& fieldsOf(ArchiveUid uid) { return std::get<Fields>(m_objects[uid]); }
+  std::string_view text(TextNumber text) const {
+    const auto& [first, count] = m_textSpans[text.number];
+    return std::string_view(m_textBytes).substr(first, count);
+  }
+  TextNumber storeText(std::string_view text);
+  std::uint32_t classNumber(std::string_view className);
 
   // Looks texts up as string_views, so that finding one stored already copies nothing.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  using Identity = std::pair<const void*, std::string>;  // an object and its class name
-  using IdentityView = std::pair<const void*, std::string_view>;
-  struct IdentityHash {
-    using is_transparent = void;
-    std::size_t operator()(const IdentityView& identity) const {
-      return std::hash<const void*>{}(identity.first) ^ std::hash<std::string_view>{}(identity.second);
-    }
-  };
-  struct IdentityEqual {
-    using is_transparent = void;
-    static IdentityView view(const Identity& identity) { return {identity.first, identity.second}; }
-    static IdentityView view(const IdentityView& identity) { return identity; }
-    bool operator()(const auto& a, const auto& b) const { return view(a) == view(b); }
-  };
   using TextMap = std::unordered_map<std::string, ArchiveUid, TextHash, std::equal_to<>>;
 
   std::vector<StoredObject> m_objects;
-  std::deque<std::string> m_texts;  // the string objects' texts, each once; a deque keeps them in place
-  std::unordered_map<std::string_view, ArchiveUid> m_strings;  // views of m_texts
+  // The string objects' texts, each once, one after another; an archive has no more than 32 bits
+  // of objects, so a FlatIndex holds their numbers.
+  std::string m_textBytes;
+  std::vector<std::pair<std::size_t, std::size_t>> m_textSpans;  // first, count in m_textBytes
+  FlatIndex m_strings;                                            // text number -> string object
   std::unordered_map<std::int64_t, ArchiveUid> m_integers;
   TextMap m_classes;
   TextMap m_keyNumbers;
   std::vector<std::string_view> m_keyNames;  // by number; views of m_keyNumbers' keys, which stay in place
-  std::unordered_map<Identity, ArchiveUid, IdentityHash, IdentityEqual> m_identities;
+  // The objects stored, by the identity and class they were encoded with.
+  struct Identity {
+    const void* object;
+    std::uint32_t classNumber;  // a class name's number in m_classNumbers
+    bool operator==(const Identity&) const = default;
+  };
+  TextMap m_classNumbers;
+  std::vector<Identity> m_identityKeys;
+  FlatIndex m_identities;  // number in m_identityKeys -> object
 };
 
 }  // namespace tavlo::platform
