@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/FlatIndex.h"
 #include "platform/KeyedArchivePlist.h"
 #include "platform/Utf8.h"
 
@@ -125,7 +126,7 @@ class BinaryPlistWriter {
   };
 
   static constexpr std::size_t kMaxWrittenNodes = std::size_t{256} << 20;
-  static constexpr std::uint32_t kUnnumbered = UINT32_MAX;
+  static constexpr std::uint32_t kUnnumbered = FlatIndex::kAbsent;
 
   // Numbers the value at `index` and, depth first, what it holds; `asKey` for a dictionary's key.
   bool number(PlistIndex index, bool asKey, std::uint32_t& assigned, std::string& message) {
@@ -154,8 +155,8 @@ class BinaryPlistWriter {
     const PlistNode& node = m_plist.node(index);
     auto slot = [](auto& map, auto key) -> std::uint32_t& { return map.try_emplace(key, kUnnumbered).first->second; };
     switch (node.kind) {
-      case PlistKind::string: return slot(asKey ? m_keys : m_strings, m_plist.text(index));
-      case PlistKind::data: return slot(m_data, m_plist.text(index));
+      case PlistKind::string: return textSlot(asKey ? m_keys : m_strings, index);
+      case PlistKind::data: return textSlot(m_data, index);
       case PlistKind::boolean: return m_booleans[node.boolean ? 1 : 0];
       case PlistKind::integer: return slot(m_integers, static_cast<std::uint64_t>(node.integer));
       case PlistKind::uid:
@@ -171,6 +172,12 @@ class BinaryPlistWriter {
       case PlistKind::dictionary: break;
     }
     return m_booleans[0];  // not reached: containers are numbered apart
+  }
+
+  std::uint32_t& textSlot(FlatIndex& table, PlistIndex index) {
+    const std::string_view text = m_plist.text(index);
+    return table.find(std::hash<std::string_view>{}(text), index,
+                      [&](PlistIndex other) { return m_plist.text(other) == text; });
   }
 
   bool numberContainer(PlistIndex index, std::uint32_t& assigned, std::string& message) {
@@ -285,8 +292,8 @@ class BinaryPlistWriter {
   std::vector<Object> m_objects;
   std::vector<std::uint8_t> m_leafBytes;
   std::vector<std::uint32_t> m_refs;
-  // The number of each leaf written, by kind and value; texts are views into the list.
-  std::unordered_map<std::string_view, std::uint32_t> m_strings, m_keys, m_data;
+  // The number of each leaf written, by kind and value; texts by the first node that holds them.
+  FlatIndex m_strings, m_keys, m_data;
   std::unordered_map<std::uint64_t, std::uint32_t> m_integers, m_uids, m_reals, m_dates;
   std::vector<std::uint32_t> m_uidsByValue;
   std::uint32_t m_booleans[2] = {kUnnumbered, kUnnumbered};
