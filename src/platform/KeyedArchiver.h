@@ -111,7 +111,7 @@ class KeyedArchiver {
   // of objects, so a FlatIndex holds their numbers.
   std::string m_textBytes;
   std::vector<std::pair<std::size_t, std::size_t>> m_textSpans;  // first, count in m_textBytes
-  FlatIndex m_strings;                                            // text number -> string object
+  FlatIndex m_strings;                                           // text number -> string object
   std::unordered_map<std::int64_t, ArchiveUid> m_integers;
   TextMap m_classes;
   TextMap m_keyNumbers;
