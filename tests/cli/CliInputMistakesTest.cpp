@@ -10,15 +10,6 @@
 
 namespace {
 
-// A FASTQ text of `count` records named r0, r1, … of one sequence.
-std::string fastqRecords(int count, int mate) {
-  std::string text;
-  for (int i = 0; i < count; ++i)
-    text += "@r" + std::to_string(i) + " " + std::to_string(mate) + ":N:0:1\nACGTACGTACGTACGTACGT\n+\n" +
-            std::string(20, 'F') + "\n";
-  return text;
-}
-
 void writePair(const fs::path& dir, const std::string& stem) {
   writeFile(dir / (stem + "_L001_R1_001.fastq"), fastqRecords(3, 1));
   writeFile(dir / (stem + "_L001_R2_001.fastq"), fastqRecords(3, 2));

@@ -18,15 +18,6 @@ std::string withoutMergeTime(const std::string& json) {
   return std::regex_replace(json, time, "\"time\": \"\"");
 }
 
-// Four read pairs named r0 … r3 of one mate.
-std::string fastqRecords(int mate) {
-  std::string text;
-  for (int i = 0; i < 4; ++i)
-    text += "@r" + std::to_string(i) + " " + std::to_string(mate) +
-            ":N:0:1\nACGTACGTACGTACGTACGT\n+\nFFFFFFFFFFFFFFFFFFFF\n";
-  return text;
-}
-
 // Saved result documents, and a copy of tavlo-cli installed beside an unusable bundled
 // catalogue: an empty file where the program looks for its catalogue.
 class SavedDocumentWithoutCatalogue : public ::testing::Test {
@@ -37,8 +28,8 @@ class SavedDocumentWithoutCatalogue : public ::testing::Test {
     fs::copy_file(kCli, withoutCatalogue);
     writeFile(install / "share" / "tavlo" / "ReferenceNucleotideSequence.txt", "");
 
-    writeFile(work / "P1_S1_L001_R1_001.fastq", fastqRecords(1));
-    writeFile(work / "P1_S1_L001_R2_001.fastq", fastqRecords(2));
+    writeFile(work / "P1_S1_L001_R1_001.fastq", fastqRecords(4, 1));
+    writeFile(work / "P1_S1_L001_R2_001.fastq", fastqRecords(4, 2));
     const auto analysed = cli(kCli, {"analyze", "--save", path("analysed.tavlo"), path("P1_S1_L001_R1_001.fastq")});
     ASSERT_EQ(analysed.exitCode, 0) << analysed.standardError;
     fs::copy_file(work / "analysed.tavlo", work / "analysed-copy.tavlo");

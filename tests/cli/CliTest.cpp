@@ -21,16 +21,6 @@ using tavlo::test::gzipMember;
 
 namespace {
 
-// A FASTQ text of `count` records named r0, r1, … with the given sequence.
-std::string fastqRecords(int count, int mate, const std::string& sequence = "ACGTACGTACGTACGTACGT") {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += "@r" + std::to_string(i) + " " + std::to_string(mate) + ":N:0:1\n" + sequence + "\n+\n" +
-            std::string(sequence.size(), 'F') + "\n";
-  }
-  return text;
-}
-
 // Whether process `pid` holds a file in `folder` open for writing that has no name there: how a
 // run writes what a kill must not leave behind.
 bool writesAnUnnamedFileIn(pid_t pid, const fs::path& folder) {

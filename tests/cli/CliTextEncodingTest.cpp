@@ -12,14 +12,6 @@ const fs::path kBundledCatalogue =
     fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "ReferenceNucleotideSequence.txt";
 const std::string kPython = "/usr/bin/python3";
 
-std::string fastqRecords(int mate) {
-  std::string text;
-  for (int i = 0; i < 3; ++i)
-    text += "@r" + std::to_string(i) + " " + std::to_string(mate) + ":N:0:1\nACGTACGTACGTACGTACGT\n+\n" +
-            std::string(20, 'F') + "\n";
-  return text;
-}
-
 // The bundled catalogue with `head` in place of its first line.
 std::string catalogueWithHead(const std::string& head) {
   const std::string bundled = readFile(kBundledCatalogue);
@@ -109,8 +101,8 @@ TEST(CliTextEncoding, TextsThatAreNotUtf8AreRefusedWhereTheyEnterAndValidOnesKep
     const Layout& layout = c.layout;
     const fs::path run = root / layout.runFolder;
     fs::create_directory(run);
-    writeFile(run / (layout.stem + "_L001_R1_001.fastq"), fastqRecords(1));
-    writeFile(run / (layout.stem + "_L001_R2_001.fastq"), fastqRecords(2));
+    writeFile(run / (layout.stem + "_L001_R1_001.fastq"), fastqRecords(3, 1));
+    writeFile(run / (layout.stem + "_L001_R2_001.fastq"), fastqRecords(3, 2));
     const fs::path catalogue = root / layout.catalogueName;
     writeFile(catalogue, catalogueWithHead(layout.catalogueHead));
     const fs::path json = root / "run.json";
