@@ -124,11 +124,7 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
   PatientOutcome outcome;
   outcome.failure.patientNo = patientNo;
   outcome.failure.files = inputs;
-  if (std::string reason = unpairedLanesReason(patient); !reason.empty()) {
-    outcome.failure.reason = reason;
-    return outcome;
-  }
-  if (std::string reason = sameFileReason(laneFiles); !reason.empty()) {
+  if (std::string reason = refusalOf(patient); !reason.empty()) {
     outcome.failure.reason = reason;
     return outcome;
   }
@@ -232,6 +228,11 @@ std::vector<LaneFiles> AnalysisJob::lanesToCopy(const JobPatient& patient) const
   return {{"", patient.read1Name, patient.read2Name}};
 }
 
+std::string AnalysisJob::refusalOf(const JobPatient& patient) const {
+  std::string reason = unpairedLanesReason(patient);
+  return reason.empty() ? sameFileReason(lanesToCopy(patient)) : reason;
+}
+
 std::string AnalysisJob::unpairedLanesReason(const JobPatient& patient) const {
   if (m_options.lanes != AnalysedLanes::all) return "";
   const std::string problem = unpairedLaneProblem(lanesToCopy(patient));
@@ -252,9 +253,7 @@ std::string AnalysisJob::sameFileReason(const std::vector<LaneFiles>& lanes) con
 }
 
 void AnalysisJob::beginCopiesAhead(const JobPatient& patient) {
-  if (m_options.stop.skipsFurtherPatients() || !unpairedLanesReason(patient).empty() ||
-      !sameFileReason(lanesToCopy(patient)).empty())
-    return;
+  if (m_options.stop.skipsFurtherPatients() || !refusalOf(patient).empty()) return;
   m_copiesAhead = CopiesAhead{patient.read1Name, startCopies(lanesToCopy(patient))};
 }
 

@@ -89,6 +89,9 @@ class AnalysisJob final : private RunFeedback {
   std::array<std::string, 2> messageNames(const std::vector<LaneFiles>& lanes) const;
   std::shared_ptr<PatientCopies> startCopies(const std::vector<LaneFiles>& lanes) const;
   std::vector<LaneFiles> lanesToCopy(const JobPatient& patient) const;
+  // Why a patient is failed before any copy (its lanes do not pair up, or read 2 is read 1);
+  // empty when it can be analysed. The pipeline and the copies begun ahead both ask it.
+  std::string refusalOf(const JobPatient& patient) const;
   // Why a patient read on every lane cannot be analysed; empty when it can.
   std::string unpairedLanesReason(const JobPatient& patient) const;
   // Why a patient whose read 2 is its read 1 (the same device and inode) cannot be analysed;
