@@ -26,7 +26,17 @@ std::shared_ptr<SummaryForEachPatient> SummaryForEachPatient::copyWithZone() con
   record->totalNumberOfReads = totalNumberOfReads;
   record->readsFailedToBeMapped = readsFailedToBeMapped;
   record->readsMapped = readsMapped;
+  record->hasQualityFigures = hasQualityFigures;
+  record->read1Quality = read1Quality;
+  record->read2Quality = read2Quality;
+  record->sample = sample;
   record->mutDomains = copyThroughArchive(mutDomains);
+  // The entries' quality failures belong to the record's figures, not to the domains' archive.
+  for (std::size_t d = 0; d < mutDomains.size(); ++d) {
+    for (std::size_t e = 0; e < mutDomains[d]->mutationMutAr.size(); ++e) {
+      record->mutDomains[d]->mutationMutAr[e]->qualityFailedPairs = mutDomains[d]->mutationMutAr[e]->qualityFailedPairs;
+    }
+  }
   record->germlineDNAResultMutAr = copyThroughArchive(germlineDNAResultMutAr);
   record->somaticDNAResultMutAr = copyThroughArchive(somaticDNAResultMutAr);
   record->germlineRNAResultMutAr = copyThroughArchive(germlineRNAResultMutAr);

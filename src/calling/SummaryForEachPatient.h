@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "calling/QualityFigures.h"
 #include "calling/ReportRows.h"
+#include "calling/SampleIdentity.h"
 #include "catalogue/MutDomain.h"
 
 namespace tavlo {
@@ -19,6 +22,13 @@ struct SummaryForEachPatient {
   std::int64_t totalNumberOfReads = 0;  // read atomically (std::atomic_ref) while a scan merges
   std::int64_t readsFailedToBeMapped = 0;
   std::int64_t readsMapped = 0;
+  // The scan's quality figures: false for a record of a document saved without them, whose
+  // figures (these two and each entry's qualityFailedPairs) are then unknown rather than zero.
+  bool hasQualityFigures = false;
+  ReadQualityFigures read1Quality;
+  ReadQualityFigures read2Quality;
+  // The patient's row of the run's sample sheet, when the run had one with a row for it.
+  std::optional<SampleIdentity> sample;
   MutDomainList mutDomains;
   GermlineDNARows germlineDNAResultMutAr;
   SomaticDNARows somaticDNAResultMutAr;

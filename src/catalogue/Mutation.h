@@ -22,6 +22,9 @@ struct Mutation {
   std::string after10bp;
   std::string strandRequiredToRead;
   std::int64_t match = 0;
+  // Read pairs whose search reached this entry and found its core in the reads its strand rule
+  // asks for, but with a base under the quality threshold: they were not counted in `match`.
+  std::int64_t qualityFailedPairs = 0;
   std::string posNegDetectedOrAlleleType;
   std::string mutantCellRatio;
   std::string comment;
