@@ -217,8 +217,10 @@ std::shared_ptr<PatientCopies> AnalysisJob::startCopies(const std::vector<LaneFi
   PatientCopies::Options options;
   options.stop = m_options.stop;
   options.engine = m_options.inputReading.engine;
-  // A followed copy that is not kept needs no name: the scan is its only reader.
+  // A followed copy that is not kept needs no name, nor a file: the scan is its only reader, and
+  // reads it from memory.
   options.nameCopies = !m_options.inputReading.followCopies || m_options.settings.leaveIntermediateFiles;
+  options.ringBytes = m_options.inputReading.copyRingBytes;
   return std::make_shared<PatientCopies>(copyFolder(), m_folder, std::move(read1Files), std::move(read2Files),
                                          std::move(options));
 }

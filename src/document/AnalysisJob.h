@@ -11,6 +11,7 @@
 
 #include "calling/RunSettings.h"
 #include "catalogue/Catalogue.h"
+#include "document/InputCopy.h"
 #include "document/JobListener.h"
 #include "document/RunDirectoryScan.h"
 #include "platform/Inflater.h"
@@ -28,6 +29,8 @@ class PatientCopies;
 struct InputReading {
   bool followCopies = true;
   platform::InflateEngine engine = platform::preferredInflateEngine();
+  // The memory between a followed copy that is never named and its scan.
+  std::size_t copyRingBytes = kCopyRingBytes;
 };
 
 // Everything a job is run with, fixed when it starts.

@@ -46,11 +46,16 @@ ssize_t readSome(int fd, unsigned char* buffer, std::size_t size) {
 CopyOutcome readFailed(int error) { return {CopyOutcome::Kind::readFailed, std::strerror(error)}; }
 CopyOutcome writeFailed(int error) { return {CopyOutcome::Kind::writeFailed, std::strerror(error)}; }
 
-// The copy being written, and how far: every byte written is announced to its followers.
+// Where the copy's bytes go, each announced to its follower as it goes: the copy's file, or the
+// ring of a copy that is never named.
 class CopyOutput {
  public:
   CopyOutput(int fd, platform::GrowingFile& growing) : m_fd(fd), m_growing(growing) {}
   bool write(const void* bytes, std::size_t size) {
+    if (m_fd < 0) {
+      m_growing.append(static_cast<const unsigned char*>(bytes), size);
+      return true;
+    }
     if (!platform::writeAll(m_fd, bytes, size)) return false;
     m_written += size;
     m_growing.grewTo(m_written);
@@ -58,7 +63,7 @@ class CopyOutput {
   }
 
  private:
-  int m_fd;
+  int m_fd;  // -1: the ring
   platform::GrowingFile& m_growing;
   std::uint64_t m_written = 0;
 };
@@ -122,14 +127,9 @@ CopyOutcome appendSource(const std::string& sourcePath, bool decompress, CopyOut
   return decompress ? decompressMembers(in.get(), out, stop, engine) : copyBytes(in.get(), out, stop);
 }
 
-CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
-                      platform::GrowingFile& growing, bool nameCopy, const platform::StopRequest& stop,
-                      platform::InflateEngine engine) {
-  // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
-  platform::AtomicFileWriter file(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
-  if (!file.open()) return {CopyOutcome::Kind::writeFailed, file.failure()};
-  if (!growing.begin(file.fd(), !nameCopy)) return writeFailed(errno);
-  CopyOutput out(file.fd(), growing);
+// Appends every source in turn to `out`.
+CopyOutcome appendSources(const std::string& dir, const std::vector<std::string>& sources, CopyOutput& out,
+                          const platform::StopRequest& stop, platform::InflateEngine engine) {
   std::vector<SourceSeen> seen(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
     CopyOutcome copied =
@@ -139,19 +139,36 @@ CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& so
       return copied;
     }
   }
-  if (nameCopy && !file.commit()) return {CopyOutcome::Kind::writeFailed, file.failure()};
   return {CopyOutcome::Kind::made, {}, 0, std::move(seen)};
+}
+
+CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
+                      platform::GrowingFile& growing, const CopyPlace& place, const platform::StopRequest& stop,
+                      platform::InflateEngine engine) {
+  if (!place.nameCopy) {
+    growing.beginRing(place.ringBytes);
+    CopyOutput out(-1, growing);
+    return appendSources(dir, sources, out, stop, engine);
+  }
+  // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
+  platform::AtomicFileWriter file(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
+  if (!file.open()) return {CopyOutcome::Kind::writeFailed, file.failure()};
+  if (!growing.begin(file.fd())) return writeFailed(errno);
+  CopyOutput out(file.fd(), growing);
+  CopyOutcome outcome = appendSources(dir, sources, out, stop, engine);
+  if (outcome.kind == CopyOutcome::Kind::made && !file.commit()) return {CopyOutcome::Kind::writeFailed, file.failure()};
+  return outcome;
 }
 
 }  // namespace
 
 CopyOutcome makeReadCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
-                         platform::GrowingFile& growing, bool nameCopy, const platform::StopRequest& stop,
+                         platform::GrowingFile& growing, const CopyPlace& place, const platform::StopRequest& stop,
                          platform::InflateEngine engine) noexcept {
   CopyOutcome outcome;
   try {
-    outcome = writeCopy(dir, sources, copyPath, growing, nameCopy, stop, engine);
-  } catch (...) {  // out of memory for a path or an inflater: this input is not prepared
+    outcome = writeCopy(dir, sources, copyPath, growing, place, stop, engine);
+  } catch (...) {  // out of memory for a path, a ring or an inflater: this input is not prepared
     outcome.kind = CopyOutcome::Kind::outOfMemory;  // taking no memory to say so
   }
   growing.end(outcome.kind == CopyOutcome::Kind::made);

@@ -35,16 +35,27 @@ struct CopyOutcome {
   std::vector<SourceSeen> sourcesSeen = {};  // a made copy's sources, in order
 };
 
-// Writes the copy of one read at `copyPath`: its sources in `dir` (one per lane) one after the
-// other, a ".gz" one decompressed (every gzip member in turn, by `engine`), any other copied
-// byte for byte. The bytes go to an unnamed file beside the copy path, which `growing` follows
-// as it grows; the file takes the copy path (replacing an older copy whole) only once it is
-// complete, and only when `nameCopy` asks for it: a copy read only through `growing` needs no
-// name, one never named is gone with its last reader, even from a killed process, and what its
-// reader has read of it is freed as the reader goes.
+// The ring of a copy never named: a few batches' worth of records ahead of the scan, small
+// beside the batches themselves.
+inline constexpr std::size_t kCopyRingBytes = std::size_t{4} << 20;
+
+// Where a copy goes: a file that takes the copy path once it is complete, or, for a copy that
+// is never named (its follower is its only reader), a ring of `ringBytes` in memory.
+struct CopyPlace {
+  bool nameCopy = true;
+  std::size_t ringBytes = 0;
+};
+
+// Writes the copy of one read: its sources in `dir` (one per lane) one after the other, a ".gz"
+// one decompressed (every gzip member in turn, by `engine`), any other copied byte for byte.
+// `growing` is followed as it grows. A copy to be named is written to an unnamed file beside
+// `copyPath`, which takes the path (replacing an older copy whole) only once it is complete.
+// A copy never named touches no file: it goes through a ring in memory, the copy waiting while
+// its follower has not read the ring's bytes, so it holds no more than the ring whatever the
+// input's size, and leaves nothing behind even from a killed process.
 // `growing` has ended (complete or not) when this returns. `stop` is looked at before every block.
 CopyOutcome makeReadCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
-                         platform::GrowingFile& growing, bool nameCopy, const platform::StopRequest& stop,
+                         platform::GrowingFile& growing, const CopyPlace& place, const platform::StopRequest& stop,
                          platform::InflateEngine engine) noexcept;
 
 // The line for a failed copy, naming the side that failed; empty for a copy made or stopped.

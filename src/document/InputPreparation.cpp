@@ -47,8 +47,9 @@ void PatientCopies::runCopy(std::size_t read) noexcept {
 }
 
 void PatientCopies::makeCopy(std::size_t read) {
-  m_outcomes[read] = makeReadCopy(m_dir, m_sources[read], m_copyPaths[read], m_growing[read], m_options.nameCopies,
-                                  m_copyStop.stopRequest(), m_options.engine);
+  m_outcomes[read] = makeReadCopy(m_dir, m_sources[read], m_copyPaths[read], m_growing[read],
+                                  {m_options.nameCopies, m_options.ringBytes}, m_copyStop.stopRequest(),
+                                  m_options.engine);
   if (m_outcomes[read].kind != CopyOutcome::Kind::made || m_made.fetch_add(1) != 1) return;
   std::function<void()> action;
   {
@@ -80,6 +81,7 @@ void PatientCopies::onceMade(std::function<void()> action) {
 }
 
 void PatientCopies::discard() {
+  m_copyStop.request(platform::StopLevel::now);
   finish();
   for (std::size_t read = 0; read < m_copyPaths.size(); ++read)
     if (m_options.nameCopies && m_outcomes[read].kind == CopyOutcome::Kind::made) ::unlink(m_copyPaths[read].c_str());
@@ -88,6 +90,8 @@ void PatientCopies::discard() {
 void PatientCopies::finish() {
   if (m_finished) return;
   m_finished = true;
+  // Nothing reads the copies from here on: a copy in memory is no longer held up by its ring.
+  for (platform::GrowingFile& growing : m_growing) growing.leave();
   for (std::thread& thread : m_threads)
     if (thread.joinable()) thread.join();
   if (m_copyPaths.empty() || (m_made.load() == 2 && !m_options.stop.stopRequested())) return;

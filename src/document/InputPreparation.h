@@ -27,8 +27,9 @@ std::string copyPathForInput(const std::string& dir, const std::string& name);
 // decompressed in-process (every gzip member in turn, by the engine of the options), any other
 // copied byte for byte. A scan may follow the copies as they grow (FollowedCopies).
 //
-// Each copy is written to an unnamed file beside its path and takes the path (replacing an older
-// copy whole) only once it is complete, and only when the options name copies. When either copy
+// When the options name copies, each copy is written to an unnamed file beside its path and
+// takes the path (replacing an older copy whole) only once it is complete; else it goes through
+// a ring in memory to the scan that follows it, and none of it touches a file. When either copy
 // cannot be made (an input that is missing, unreadable, damaged, truncated or not gzip data, or a
 // folder that cannot be written), neither copy is left behind, so no run can read a stale or
 // partial copy, and wait() gives a line per failed input, read 1 first, saying which side failed
@@ -43,8 +44,10 @@ class PatientCopies final : public FollowedCopies {
   struct Options {
     platform::StopRequest stop = {};
     platform::InflateEngine engine = platform::preferredInflateEngine();
-    // False: a copy made is never given its name, for a scan that follows it is its only reader.
+    // False: a copy made is never given its name, for a scan that follows it is its only reader;
+    // it then goes through a ring of `ringBytes` in memory and touches no file.
     bool nameCopies = true;
+    std::size_t ringBytes = kCopyRingBytes;
   };
 
   PatientCopies(const std::string& copyDir, const std::string& dir, std::vector<std::string> read1Files,
@@ -61,7 +64,7 @@ class PatientCopies final : public FollowedCopies {
   // else on the thread of the copy that ends last; never when a copy fails. Once per object;
   // `action` must not throw.
   void onceMade(std::function<void()> action);
-  // Waits for both copies and removes those that were named: copies made for nothing.
+  // Stops both copies, waits for them and removes those that were named: copies made for nothing.
   void discard();
   // The first source of a read's copy as the copy read it; none unless both copies were made.
   std::optional<SourceSeen> firstSourceSeen(std::size_t read);

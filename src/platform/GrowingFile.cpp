@@ -1,11 +1,11 @@
 #include "platform/GrowingFile.h"
 
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace tavlo::platform {
 
@@ -13,38 +13,19 @@ GrowingFile::~GrowingFile() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-namespace {
-constexpr std::uint64_t kReleaseStep = std::uint64_t{8} << 20;  // few system calls, little held
-}
-
-bool GrowingFile::begin(int fd, bool privateCopy) {
+bool GrowingFile::begin(int fd) {
   const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return false;
   const std::lock_guard lock(m_mutex);
   m_fd = own;
-  m_private = privateCopy;
   return true;
 }
 
-void GrowingFile::release(std::uint64_t offset) {
-  int fd = -1;
-  std::uint64_t from = 0;
-  std::uint64_t to = 0;
-  {
-    const std::lock_guard lock(m_mutex);
-    if (!m_private || m_fd < 0) return;
-    to = std::min(offset, m_size) / kReleaseStep * kReleaseStep;
-    if (to <= m_released) return;
-    from = m_released;
-    m_released = to;
-    fd = m_fd;
-  }
-  // Best effort: a file system without holes keeps the pages until the copy goes.
-  if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-                  static_cast<off_t>(to - from)) != 0) {
-    const std::lock_guard lock(m_mutex);
-    m_private = false;
-  }
+void GrowingFile::beginRing(std::size_t capacity) {
+  auto ring = std::make_unique<unsigned char[]>(std::max<std::size_t>(1, capacity));
+  const std::lock_guard lock(m_mutex);
+  m_ring = std::move(ring);
+  m_capacity = std::max<std::size_t>(1, capacity);
 }
 
 void GrowingFile::grewTo(std::uint64_t size) {
@@ -55,13 +36,45 @@ void GrowingFile::grewTo(std::uint64_t size) {
   m_grew.notify_all();
 }
 
+// The bytes are copied without the lock: the writer alone fills the free part of the ring, and
+// the reader alone empties the part written, which becomes free only once it is read.
+void GrowingFile::append(const unsigned char* bytes, std::size_t size) {
+  while (size > 0) {
+    std::size_t piece = 0;
+    std::uint64_t at = 0;
+    {
+      std::unique_lock lock(m_mutex);
+      m_drained.wait(lock, [&] { return m_left || m_size - m_read < m_capacity; });
+      if (m_left) return;
+      at = m_size % m_capacity;
+      piece = std::min({size, m_capacity - static_cast<std::size_t>(m_size - m_read), m_capacity - at});
+    }
+    std::memcpy(m_ring.get() + at, bytes, piece);
+    {
+      const std::lock_guard lock(m_mutex);
+      m_size += piece;
+    }
+    m_grew.notify_all();
+    bytes += piece;
+    size -= piece;
+  }
+}
+
 void GrowingFile::end(bool complete) {
   {
     const std::lock_guard lock(m_mutex);
     m_ended = true;
-    m_complete = complete && m_fd >= 0;
+    m_complete = complete && (m_fd >= 0 || m_ring);
   }
   m_grew.notify_all();
+}
+
+void GrowingFile::leave() {
+  {
+    const std::lock_guard lock(m_mutex);
+    m_left = true;
+  }
+  m_drained.notify_all();
 }
 
 bool GrowingFile::endedIncomplete() {
@@ -83,11 +96,28 @@ ssize_t GrowingFile::readAt(std::uint64_t offset, void* buffer, std::size_t size
     fd = m_fd;
   }
   if (written <= offset) return 0;
+  if (m_ring) return readRing(offset, buffer, size);
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, written - offset));
   for (;;) {
     const ssize_t got = ::pread(fd, buffer, wanted, static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+ssize_t GrowingFile::readRing(std::uint64_t offset, void* buffer, std::size_t size) {
+  std::size_t piece = 0;
+  {
+    const std::lock_guard lock(m_mutex);
+    const std::uint64_t at = offset % m_capacity;
+    piece = static_cast<std::size_t>(std::min<std::uint64_t>({size, m_size - offset, m_capacity - at}));
+  }
+  std::memcpy(buffer, m_ring.get() + offset % m_capacity, piece);
+  {
+    const std::lock_guard lock(m_mutex);
+    m_read = offset + piece;
+  }
+  m_drained.notify_one();
+  return static_cast<ssize_t>(piece);
 }
 
 }  // namespace tavlo::platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tavlo::platform {
 
@@ -129,20 +130,45 @@ struct MembersSeen {
   bool lastMemberEmpty = false;  // BGZF's end-of-file block is an empty member
 };
 
+// The inflated bytes gathered across members, handed to the sink when the buffer is full and
+// at the end: a BGZF member inflates to 64 KB at most, and a sink call per member would be a
+// write per member.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(const InflateSink& sink) : m_sink(sink), m_bytes(kBufferSize) {}
+
+  std::span<unsigned char> room() { return std::span(m_bytes).subspan(m_filled); }
+  // `count` bytes of the room are filled; false when the sink took no more.
+  bool filled(std::size_t count) {
+    m_filled += count;
+    return m_filled < m_bytes.size() || flush();
+  }
+  bool flush() {
+    const std::size_t count = std::exchange(m_filled, 0);
+    return count == 0 || m_sink(std::span<const unsigned char>(m_bytes.data(), count));
+  }
+
+ private:
+  const InflateSink& m_sink;
+  std::vector<unsigned char> m_bytes;
+  std::size_t m_filled = 0;
+};
+
 // One member from its first byte; the input then starts after it.
-InflateOutcome inflateMember(Inflater& inflater, InputWindow& input, std::vector<unsigned char>& output,
-                             const InflateSink& sink, bool first, MembersSeen& seen) {
+InflateOutcome inflateMember(Inflater& inflater, InputWindow& input, OutputBuffer& output, bool first,
+                             MembersSeen& seen) {
   HeaderReader header(input);
   if (const auto outcome = header.read(); outcome != InflateOutcome::complete) return outcome;
   if (first) seen.bgzf = header.bgzf();
   seen.lastMemberEmpty = true;
   inflater.beginMember();
   for (;;) {
-    std::span<unsigned char> room(output);
+    std::span<unsigned char> room = output.room();
+    const std::size_t roomSize = room.size();
     const Inflater::Step step = inflater.inflate(input.pending(), room);
-    const std::size_t produced = output.size() - room.size();
+    const std::size_t produced = roomSize - room.size();
     if (produced > 0) seen.lastMemberEmpty = false;
-    if (produced > 0 && !sink(std::span<const unsigned char>(output.data(), produced))) return InflateOutcome::stopped;
+    if (!output.filled(produced)) return InflateOutcome::stopped;
     switch (step) {
       case Inflater::Step::ended: return InflateOutcome::complete;
       case Inflater::Step::damaged: return InflateOutcome::damaged;
@@ -153,6 +179,28 @@ InflateOutcome inflateMember(Inflater& inflater, InputWindow& input, std::vector
         if (!input.readMore()) return InflateOutcome::stopped;
         break;
     }
+  }
+}
+
+// Every member in turn, the output gathered in `output`.
+InflateOutcome inflateEveryMember(Inflater& inflater, InputWindow& input, OutputBuffer& output) {
+  MembersSeen seen;
+  for (bool first = true;; first = false) {
+    // Between members: the data ends here, or the next bytes begin another member.
+    while (input.pending().size() < sizeof kGzipMagic && !input.ended())
+      if (!input.readMore()) return InflateOutcome::stopped;
+    const std::span<const unsigned char> head =
+        input.pending().first(std::min(input.pending().size(), sizeof kGzipMagic));
+    if (head.empty()) {
+      if (first) return InflateOutcome::notGzipData;
+      // A BGZF file cut at a block boundary inflates whole: only its end-of-file block shows
+      // that nothing is missing.
+      return seen.bgzf && !seen.lastMemberEmpty ? InflateOutcome::cutShort : InflateOutcome::complete;
+    }
+    // No member begins here: no gzip data at all, or bytes after the last member that are none.
+    if (std::memcmp(head.data(), kGzipMagic, head.size()) != 0) return InflateOutcome::notGzipData;
+    const InflateOutcome member = inflateMember(inflater, input, output, first, seen);
+    if (member != InflateOutcome::complete) return member;
   }
 }
 
@@ -178,25 +226,11 @@ std::unique_ptr<Inflater> makeInflater(InflateEngine engine) {
 
 InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, const InflateSink& sink) {
   InputWindow input(source);
-  std::vector<unsigned char> output(kBufferSize);
-  MembersSeen seen;
-  for (bool first = true;; first = false) {
-    // Between members: the data ends here, or the next bytes begin another member.
-    while (input.pending().size() < sizeof kGzipMagic && !input.ended())
-      if (!input.readMore()) return InflateOutcome::stopped;
-    const std::span<const unsigned char> head =
-        input.pending().first(std::min(input.pending().size(), sizeof kGzipMagic));
-    if (head.empty()) {
-      if (first) return InflateOutcome::notGzipData;
-      // A BGZF file cut at a block boundary inflates whole: only its end-of-file block shows
-      // that nothing is missing.
-      return seen.bgzf && !seen.lastMemberEmpty ? InflateOutcome::cutShort : InflateOutcome::complete;
-    }
-    // No member begins here: no gzip data at all, or bytes after the last member that are none.
-    if (std::memcmp(head.data(), kGzipMagic, head.size()) != 0) return InflateOutcome::notGzipData;
-    const InflateOutcome member = inflateMember(inflater, input, output, sink, first, seen);
-    if (member != InflateOutcome::complete) return member;
-  }
+  OutputBuffer output(sink);
+  const InflateOutcome outcome = inflateEveryMember(inflater, input, output);
+  // What was inflated before a failure goes out too, as it would have member by member.
+  if (!output.flush() && outcome == InflateOutcome::complete) return InflateOutcome::stopped;
+  return outcome;
 }
 
 }  // namespace tavlo::platform

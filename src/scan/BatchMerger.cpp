@@ -112,7 +112,7 @@ void BatchMerger::count(const ReadPairBatch& batch) {
   m_record.readsFailedToBeMapped += static_cast<std::int64_t>(batch.unassignedSlots.size());
   std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads).fetch_add(batch.scannedPairs, std::memory_order_relaxed);
   for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i]->match += batch.counters[i];
-  if (!batch.unassignedSlots.empty()) writeUnassigned(batch);
+  if (m_file && !batch.unassignedSlots.empty()) writeUnassigned(batch);
 }
 
 // "%s\n" of read 1, then of read 2, for every unassigned pair, in slot order: one write a batch.

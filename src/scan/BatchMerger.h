@@ -34,7 +34,8 @@ namespace tavlo {
 class BatchMerger {
  public:
   // `record` and `pool` outlive the merger; its queue is drained before they are touched
-  // for the last time. The two paths name the reads in messages.
+  // for the last time. The two paths name the reads in messages. Without a file the unassigned
+  // pairs are only counted.
   BatchMerger(SummaryForEachPatient& record, ReadPairBatchPool& pool, FilePtr unassignedReadsFile,
               std::string unassignedReadsPath, std::string read1Path, std::string read2Path);
   ~BatchMerger();

@@ -126,10 +126,14 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan)
       read2Error = read2.open(read2Path) ? 0 : errno;
     }
     const std::string unassignedPath = unassignedReadsPathFor(read1Path);
-    m_unassignedReads = std::make_unique<UnassignedReadsFile>(unassignedPath);
-    UnassignedReadsFile& unassignedFile = *m_unassignedReads;
-    FilePtr unassigned = unassignedFile.open();
-    if (!unassigned) return failWith(scan_messages::cannotWrite(unassignedPath, unassignedFile.failure()));
+    // Written only for a run that keeps it: a file removed at the end is work for nothing.
+    FilePtr unassigned;
+    m_unassignedReads.reset();
+    if (m_settings.leaveFileForFailedToBeAssignedReads) {
+      m_unassignedReads = std::make_unique<UnassignedReadsFile>(unassignedPath);
+      unassigned = m_unassignedReads->open();
+      if (!unassigned) return failWith(scan_messages::cannotWrite(unassignedPath, m_unassignedReads->failure()));
+    }
     if (read1Error != 0 || read2Error != 0) {
       return failWith(read1Error != 0 ? scan_messages::cannotRead(read1Path, read1Error)
                                       : scan_messages::cannotRead(read2Path, read2Error));

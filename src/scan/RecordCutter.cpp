@@ -51,6 +51,7 @@ void RecordCutter::start() {
 void RecordCutter::close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+  if (m_growing != nullptr) m_growing->leave();  // a copy in memory no longer waits for this reader
   m_growing = nullptr;
   m_carry.clear();
   m_pos = m_end = 0;
@@ -61,7 +62,6 @@ ssize_t RecordCutter::readBlock(char* into, std::size_t size) {
   if (m_growing == nullptr) return ::read(m_fd, into, size);
   const ssize_t got = m_growing->readAt(m_offset, into, size);
   if (got > 0) m_offset += static_cast<std::uint64_t>(got);
-  m_growing->release(m_offset);  // what is read is in the chunks now
   return got;
 }
 

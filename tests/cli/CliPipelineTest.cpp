@@ -213,11 +213,15 @@ TEST_F(CliPipeline, AReadOnlyInputFolderWorksWithAWorkingFolder) {
     command.push_back(demo().string());
     return runProcess(command, {"XDG_CONFIG_HOME=" + config.path().string()});
   };
-  const ProcessResult besideTheInputs = asNobody({});
+  // Copies that are not kept touch no file: only those kept need a folder that can be written.
+  const ProcessResult keptNowhere = asNobody({});
+  const ProcessResult besideTheInputs = asNobody({"--set", "leaveIntermediateFiles=true"});
   const ProcessResult inWorkDir = asNobody({"--work-dir", workDir.path().string()});
   chmod(demo().c_str(), 0755);
   if (inWorkDir.exitCode == 127) GTEST_SKIP() << "the unprivileged user cannot run the tool here";
-  EXPECT_EQ(besideTheInputs.exitCode, 1) << "without a working folder the copies cannot be made";
+  EXPECT_EQ(keptNowhere.exitCode, 0) << keptNowhere.standardError;
+  EXPECT_EQ(keptNowhere.standardOutput, asRoot.report);
+  EXPECT_EQ(besideTheInputs.exitCode, 1) << "without a working folder the copies to keep cannot be made";
   EXPECT_NE(besideTheInputs.standardError.find(": Permission denied.\n"), std::string::npos)
       << besideTheInputs.standardError;
   EXPECT_EQ(besideTheInputs.standardError.find("Cannot write " + demo().string() + "/_"),

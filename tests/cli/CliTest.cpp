@@ -100,7 +100,7 @@ TEST_F(Cli, AFailedInputOrOutputIsNamedWithItsReason) {
     const char* what;
     std::string read1;                  // written as P1_S1_L001_R1_001.fastq.gz
     std::string read2Link;              // when given, read 2 is a symbolic link to it
-    std::string unassignedLink;         // when given, the unassigned-reads file is a link to it
+    std::string unassignedLink;         // when given, the unassigned-reads file is a link to it, and kept
     std::string message;                // "<R1>", "<R2>", "<U>": the read-1 input, read-2 input, unassigned file
   };
   const std::vector<Case> cases = {
@@ -127,8 +127,12 @@ TEST_F(Cli, AFailedInputOrOutputIsNamedWithItsReason) {
     } else {
       fs::create_symlink(c.read2Link, read2);
     }
-    if (!c.unassignedLink.empty()) fs::create_symlink(c.unassignedLink, unassigned);
-    auto result = cli({"analyze", "--save", (out / "res.tavlo").string(), read1.string()});
+    std::vector<std::string> args = {"analyze", "--save", (out / "res.tavlo").string(), read1.string()};
+    if (!c.unassignedLink.empty()) {
+      fs::create_symlink(c.unassignedLink, unassigned);
+      args.insert(args.begin() + 1, {"--set", "leaveFileForFailedToBeAssignedReads=true"});  // only a kept one is written
+    }
+    auto result = cli(args);
     std::string expected = c.message + "Error occurred for files " + read1.string() + " and " + read2.string() +
                            "\nNo patient was analysed: no result was written.\n";
     for (const auto& [mark, path] : {std::pair{std::string("<R1>"), read1.string()},
@@ -151,6 +155,7 @@ TEST_F(Cli, AFailedInputOrOutputIsNamedWithItsReason) {
 // A full disk under the copies: the copy names itself, not the input, as what failed. The disk
 // is a small memory file system mounted over the run folder in a mount namespace of the tool's own.
 // Read 2 is no gzip data, so that its line does not depend on which copy meets the full disk.
+// The copies are kept: only a copy that is kept is written to a file.
 TEST_F(Cli, ACopyOnAFullDiskNamesTheCopy) {
   if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "unshare is needed for a private mount";
   // Without the privilege, or in a chroot whose root is no mount point, unshare itself fails.
@@ -163,7 +168,7 @@ TEST_F(Cli, ACopyOnAFullDiskNamesTheCopy) {
   writeFile(source / "P1_S1_L001_R1_001.fastq.gz", read1);
   writeFile(source / "P1_S1_L001_R2_001.fastq.gz", read2);
   const std::string script = "mount -t tmpfs -o size=512k tmpfs \"$1\" || exit 77; cp \"$2\"/* \"$1\"/ || exit 77; "
-                             "\"$3\" analyze \"$1\"/P1_S1_L001_R1_001.fastq.gz; status=$?; ls -A \"$1\"; "
+                             "\"$3\" analyze --set leaveIntermediateFiles=true \"$1\"/P1_S1_L001_R1_001.fastq.gz; status=$?; ls -A \"$1\"; "
                              "cmp -s \"$1\"/P1_S1_L001_R1_001.fastq.gz \"$2\"/P1_S1_L001_R1_001.fastq.gz || exit 78; "
                              "exit $status";
   auto result = runProcess({"/usr/bin/unshare", "--mount", "/bin/sh", "-c", script, "sh", folder.path().string(),
@@ -309,7 +314,9 @@ TEST_F(Cli, ReadOnlyInputDirectoryFailsThePatientAndChangesNothing) {
   writeFile(run / "P1_S1_L001_R2_001.fastq", read2);
   chmod(run.path().c_str(), 0555);
   chmod(config.path().c_str(), 0777);
-  std::vector<std::string> command = {kCli, "analyze", (run / "P1_S1_L001_R1_001.fastq.gz").string()};
+  // Kept copies are made beside the inputs; copies that are not kept touch no file.
+  std::vector<std::string> command = {kCli, "analyze", "--set", "leaveIntermediateFiles=true",
+                                      (run / "P1_S1_L001_R1_001.fastq.gz").string()};
   if (geteuid() == 0) {
     // Root writes anywhere: run the tool as an unprivileged user instead.
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to drop root for this test";
@@ -711,10 +718,13 @@ TEST_F(Cli, AnInterruptedRunRemovesWhatItMadeAndSavesNothing) {
     int signal;
     bool all;
     int exitCode;  // -1: killed
+    bool keepsUnassigned;  // the run is to keep its unassigned-reads file, so it writes one
   };
   const std::vector<Case> cases = {
-      {"copyBlock", SIGINT, false, 130}, {"copyBlock", SIGTERM, true, 143}, {"scanBatch", SIGINT, true, 130},
-      {"scanBatch", SIGTERM, false, 143}, {"copyBlock", SIGKILL, false, -1}, {"scanBatch", SIGKILL, true, -1},
+      {"copyBlock", SIGINT, false, 130, true},  {"copyBlock", SIGTERM, true, 143, true},
+      {"scanBatch", SIGINT, true, 130, true},   {"scanBatch", SIGTERM, false, 143, false},
+      {"copyBlock", SIGKILL, false, -1, true},  {"scanBatch", SIGKILL, true, -1, true},
+      {"scanBatch", SIGKILL, false, -1, false},
   };
   // A killed run leaves no temporary file only where the file system has unnamed files.
   const int unnamed = ::open(run.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -728,13 +738,15 @@ TEST_F(Cli, AnInterruptedRunRemovesWhatItMadeAndSavesNothing) {
     std::vector<std::string> args = {kCli, "analyze", "--save", (out / "res.tavlo").string(), "--report",
                                      (out / "report.txt").string()};
     if (c.all) args.push_back("--all");
+    if (c.keepsUnassigned) args.insert(args.end(), {"--set", "leaveFileForFailedToBeAssignedReads=true"});
     args.push_back((run / "P1_S1_L001_R1_001.fastq.gz").string());
     tavlo::test::RunningProcess process(
         args, {"XDG_CONFIG_HOME=" + config.path().string(), std::string("TAVLO_TEST_HOLD_AT=") + c.heldAt});
     ASSERT_TRUE(process.waitForStandardError(std::string("tavlo-cli: held at ") + c.heldAt + "\n"));
-    // Held in the scan, the run writes its unassigned-reads file, which has no name yet.
+    // Held in the scan, the run writes its unassigned-reads file, which has no name yet; a run
+    // that keeps nothing writes no file at all.
     if (std::string(c.heldAt) == "scanBatch" && unnamedFiles) {
-      EXPECT_TRUE(writesAnUnnamedFileIn(process.pid(), run.path()));
+      EXPECT_EQ(writesAnUnnamedFileIn(process.pid(), run.path()), c.keepsUnassigned);
       EXPECT_EQ(runFiles(), inputNames);
     }
     process.sendSignal(c.signal);

@@ -68,6 +68,7 @@ struct CloseCase {
   bool wholeDirectory;  // analyzeAll rather than analyze
   bool compressed;      // gzip inputs, decompressed into the copies
   Checkpoint at;        // where the job is held when the document closes
+  std::size_t copyRingBytes = kCopyRingBytes;  // small: the copies wait for the scan
 };
 
 class ClosingDocumentTest : public test::DocumentTest, public ::testing::WithParamInterface<CloseCase> {
@@ -91,6 +92,7 @@ TEST_P(ClosingDocumentTest, ReturnsWhileTheJobRunsAndTheJobLeavesOnlyTheInputs) 
   writeInputs(param.compressed);
   ASSERT_TRUE(open(*m_inputs.begin()));
   CheckpointGate gate(param.at);
+  m_document->jobOptions().inputReading.copyRingBytes = param.copyRingBytes;
   m_document->setJobHooks({[&gate](Checkpoint checkpoint) { gate.pass(checkpoint); }, {}});
   ASSERT_TRUE(param.wholeDirectory ? m_document->analyzeAll() : m_document->analyze());
   EXPECT_NE(gate.waitUntilReached(), std::this_thread::get_id()) << "the job's work runs off the main thread";
@@ -132,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ClosingDocumentTest,
                                            CloseCase{"DecompressingInputs", false, true, Checkpoint::copyBlock},
                                            CloseCase{"Scanning", false, true, Checkpoint::scanBatch},
                                            CloseCase{"DirectoryJobDecompressing", true, true, Checkpoint::copyBlock},
-                                           CloseCase{"DirectoryJobScanning", true, false, Checkpoint::scanBatch}),
+                                           CloseCase{"DirectoryJobScanning", true, false, Checkpoint::scanBatch},
+                                           CloseCase{"ScanningWithCopiesWaitingForIt", false, true,
+                                                     Checkpoint::scanBatch, 4096},
+                                           CloseCase{"DirectoryJobWithCopiesWaitingForIt", true, true,
+                                                     Checkpoint::scanBatch, 4096}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -119,5 +119,25 @@ TEST_F(CopiesAheadTest, CopiesMadeAheadForAPatientACancelledJobSkipsAreRemoved) 
                                                  "_P2_S2_L001_R1_001.fastq", "_P2_S2_L001_R2_001.fastq"}));
 }
 
+// Copies that are not kept go through a ring in memory: those begun ahead wait in a full ring
+// for a scan that never comes, and the cancelled job still ends, leaving nothing.
+TEST_F(CopiesAheadTest, CopiesAheadWaitingInAFullRingStopWhenTheJobIsCancelled) {
+  writePatients(4);
+  m_document->jobOptions().inputReading.copyRingBytes = 4096;  // far less than a copy
+  bool patientTwoBegun = false;  // job thread only
+  JobHooks hooks;
+  hooks.atPatient = [&](std::int64_t sampleNo) { patientTwoBegun = sampleNo == 2; };
+  hooks.atCheckpoint = [&](platform::Checkpoint checkpoint) {
+    // Patient 2 is being scanned, patient 3's copies are begun: the user cancels.
+    if (checkpoint == platform::Checkpoint::scanBatch && patientTwoBegun) m_document->setCancelOperationFlag(true);
+  };
+  m_document->setJobHooks(std::move(hooks));
+  runDirectoryJob();
+
+  EXPECT_EQ(listedPatients(), (std::vector<std::string>{"1:3001", "2:3002"}));
+  EXPECT_EQ(m_view.errorLog, "");
+  EXPECT_TRUE(copiesLeft().empty());
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -1,6 +1,6 @@
-// One table of inputs analysed with the scan following the copies as they are inflated, and
-// with the scan starting once they are made, by every inflater: every way gives the same counts,
-// the same messages, and leaves the same files.
+// One table of inputs analysed with the scan following the copies as they are inflated (through
+// memory when the copies are not kept), and with the scan starting once they are made, by every
+// inflater: every way gives the same counts, the same messages, and leaves the same files.
 
 #include <gtest/gtest.h>
 
@@ -173,6 +173,9 @@ TEST(InputReading, EveryWayOfReadingTheInputsGivesTheSameAnalysis) {
   for (platform::InflateEngine engine : platform::availableInflateEngines()) {
     readings.push_back({true, engine});
     readings.push_back({false, engine});
+    // A ring far smaller than a copy: the copy waits for the scan, and the scan for the copy, on
+    // nearly every block, and a copy that fails does so with a full ring.
+    readings.push_back({true, engine, 4096});
   }
   const test::TempDir run("tavlo-input-reading");
   for (const InputCase& input : inputCases()) {

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -87,36 +88,71 @@ TEST_F(GrowingFileTest, AFileThatEndsIncompleteStopsItsFollowersWhereverTheyAre)
   EXPECT_EQ(errno, ECANCELED);
 }
 
-// A private copy frees what its follower has read; any other keeps every byte.
-TEST(GrowingFile, APrivateCopyFreesWhatItsFollowerHasRead) {
-  for (bool privateCopy : {true, false}) {
-    test::TempDir dir("tavlo-growing-release");
-    AtomicFileWriter writer(dir / "copy");
-    ASSERT_TRUE(writer.open());
-    if (::fallocate(writer.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 4096) != 0)
-      GTEST_SKIP() << "this file system has no holes";
-    GrowingFile file;
-    ASSERT_TRUE(file.begin(writer.fd(), privateCopy));
-    const std::string block(std::size_t{1} << 20, 'A');
-    constexpr int kBlocks = 40;
-    for (int i = 0; i < kBlocks; ++i) ASSERT_TRUE(writer.write(block.data(), block.size()));
-    file.grewTo(std::uint64_t{kBlocks} << 20);
-    file.end(true);
-    std::string read(block.size(), '\0');
-    std::uint64_t offset = 0;
-    for (ssize_t got; (got = file.readAt(offset, read.data(), read.size())) > 0;) {
-      EXPECT_EQ(read.substr(0, static_cast<std::size_t>(got)), block.substr(0, static_cast<std::size_t>(got)));
-      offset += static_cast<std::uint64_t>(got);
-      file.release(offset);
+// A ring in memory: the reader gets every byte in order, however the writer's pieces and the
+// reader's reads fall across the ring's end, and the writer is never more than the ring ahead.
+TEST(GrowingFile, ARingHandsOverEveryByteAndHoldsNoMoreThanItsCapacity) {
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1} << 16}) {
+    GrowingFile ring;
+    ring.beginRing(capacity);
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) expected += "piece " + std::to_string(i) + "\n";
+    std::atomic<std::uint64_t> read{0};
+    std::uint64_t mostAhead = 0;
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < expected.size();) {
+        const std::size_t piece = std::min<std::size_t>(expected.size() - at, 1 + at % 23);
+        ring.append(reinterpret_cast<const unsigned char*>(expected.data() + at), piece);
+        at += piece;
+        // Every byte but the last `capacity` has been read once append returns.
+        mostAhead = std::max<std::uint64_t>(mostAhead, at - std::min<std::uint64_t>(at, read.load()));
+      }
+      ring.end(true);
+    });
+    std::string followed;
+    for (;;) {
+      char buffer[7];
+      const ssize_t got = ring.readAt(followed.size(), buffer, sizeof buffer);
+      ASSERT_GE(got, 0);
+      if (got == 0) break;
+      followed.append(buffer, static_cast<std::size_t>(got));
+      read.store(followed.size());
     }
-    EXPECT_EQ(offset, std::uint64_t{kBlocks} << 20);
-    struct stat status {};
-    ASSERT_EQ(::fstat(writer.fd(), &status), 0);
-    const auto allocated = static_cast<std::uint64_t>(status.st_blocks) * 512;
-    if (privateCopy)
-      EXPECT_LT(allocated, std::uint64_t{16} << 20) << "read blocks are freed";
-    else
-      EXPECT_GE(allocated, std::uint64_t{kBlocks} << 20) << "a copy others may read keeps its bytes";
+    writer.join();
+    EXPECT_TRUE(followed == expected) << "capacity " << capacity;
+    EXPECT_LE(mostAhead, capacity + 7) << "capacity " << capacity;  // the reader's last read may be under way
+  }
+}
+
+// A ring whose reader has gone never holds its writer up, and one that ends incomplete stops its
+// reader: the two ways a copy in memory ends without being read to its end.
+TEST(GrowingFile, ARingLetsItsWriterGoOnceItsReaderLeavesAndStopsItsReaderWhenItEndsIncomplete) {
+  {
+    GrowingFile ring;
+    ring.beginRing(16);
+    const std::string bytes(1000, 'A');
+    std::thread writer([&] {
+      for (int i = 0; i < 100; ++i) ring.append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+      ring.end(true);
+    });
+    char buffer[8];
+    ASSERT_EQ(ring.readAt(0, buffer, sizeof buffer), 8);
+    ring.leave();
+    writer.join();  // would wait forever on a full ring
+  }
+  {
+    GrowingFile ring;
+    ring.beginRing(16);
+    std::thread writer([&] {
+      ring.append(reinterpret_cast<const unsigned char*>("0123456789"), 10);
+      ring.end(false);
+    });
+    char buffer[4];
+    ssize_t got = 0;
+    std::uint64_t offset = 0;
+    while ((got = ring.readAt(offset, buffer, sizeof buffer)) > 0) offset += static_cast<std::uint64_t>(got);
+    writer.join();
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(errno, ECANCELED);
   }
 }
 

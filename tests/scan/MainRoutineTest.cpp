@@ -166,6 +166,7 @@ TEST(MainRoutine, AKeptUnassignedReadsFileReplacesAnOlderOneWhichOtherwiseGoes) 
 // Naming the file can still fail after the scan, here for a folder made meanwhile at its path.
 TEST(MainRoutine, AnUnassignedReadsFileThatCannotBeNamedIsReported) {
   ScanFixture scan(catalogue());
+  scan.settings.leaveFileForFailedToBeAssignedReads = true;  // else it is never written
   startPatient(scan);
   writeTenPairs(scan);
   ASSERT_TRUE(scan.routine.prepareSeqR1andR2andCallPickupMatches(scan.patient));

@@ -131,8 +131,10 @@ class ScanFixture {
     return routine.execute(patient);
   }
   // Scans, then names the unassigned-reads file whatever the outcome, so that a test can read
-  // what the scan wrote; a run names it only when it succeeded and keeps it.
+  // what the scan wrote; a run names it only when it succeeded and keeps it, and writes it only
+  // when it is to keep it.
   bool scan() {
+    settings.leaveFileForFailedToBeAssignedReads = true;
     const bool scanned = routine.prepareSeqR1andR2andCallPickupMatches(patient);
     routine.nameUnassignedReads();
     return scanned;
