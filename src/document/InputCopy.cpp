@@ -48,11 +48,18 @@ CopyOutcome writeFailed(int error) { return {CopyOutcome::Kind::writeFailed, std
 
 // Where the copy's bytes go, each announced to its follower as it goes: the copy's file, or the
 // ring of a copy that is never named.
-class CopyOutput {
+class CopyOutput final : public platform::InflateTarget {
  public:
   CopyOutput(int fd, platform::GrowingFile& growing) : m_fd(fd), m_growing(growing) {}
+  bool inRing() const { return m_fd < 0; }
+  // The ring, inflated into in place.
+  std::span<unsigned char> room() override { return m_growing.ringRoom(); }
+  bool filled(std::size_t count) override {
+    m_growing.ringFilled(count);
+    return true;
+  }
   bool write(const void* bytes, std::size_t size) {
-    if (m_fd < 0) {
+    if (inRing()) {
       m_growing.append(static_cast<const unsigned char*>(bytes), size);
       return true;
     }
@@ -90,19 +97,19 @@ CopyOutcome decompressMembers(int in, CopyOutput& out, const platform::StopReque
   // The inflate ends alike for a stop, a read failure and a write failure: the source and the
   // sink keep which it was.
   CopyOutcome ended{CopyOutcome::Kind::stopped};
-  const platform::InflateOutcome outcome = platform::inflateGzipMembers(
-      *inflater,
-      [in, &stop, &ended](std::span<unsigned char> buffer) -> std::ptrdiff_t {
-        if (stop.stopAt(platform::Checkpoint::copyBlock)) return -1;
-        const ssize_t n = readSome(in, buffer.data(), buffer.size());
-        if (n < 0) ended = readFailed(errno);
-        return n;
-      },
-      [&out, &ended](std::span<const unsigned char> bytes) {
-        if (out.write(bytes.data(), bytes.size())) return true;
-        ended = writeFailed(errno);
-        return false;
-      });
+  const platform::InflateSource source = [in, &stop, &ended](std::span<unsigned char> buffer) -> std::ptrdiff_t {
+    if (stop.stopAt(platform::Checkpoint::copyBlock)) return -1;
+    const ssize_t n = readSome(in, buffer.data(), buffer.size());
+    if (n < 0) ended = readFailed(errno);
+    return n;
+  };
+  const platform::InflateOutcome outcome =
+      out.inRing() ? platform::inflateGzipMembers(*inflater, source, out)
+                   : platform::inflateGzipMembers(*inflater, source, [&out, &ended](std::span<const unsigned char> bytes) {
+                       if (out.write(bytes.data(), bytes.size())) return true;
+                       ended = writeFailed(errno);
+                       return false;
+                     });
   switch (outcome) {
     case platform::InflateOutcome::complete: return {CopyOutcome::Kind::made};
     case platform::InflateOutcome::notGzipData: return {CopyOutcome::Kind::notGzipData};

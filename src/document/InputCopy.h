@@ -37,7 +37,7 @@ struct CopyOutcome {
 
 // The ring of a copy never named: a few batches' worth of records ahead of the scan, small
 // beside the batches themselves.
-inline constexpr std::size_t kCopyRingBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kCopyRingBytes = std::size_t{1} << 20;
 
 // Where a copy goes: a file that takes the copy path once it is complete, or, for a copy that
 // is never named (its follower is its only reader), a ring of `ringBytes` in memory.

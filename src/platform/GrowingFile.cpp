@@ -36,25 +36,42 @@ void GrowingFile::grewTo(std::uint64_t size) {
   m_grew.notify_all();
 }
 
-// The bytes are copied without the lock: the writer alone fills the free part of the ring, and
+// The bytes are written without the lock: the writer alone fills the free part of the ring, and
 // the reader alone empties the part written, which becomes free only once it is read.
+std::span<unsigned char> GrowingFile::ringRoom() {
+  std::unique_lock lock(m_mutex);
+  m_drained.wait(lock, [&] { return m_left || m_size - m_read < m_capacity; });
+  return roomUnderLock();
+}
+
+std::span<unsigned char> GrowingFile::ringRoomNow() {
+  const std::lock_guard lock(m_mutex);
+  return roomUnderLock();
+}
+
+std::span<unsigned char> GrowingFile::roomUnderLock() {
+  if (m_left) return {m_ring.get(), m_capacity};
+  const auto at = static_cast<std::size_t>(m_size % m_capacity);
+  const std::size_t free = m_capacity - static_cast<std::size_t>(m_size - m_read);
+  return {m_ring.get() + at, std::min(free, m_capacity - at)};
+}
+
+void GrowingFile::ringFilled(std::size_t count) {
+  if (count == 0) return;
+  {
+    const std::lock_guard lock(m_mutex);
+    if (m_left) return;
+    m_size += count;
+  }
+  m_grew.notify_all();
+}
+
 void GrowingFile::append(const unsigned char* bytes, std::size_t size) {
   while (size > 0) {
-    std::size_t piece = 0;
-    std::uint64_t at = 0;
-    {
-      std::unique_lock lock(m_mutex);
-      m_drained.wait(lock, [&] { return m_left || m_size - m_read < m_capacity; });
-      if (m_left) return;
-      at = m_size % m_capacity;
-      piece = std::min({size, m_capacity - static_cast<std::size_t>(m_size - m_read), m_capacity - at});
-    }
-    std::memcpy(m_ring.get() + at, bytes, piece);
-    {
-      const std::lock_guard lock(m_mutex);
-      m_size += piece;
-    }
-    m_grew.notify_all();
+    const std::span<unsigned char> room = ringRoom();
+    const std::size_t piece = std::min(size, room.size());
+    std::memcpy(room.data(), bytes, piece);
+    ringFilled(piece);
     bytes += piece;
     size -= piece;
   }

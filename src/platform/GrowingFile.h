@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace tavlo::platform {
 
@@ -34,8 +35,14 @@ class GrowingFile {
   void beginRing(std::size_t capacity);
   // A file: its first `size` bytes are written.
   void grewTo(std::uint64_t size);
-  // A ring: appends the bytes, waiting for room while the ring is full; once the reader has
-  // left, drops them at once.
+  // A ring, written in place: ringRoom() waits while the ring is full, then gives the free
+  // bytes that follow one another; ringFilled() says how many of them are written. Once the
+  // reader has left, the whole ring is room and what is written is dropped at once.
+  // ringRoomNow() gives the room without waiting: empty while the ring is full.
+  std::span<unsigned char> ringRoom();
+  std::span<unsigned char> ringRoomNow();
+  void ringFilled(std::size_t count);
+  // A ring: copies the bytes in, waiting for room as ringRoom() does.
   void append(const unsigned char* bytes, std::size_t size);
   void end(bool complete);
 
@@ -51,6 +58,7 @@ class GrowingFile {
 
  private:
   ssize_t readRing(std::uint64_t offset, void* buffer, std::size_t size);
+  std::span<unsigned char> roomUnderLock();
 
   std::mutex m_mutex;
   std::condition_variable m_grew;

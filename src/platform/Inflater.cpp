@@ -133,13 +133,13 @@ struct MembersSeen {
 // The inflated bytes gathered across members, handed to the sink when the buffer is full and
 // at the end: a BGZF member inflates to 64 KB at most, and a sink call per member would be a
 // write per member.
-class OutputBuffer {
+class OutputBuffer final : public InflateTarget {
  public:
   explicit OutputBuffer(const InflateSink& sink) : m_sink(sink), m_bytes(kBufferSize) {}
 
-  std::span<unsigned char> room() { return std::span(m_bytes).subspan(m_filled); }
-  // `count` bytes of the room are filled; false when the sink took no more.
-  bool filled(std::size_t count) {
+  std::span<unsigned char> room() override { return std::span(m_bytes).subspan(m_filled); }
+  // False when the sink took no more.
+  bool filled(std::size_t count) override {
     m_filled += count;
     return m_filled < m_bytes.size() || flush();
   }
@@ -155,7 +155,7 @@ class OutputBuffer {
 };
 
 // One member from its first byte; the input then starts after it.
-InflateOutcome inflateMember(Inflater& inflater, InputWindow& input, OutputBuffer& output, bool first,
+InflateOutcome inflateMember(Inflater& inflater, InputWindow& input, InflateTarget& output, bool first,
                              MembersSeen& seen) {
   HeaderReader header(input);
   if (const auto outcome = header.read(); outcome != InflateOutcome::complete) return outcome;
@@ -182,8 +182,8 @@ InflateOutcome inflateMember(Inflater& inflater, InputWindow& input, OutputBuffe
   }
 }
 
-// Every member in turn, the output gathered in `output`.
-InflateOutcome inflateEveryMember(Inflater& inflater, InputWindow& input, OutputBuffer& output) {
+// Every member in turn, into `output`.
+InflateOutcome inflateEveryMember(Inflater& inflater, InputWindow& input, InflateTarget& output) {
   MembersSeen seen;
   for (bool first = true;; first = false) {
     // Between members: the data ends here, or the next bytes begin another member.
@@ -231,6 +231,11 @@ InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& sourc
   // What was inflated before a failure goes out too, as it would have member by member.
   if (!output.flush() && outcome == InflateOutcome::complete) return InflateOutcome::stopped;
   return outcome;
+}
+
+InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, InflateTarget& target) {
+  InputWindow input(source);
+  return inflateEveryMember(inflater, input, target);
 }
 
 }  // namespace tavlo::platform

@@ -52,8 +52,20 @@ using InflateSource = std::function<std::ptrdiff_t(std::span<unsigned char> buff
 // Takes the next inflated bytes; false to stop.
 using InflateSink = std::function<bool(std::span<const unsigned char> bytes)>;
 
+// Memory that inflated bytes are written into directly, lent by whoever takes them.
+class InflateTarget {
+ public:
+  virtual ~InflateTarget() = default;
+  // Where the next bytes go: not empty.
+  virtual std::span<unsigned char> room() = 0;
+  // The first `count` bytes of the last room are filled; false to stop.
+  virtual bool filled(std::size_t count) = 0;
+};
+
 // Inflates every gzip member that `source` gives, in turn, handing their output to `sink`
-// as it comes; the sink has had all of it only when the outcome is complete.
+// in pieces of up to 1 MB (the output of many members at once), or writing it into `target`;
+// the sink or target has had all of it only when the outcome is complete.
 InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, const InflateSink& sink);
+InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, InflateTarget& target);
 
 }  // namespace tavlo::platform

@@ -65,6 +65,31 @@ Result inflate(InflateEngine engine, const std::string& bytes, std::size_t piece
   return result;
 }
 
+// The same into memory lent 4,093 bytes at a time, as a copy in memory takes it.
+Result inflateIntoLentMemory(InflateEngine engine, const std::string& bytes, std::size_t piece) {
+  struct Lent final : InflateTarget {
+    unsigned char bytes[4093];
+    std::string output;
+    std::span<unsigned char> room() override { return bytes; }
+    bool filled(std::size_t count) override {
+      output.append(reinterpret_cast<const char*>(bytes), count);
+      return true;
+    }
+  } lent;
+  const auto inflater = makeInflater(engine);
+  std::size_t given = 0;
+  const InflateOutcome outcome = inflateGzipMembers(
+      *inflater,
+      [&](std::span<unsigned char> buffer) {
+        const std::size_t n = std::min({piece, buffer.size(), bytes.size() - given});
+        std::memcpy(buffer.data(), bytes.data() + given, n);
+        given += n;
+        return static_cast<std::ptrdiff_t>(n);
+      },
+      lent);
+  return {outcome, lent.output};
+}
+
 const char* nameOf(InflateEngine engine) { return engine == InflateEngine::isal ? "isal" : "zlib"; }
 
 class InflaterTest : public ::testing::TestWithParam<InflateEngine> {};
@@ -109,11 +134,12 @@ TEST_P(InflaterTest, EveryWholeMemberIsInflatedAndEveryOtherInputSaysWhyNot) {
   // Pieces of one byte cut every header, block and trailer; a whole buffer keeps them together.
   for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{1} << 20}) {
     for (const Case& c : cases) {
-      const Result result = inflate(GetParam(), c.bytes, piece);
-      EXPECT_EQ(result.outcome, c.outcome) << c.what << ", pieces of " << piece;
-      if (c.outcome == InflateOutcome::complete) {
-        EXPECT_TRUE(result.output == c.output)
-            << c.what << ", pieces of " << piece << ": " << result.output.size() << " bytes, not " << c.output.size();
+      for (const Result& result : {inflate(GetParam(), c.bytes, piece), inflateIntoLentMemory(GetParam(), c.bytes, piece)}) {
+        EXPECT_EQ(result.outcome, c.outcome) << c.what << ", pieces of " << piece;
+        if (c.outcome == InflateOutcome::complete) {
+          EXPECT_TRUE(result.output == c.output)
+              << c.what << ", pieces of " << piece << ": " << result.output.size() << " bytes, not " << c.output.size();
+        }
       }
     }
   }
@@ -144,6 +170,55 @@ TEST_P(InflaterTest, AFailingSourceOrARefusingSinkStopsIt) {
                 },
                 [](std::span<const unsigned char>) { return true; }),
             InflateOutcome::stopped);
+}
+
+// BGZF members inflate to 64 KB at most: their output goes out gathered, not member by member,
+// to a sink and to memory lent for it alike, whole and in order.
+TEST_P(InflaterTest, TheOutputOfSmallMembersIsHandedOnTogether) {
+  std::string text;
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) {
+    const std::string part = sampleText(60000, static_cast<unsigned>(i));
+    text += part;
+    bytes += gzipMember(part, true);
+  }
+  bytes += gzipMember("", true);
+  const auto source = [&bytes, given = std::size_t{0}](std::span<unsigned char> buffer) mutable {
+    const std::size_t n = std::min(buffer.size(), bytes.size() - given);
+    std::memcpy(buffer.data(), bytes.data() + given, n);
+    given += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+  std::string output;
+  int sinkCalls = 0;
+  EXPECT_EQ(inflateGzipMembers(*makeInflater(GetParam()), source,
+                               [&](std::span<const unsigned char> out) {
+                                 ++sinkCalls;
+                                 output.append(reinterpret_cast<const char*>(out.data()), out.size());
+                                 return true;
+                               }),
+            InflateOutcome::complete);
+  EXPECT_TRUE(output == text);
+  EXPECT_LE(sinkCalls, 7) << "6 MB in pieces of 1 MB, not 100 pieces";
+
+  // Lent memory of 10,000 bytes: members span its ends.
+  struct Lent final : InflateTarget {
+    std::string room_ = std::string(10000, '\0');
+    std::string output;
+    std::span<unsigned char> room() override { return {reinterpret_cast<unsigned char*>(room_.data()), room_.size()}; }
+    bool filled(std::size_t count) override {
+      output.append(room_.data(), count);
+      return true;
+    }
+  } lent;
+  const auto again = [&bytes, given = std::size_t{0}](std::span<unsigned char> buffer) mutable {
+    const std::size_t n = std::min(buffer.size(), bytes.size() - given);
+    std::memcpy(buffer.data(), bytes.data() + given, n);
+    given += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+  EXPECT_EQ(inflateGzipMembers(*makeInflater(GetParam()), again, lent), InflateOutcome::complete);
+  EXPECT_TRUE(lent.output == text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InflaterTest, ::testing::ValuesIn(availableInflateEngines()),
