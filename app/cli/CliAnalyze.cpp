@@ -33,12 +33,12 @@ namespace tavlo::cli {
 
 namespace {
 
-// More worker threads than this are no use to a scan and are refused as a typo.
+// More threads than this are no use to a scan and are refused as a typo.
 constexpr std::int64_t kMostThreads = 1024;
 
-// The workers asked for, but no more than the processors this process may use: more only hold
+// The threads asked for, but no more than the processors this process may use: more only hold
 // more batches in memory, and match no faster. Says so when it takes fewer, unless quiet.
-std::size_t workerCountFor(std::int64_t asked, Verbosity verbosity) {
+std::size_t processorCountFor(std::int64_t asked, Verbosity verbosity) {
   const std::size_t usable = platform::usableProcessorCount();
   if (static_cast<std::size_t>(asked) <= usable) return static_cast<std::size_t>(asked);
   if (verbosity == Verbosity::normal)
@@ -82,8 +82,14 @@ constexpr std::string_view kAnalyzeHelp =
     "                    this run inside DIR instead of beside the inputs, which are only read;\n"
     "                    the folder is removed at the end unless leaveIntermediateFiles (all)\n"
     "                    or leaveFileForFailedToBeAssignedReads (those files) keep it\n"
-    "  --threads N       match the reads on N worker threads (default, and at most: one per\n"
-    "                    processor this process may use); the results are the same for every N\n"
+    "  --threads N       compute on at most N threads at once (default, and at most: one per\n"
+    "                    processor this process may use), so that a job given N processors\n"
+    "                    uses N: two inflate a patient's inputs, N - 2 (at least 1) match its\n"
+    "                    reads; the results are the same for every N. With --all, two more\n"
+    "                    inflate the next patient's inputs ahead, sharing the N. Four more\n"
+    "                    threads mostly wait: the main one, the one that cuts the reads into\n"
+    "                    batches, one that removes working files and one that watches for\n"
+    "                    signals. A run has N + 4 threads (7 for N under 3), two more with --all\n"
     "  --sample-sheet FILE  the run's sample sheet: each patient's Sample_ID, Sample_Name and\n"
     "                    Sample_Project go into the JSON, the long table and the MultiQC table\n"
     "                    (default: SampleSheet.csv in the run folder or up to three folders\n"
@@ -268,7 +274,9 @@ int runAnalyze(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (threads > 0) {
-    ownWorkers = std::make_unique<platform::WorkerPool>(workerCountFor(threads, verbosity));
+    const std::size_t processors = processorCountFor(threads, verbosity);
+    ownWorkers = std::make_unique<platform::WorkerPool>(platform::WorkerPool::workerCountFor(processors),
+                                                        platform::TaskFailureHandler{}, processors);
     document->jobOptions().workers = ownWorkers.get();
   }
   if (readNames == "slash") document->jobOptions().readNameRule = ReadNameRule::slashSuffix;

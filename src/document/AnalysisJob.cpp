@@ -204,7 +204,7 @@ bool AnalysisJob::copyAndScan(std::shared_ptr<PatientCopies> copies, SummaryForE
   scan.inputNames = std::move(inputNames);
   scan.stop = stop;
   scan.readNameRule = m_options.readNameRule;
-  scan.workers = m_options.workers;
+  scan.workers = &workers();
   bool scanned = false;
   if (follow && !copyPaths.empty()) {
     scan.followedCopies = copies.get();
@@ -248,6 +248,7 @@ std::shared_ptr<PatientCopies> AnalysisJob::startCopies(const std::vector<LaneFi
   // reads it from memory.
   options.nameCopies = !m_options.inputReading.followCopies || m_options.settings.leaveIntermediateFiles;
   options.ringBytes = m_options.inputReading.copyRingBytes;
+  options.processors = &workers();  // the inflaters compute on the workers' processors
   return std::make_shared<PatientCopies>(copyFolder(), m_folder, std::move(read1Files), std::move(read2Files),
                                          std::move(options));
 }
@@ -313,6 +314,10 @@ std::array<std::string, 2> AnalysisJob::messageNames(const std::vector<LaneFiles
 
 const std::string& AnalysisJob::copyFolder() const {
   return m_options.workingDirectory.empty() ? m_folder : m_options.workingDirectory;
+}
+
+platform::WorkerPool& AnalysisJob::workers() const {
+  return m_options.workers != nullptr ? *m_options.workers : platform::WorkerPool::shared();
 }
 
 std::string AnalysisJob::inputPath(const std::string& name) const {

@@ -36,7 +36,9 @@ struct InputReading {
 
 // Everything a job is run with, fixed when it starts.
 struct JobOptions {
-  platform::WorkerPool* workers = &platform::WorkerPool::shared();  // outlives the job
+  // Outlives the job; null: the shared pool (made only then, so that a run given its own pool
+  // starts no other workers).
+  platform::WorkerPool* workers = nullptr;
   ReadNameRule readNameRule = ReadNameRule::exact;
   AnalysedLanes lanes = AnalysedLanes::first;
   // With a sample number, a directory job takes that sample of the folder alone, as it would
@@ -112,6 +114,7 @@ class AnalysisJob final : private RunFeedback {
   std::shared_ptr<PatientCopies> takeCopiesAhead(const std::string& read1Name);
   void discardCopiesAhead();
   const std::string& copyFolder() const;
+  platform::WorkerPool& workers() const;
   std::string inputPath(const std::string& name) const;
 
   // Run feedback of the scan, handed on to the listener.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -47,20 +48,39 @@ CopyOutcome readFailed(int error) { return {CopyOutcome::Kind::readFailed, std::
 CopyOutcome writeFailed(int error) { return {CopyOutcome::Kind::writeFailed, std::strerror(error)}; }
 
 // Where the copy's bytes go, each announced to its follower as it goes: the copy's file, or the
-// ring of a copy that is never named.
+// ring of a copy that is never named. The copy holds one of the run's processors while it
+// computes, and gives it back while it waits for its follower to make room in the ring.
 class CopyOutput final : public platform::InflateTarget {
  public:
-  CopyOutput(int fd, platform::GrowingFile& growing) : m_fd(fd), m_growing(growing) {}
+  CopyOutput(int fd, platform::GrowingFile& growing, platform::WorkerPool::Processor& processor)
+      : m_fd(fd), m_growing(growing), m_processor(processor) {}
   bool inRing() const { return m_fd < 0; }
+
   // The ring, inflated into in place.
-  std::span<unsigned char> room() override { return m_growing.ringRoom(); }
+  std::span<unsigned char> room() override {
+    std::span<unsigned char> room = m_growing.ringRoomNow();
+    if (room.empty()) {
+      m_processor.pause();
+      room = m_growing.ringRoom();
+      m_processor.resume();
+    }
+    return room;
+  }
   bool filled(std::size_t count) override {
     m_growing.ringFilled(count);
     return true;
   }
+
   bool write(const void* bytes, std::size_t size) {
     if (inRing()) {
-      m_growing.append(static_cast<const unsigned char*>(bytes), size);
+      for (const auto* from = static_cast<const unsigned char*>(bytes); size > 0;) {
+        const std::span<unsigned char> into = room();
+        const std::size_t piece = std::min(size, into.size());
+        std::memcpy(into.data(), from, piece);
+        filled(piece);
+        from += piece;
+        size -= piece;
+      }
       return true;
     }
     if (!platform::writeAll(m_fd, bytes, size)) return false;
@@ -72,6 +92,7 @@ class CopyOutput final : public platform::InflateTarget {
  private:
   int m_fd;  // -1: the ring
   platform::GrowingFile& m_growing;
+  platform::WorkerPool::Processor& m_processor;
   std::uint64_t m_written = 0;
 };
 
@@ -152,16 +173,17 @@ CopyOutcome appendSources(const std::string& dir, const std::vector<std::string>
 CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
                       platform::GrowingFile& growing, const CopyPlace& place, const platform::StopRequest& stop,
                       platform::InflateEngine engine) {
+  platform::WorkerPool::Processor processor(place.processors);
   if (!place.nameCopy) {
     growing.beginRing(place.ringBytes);
-    CopyOutput out(-1, growing);
+    CopyOutput out(-1, growing, processor);
     return appendSources(dir, sources, out, stop, engine);
   }
   // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
   platform::AtomicFileWriter file(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
   if (!file.open()) return {CopyOutcome::Kind::writeFailed, file.failure()};
   if (!growing.begin(file.fd())) return writeFailed(errno);
-  CopyOutput out(file.fd(), growing);
+  CopyOutput out(file.fd(), growing, processor);
   CopyOutcome outcome = appendSources(dir, sources, out, stop, engine);
   if (outcome.kind == CopyOutcome::Kind::made && !file.commit()) return {CopyOutcome::Kind::writeFailed, file.failure()};
   return outcome;

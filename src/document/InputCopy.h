@@ -7,6 +7,7 @@
 #include "platform/GrowingFile.h"
 #include "platform/Inflater.h"
 #include "platform/StopRequest.h"
+#include "platform/WorkerPool.h"
 
 namespace tavlo {
 
@@ -40,10 +41,12 @@ struct CopyOutcome {
 inline constexpr std::size_t kCopyRingBytes = std::size_t{1} << 20;
 
 // Where a copy goes: a file that takes the copy path once it is complete, or, for a copy that
-// is never named (its follower is its only reader), a ring of `ringBytes` in memory.
+// is never named (its follower is its only reader), a ring of `ringBytes` in memory; and whose
+// processors it computes on (none: unbounded).
 struct CopyPlace {
   bool nameCopy = true;
   std::size_t ringBytes = 0;
+  platform::WorkerPool* processors = nullptr;
 };
 
 // Writes the copy of one read: its sources in `dir` (one per lane) one after the other, a ".gz"

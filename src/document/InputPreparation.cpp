@@ -48,7 +48,8 @@ void PatientCopies::runCopy(std::size_t read) noexcept {
 
 void PatientCopies::makeCopy(std::size_t read) {
   m_outcomes[read] = makeReadCopy(m_dir, m_sources[read], m_copyPaths[read], m_growing[read],
-                                  {m_options.nameCopies, m_options.ringBytes}, m_copyStop.stopRequest(),
+                                  {m_options.nameCopies, m_options.ringBytes, m_options.processors},
+                                  m_copyStop.stopRequest(),
                                   m_options.engine);
   if (m_outcomes[read].kind != CopyOutcome::Kind::made || m_made.fetch_add(1) != 1) return;
   std::function<void()> action;

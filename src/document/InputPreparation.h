@@ -48,6 +48,8 @@ class PatientCopies final : public FollowedCopies {
     // it then goes through a ring of `ringBytes` in memory and touches no file.
     bool nameCopies = true;
     std::size_t ringBytes = kCopyRingBytes;
+    // The pool whose processors the two copies compute on, with its workers; none: unbounded.
+    platform::WorkerPool* processors = nullptr;
   };
 
   PatientCopies(const std::string& copyDir, const std::string& dir, std::vector<std::string> read1Files,

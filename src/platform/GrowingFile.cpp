@@ -66,17 +66,6 @@ void GrowingFile::ringFilled(std::size_t count) {
   m_grew.notify_all();
 }
 
-void GrowingFile::append(const unsigned char* bytes, std::size_t size) {
-  while (size > 0) {
-    const std::span<unsigned char> room = ringRoom();
-    const std::size_t piece = std::min(size, room.size());
-    std::memcpy(room.data(), bytes, piece);
-    ringFilled(piece);
-    bytes += piece;
-    size -= piece;
-  }
-}
-
 void GrowingFile::end(bool complete) {
   {
     const std::lock_guard lock(m_mutex);

@@ -42,8 +42,6 @@ class GrowingFile {
   std::span<unsigned char> ringRoom();
   std::span<unsigned char> ringRoomNow();
   void ringFilled(std::size_t count);
-  // A ring: copies the bytes in, waiting for room as ringRoom() does.
-  void append(const unsigned char* bytes, std::size_t size);
   void end(bool complete);
 
   // The reader's side: reads up to `size` bytes at `offset`, waiting while none are written

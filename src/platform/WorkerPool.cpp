@@ -6,10 +6,33 @@
 
 namespace tavlo::platform {
 
-WorkerPool::WorkerPool(std::size_t threadCount, TaskFailureHandler onTaskFailure)
+namespace {
+// The threads that inflate a patient's two input copies, one each.
+constexpr std::size_t kInflaterThreads = 2;
+}  // namespace
+
+WorkerPool::Processor::Processor(WorkerPool* pool) : m_pool(pool) { resume(); }
+
+WorkerPool::Processor::~Processor() { pause(); }
+
+void WorkerPool::Processor::pause() {
+  if (m_pool == nullptr || !m_held) return;
+  m_held = false;
+  m_pool->m_processors.release();
+}
+
+void WorkerPool::Processor::resume() {
+  if (m_pool == nullptr || m_held) return;
+  m_pool->m_processors.acquire();
+  m_held = true;
+}
+
+WorkerPool::WorkerPool(std::size_t threadCount, TaskFailureHandler onTaskFailure, std::size_t processorCount)
     : m_onTaskFailure(onTaskFailure ? std::move(onTaskFailure) : TaskFailureHandler([this](std::exception_ptr failure) {
         keepUnhandled(std::move(failure));
-      })) {
+      })),
+      m_processorCount(std::max<std::size_t>(1, processorCount == 0 ? threadCount : processorCount)),
+      m_processors(static_cast<std::ptrdiff_t>(m_processorCount)) {
   threadCount = std::max<std::size_t>(1, threadCount);
   try {
     m_threads.reserve(threadCount);
@@ -31,8 +54,12 @@ void WorkerPool::stop() {
   for (std::thread& thread : m_threads) thread.join();
 }
 
+std::size_t WorkerPool::workerCountFor(std::size_t processors) {
+  return processors > kInflaterThreads ? processors - kInflaterThreads : 1;
+}
+
 WorkerPool& WorkerPool::shared() {
-  static WorkerPool pool(usableProcessorCount());
+  static WorkerPool pool(workerCountFor(usableProcessorCount()), {}, usableProcessorCount());
   return pool;
 }
 
@@ -54,6 +81,7 @@ void WorkerPool::work() {
       task = std::move(m_tasks.front());
       m_tasks.pop_front();
     }
+    const Processor processor(this);
     runAtThreadEntry(task, m_onTaskFailure);
   }
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -17,19 +18,46 @@ namespace tavlo::platform {
 // its worker nor the program: what it lets escape goes to the owner's `onTaskFailure`, on the
 // worker, which then serves the next task. Without a handler the pool keeps the first such
 // failure for its owner to ask for; tasks that catch their own (a TaskGroup's) need none.
+//
+// The pool also bounds the threads that compute with its workers: it has `processorCount`
+// processors, each task runs on one of them, and a thread outside the pool that competes for
+// the processors (the inflater of an input copy) holds one while it computes (Processor). So
+// however many threads a run has, no more than that many of them compute at once.
 class WorkerPool {
  public:
+  // Holds one of the pool's processors from construction on, for a thread outside it; paused
+  // (and given back meanwhile) while the thread waits. None held for a null pool.
+  class Processor {
+   public:
+    explicit Processor(WorkerPool* pool);
+    ~Processor();
+    Processor(const Processor&) = delete;
+    Processor& operator=(const Processor&) = delete;
+    void pause();
+    void resume();
+
+   private:
+    WorkerPool* m_pool;
+    bool m_held = false;
+  };
+
   // Throws std::system_error, having ended the workers it made, when a thread cannot be started.
-  explicit WorkerPool(std::size_t threadCount, TaskFailureHandler onTaskFailure = {});
+  // `processorCount` 0: one per worker.
+  explicit WorkerPool(std::size_t threadCount, TaskFailureHandler onTaskFailure = {}, std::size_t processorCount = 0);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The process-wide pool: one worker per processor the process may use, made on first use.
+  // The pool of a run that may compute on `processors` threads at once: the two inflaters of a
+  // patient's copies have two of them, the workers the others (at least one).
+  static std::size_t workerCountFor(std::size_t processors);
+  // The process-wide pool: one processor per processor the process may use, and
+  // workerCountFor() them workers, made on first use.
   static WorkerPool& shared();
 
   void submit(std::function<void()> task);
   std::size_t threadCount() const { return m_threads.size(); }
+  std::size_t processorCount() const { return m_processorCount; }
   // The first exception a task let escape, with no handler given; null while there is none.
   std::exception_ptr unhandledFailure() const;
 
@@ -39,6 +67,8 @@ class WorkerPool {
   void keepUnhandled(std::exception_ptr failure);
 
   const TaskFailureHandler m_onTaskFailure;
+  const std::size_t m_processorCount;
+  std::counting_semaphore<> m_processors;
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<std::function<void()>> m_tasks;

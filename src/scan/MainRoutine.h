@@ -37,7 +37,7 @@ struct PatientScan {
   platform::StopRequest stop;
   // When the read names of a pair agree.
   ReadNameRule readNameRule = ReadNameRule::exact;
-  platform::WorkerPool* workers = &platform::WorkerPool::shared();
+  platform::WorkerPool* workers = nullptr;  // null: the shared pool
 };
 
 // One job's analysis of its patients, one at a time: each scan, its calls and summary, and the

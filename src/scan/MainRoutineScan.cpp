@@ -150,9 +150,10 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan)
     // Declared in this order so that the matcher outlives the merge steps; the batches stay
     // for the job's next scan.
     const ReadMatcher matcher(record.mutDomains);
-    ReadPairBatchPool& pool = batchPoolFor(matcher, *scan.workers);
+    platform::WorkerPool& workers = scan.workers != nullptr ? *scan.workers : platform::WorkerPool::shared();
+    ReadPairBatchPool& pool = batchPoolFor(matcher, workers);
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Name, read2Name);
-    if (!scanCopies(read1, read2, pool, merger, *scan.workers, matcher, scan.readNameRule, feedback, scan.stop))
+    if (!scanCopies(read1, read2, pool, merger, workers, matcher, scan.readNameRule, feedback, scan.stop))
       return false;  // stopped: nothing to report
     if (merger.failed()) return failWith(merger.failureMessage());
     // An empty pair would otherwise be called Negative everywhere, as if it had been analysed.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <span>
 #include <optional>
 #include <string>
 #include <thread>
@@ -88,6 +90,18 @@ TEST_F(GrowingFileTest, AFileThatEndsIncompleteStopsItsFollowersWhereverTheyAre)
   EXPECT_EQ(errno, ECANCELED);
 }
 
+// Copies the bytes into the ring as room frees, the way a copy's writer does.
+void append(GrowingFile& ring, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const std::span<unsigned char> room = ring.ringRoom();
+    const std::size_t piece = std::min(size, room.size());
+    std::memcpy(room.data(), bytes, piece);
+    ring.ringFilled(piece);
+    bytes += piece;
+    size -= piece;
+  }
+}
+
 // A ring in memory: the reader gets every byte in order, however the writer's pieces and the
 // reader's reads fall across the ring's end, and the writer is never more than the ring ahead.
 TEST(GrowingFile, ARingHandsOverEveryByteAndHoldsNoMoreThanItsCapacity) {
@@ -101,7 +115,7 @@ TEST(GrowingFile, ARingHandsOverEveryByteAndHoldsNoMoreThanItsCapacity) {
     std::thread writer([&] {
       for (std::size_t at = 0; at < expected.size();) {
         const std::size_t piece = std::min<std::size_t>(expected.size() - at, 1 + at % 23);
-        ring.append(reinterpret_cast<const unsigned char*>(expected.data() + at), piece);
+        append(ring, expected.data() + at, piece);
         at += piece;
         // Every byte but the last `capacity` has been read once append returns.
         mostAhead = std::max<std::uint64_t>(mostAhead, at - std::min<std::uint64_t>(at, read.load()));
@@ -131,7 +145,7 @@ TEST(GrowingFile, ARingLetsItsWriterGoOnceItsReaderLeavesAndStopsItsReaderWhenIt
     ring.beginRing(16);
     const std::string bytes(1000, 'A');
     std::thread writer([&] {
-      for (int i = 0; i < 100; ++i) ring.append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+      for (int i = 0; i < 100; ++i) append(ring, bytes.data(), bytes.size());
       ring.end(true);
     });
     char buffer[8];
@@ -143,7 +157,7 @@ TEST(GrowingFile, ARingLetsItsWriterGoOnceItsReaderLeavesAndStopsItsReaderWhenIt
     GrowingFile ring;
     ring.beginRing(16);
     std::thread writer([&] {
-      ring.append(reinterpret_cast<const unsigned char*>("0123456789"), 10);
+      append(ring, "0123456789", 10);
       ring.end(false);
     });
     char buffer[4];

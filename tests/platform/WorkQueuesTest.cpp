@@ -151,11 +151,14 @@ TEST(TaskGroup, SlidingWindowNeverExceedsItsBound) {
 
 // Under `taskset` or a container's quota the process may use fewer processors than the
 // machine has; a worker per hardware thread would then only crowd them.
-TEST(WorkerPool, SharedPoolHasOneWorkerPerProcessorTheProcessMayUse) {
+// The shared pool computes on one processor per processor the process may use, its workers
+// leaving two of them to a patient's inflaters.
+TEST(WorkerPool, SharedPoolHasOneProcessorPerProcessorTheProcessMayUse) {
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(usableProcessorCount(), static_cast<std::size_t>(CPU_COUNT(&allowed)));
-  EXPECT_EQ(WorkerPool::shared().threadCount(), usableProcessorCount());
+  EXPECT_EQ(WorkerPool::shared().processorCount(), usableProcessorCount());
+  EXPECT_EQ(WorkerPool::shared().threadCount(), WorkerPool::workerCountFor(usableProcessorCount()));
 
   int first = 0;
   while (!CPU_ISSET(first, &allowed)) ++first;
@@ -166,6 +169,46 @@ TEST(WorkerPool, SharedPoolHasOneWorkerPerProcessorTheProcessMayUse) {
   const std::size_t underOne = usableProcessorCount();
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(underOne, 1u);
+}
+
+TEST(WorkerPool, TheWorkersLeaveTwoProcessorsToTheInflatersAndKeepOne) {
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {15, 13}};
+  for (const auto& [processors, workers] : cases) EXPECT_EQ(WorkerPool::workerCountFor(processors), workers) << processors;
+}
+
+// Workers and threads outside the pool that hold its processors never compute more at once
+// than it has processors: here 3, for 4 workers and 3 outside threads all wanting to.
+TEST(WorkerPool, NoMoreThreadsComputeAtOnceThanThePoolHasProcessors) {
+  std::atomic<int> computing{0};
+  std::atomic<int> most{0};
+  const auto compute = [&] {
+    const int now = ++computing;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    --computing;
+  };
+  {
+    WorkerPool pool(4, {}, 3);
+    EXPECT_EQ(pool.processorCount(), 3u);
+    TaskGroup group(pool);
+    for (int i = 0; i < 40; ++i) group.async(compute);
+    std::vector<std::thread> outside;
+    for (int t = 0; t < 3; ++t) {
+      outside.emplace_back([&] {
+        WorkerPool::Processor processor(&pool);
+        for (int i = 0; i < 10; ++i) {
+          compute();
+          processor.pause();  // waiting: another may compute meanwhile
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          processor.resume();
+        }
+      });
+    }
+    for (std::thread& thread : outside) thread.join();
+    group.wait();
+  }
+  EXPECT_EQ(most.load(), 3);
 }
 
 TEST(MainLoop, ActionsFromOneThreadRunInOrderOnTheLoopThread) {

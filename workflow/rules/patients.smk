@@ -10,8 +10,6 @@ LANES = str(config["lanes"])
 SETTINGS = "".join(
     " --set " + shlex.quote(f"{key}={value}") for key, value in (config.get("set") or {}).items()
 )
-# The threads that inflate a patient's two inputs besides its matching threads.
-INFLATER_THREADS = 2
 
 if config.get("catalogue"):
     CATALOGUE = os.path.abspath(config["catalogue"])
@@ -26,11 +24,6 @@ else:
     CATALOGUE_OPTION = ""
 
 SAMPLE_NAMES = sample_names_of_sheet(config["sample_sheet"]) if config.get("sample_sheet") else {}
-
-
-def matcher_threads(threads):
-    """The matching threads of a job given `threads` processors: those the inflaters leave."""
-    return max(1, threads - INFLATER_THREADS)
 
 
 def patient_document(sample):
