@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -113,8 +114,7 @@ CopyOutcome copyBytes(int in, CopyOutput& out, const platform::StopRequest& stop
 // whole members fails: no gzip data, a damaged or truncated member, trailing bytes, a BGZF file
 // without its end-of-file block.
 CopyOutcome decompressMembers(int in, CopyOutput& out, const platform::StopRequest& stop,
-                              platform::InflateEngine engine) {
-  const std::unique_ptr<platform::Inflater> inflater = platform::makeInflater(engine);
+                              platform::InflateEngine engine, platform::WorkerPool* helpers) {
   // The inflate ends alike for a stop, a read failure and a write failure: the source and the
   // sink keep which it was.
   CopyOutcome ended{CopyOutcome::Kind::stopped};
@@ -124,13 +124,22 @@ CopyOutcome decompressMembers(int in, CopyOutput& out, const platform::StopReque
     if (n < 0) ended = readFailed(errno);
     return n;
   };
-  const platform::InflateOutcome outcome =
-      out.inRing() ? platform::inflateGzipMembers(*inflater, source, out)
-                   : platform::inflateGzipMembers(*inflater, source, [&out, &ended](std::span<const unsigned char> bytes) {
-                       if (out.write(bytes.data(), bytes.size())) return true;
-                       ended = writeFailed(errno);
-                       return false;
-                     });
+  const platform::InflateSink sink = [&out, &ended](std::span<const unsigned char> bytes) {
+    if (out.write(bytes.data(), bytes.size())) return true;
+    ended = writeFailed(errno);
+    return false;
+  };
+  platform::InflateOutcome outcome;
+  if (helpers != nullptr) {
+    // BGZF members go to the run's workers when they are free.
+    const platform::InflateHelper helper = [helpers](std::function<void()> task) { helpers->submit(std::move(task)); };
+    outcome = out.inRing() ? platform::inflateGzipMembersInParallel(engine, source, out, helper)
+                           : platform::inflateGzipMembersInParallel(engine, source, sink, helper);
+  } else {
+    const std::unique_ptr<platform::Inflater> inflater = platform::makeInflater(engine);
+    outcome = out.inRing() ? platform::inflateGzipMembers(*inflater, source, out)
+                           : platform::inflateGzipMembers(*inflater, source, sink);
+  }
   switch (outcome) {
     case platform::InflateOutcome::complete: return {CopyOutcome::Kind::made};
     case platform::InflateOutcome::notGzipData: return {CopyOutcome::Kind::notGzipData};
@@ -144,7 +153,8 @@ CopyOutcome decompressMembers(int in, CopyOutput& out, const platform::StopReque
 // Appends the content of `sourcePath` to `out`, decompressed or unchanged. Only a regular file
 // is read: a FIFO or a device would block the copy, or never end.
 CopyOutcome appendSource(const std::string& sourcePath, bool decompress, CopyOutput& out,
-                         const platform::StopRequest& stop, platform::InflateEngine engine, SourceSeen& seen) {
+                         const platform::StopRequest& stop, platform::InflateEngine engine,
+                         platform::WorkerPool* helpers, SourceSeen& seen) {
   const platform::RegularFileOpening opening = platform::openRegularFileForReading(sourcePath);
   if (opening.notRegular) return {CopyOutcome::Kind::notRegularFile};
   FileDescriptor in(opening.fd);
@@ -152,16 +162,16 @@ CopyOutcome appendSource(const std::string& sourcePath, bool decompress, CopyOut
   struct stat status {};
   if (::fstat(in.get(), &status) != 0) return readFailed(errno);
   seen = {static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec)};
-  return decompress ? decompressMembers(in.get(), out, stop, engine) : copyBytes(in.get(), out, stop);
+  return decompress ? decompressMembers(in.get(), out, stop, engine, helpers) : copyBytes(in.get(), out, stop);
 }
 
 // Appends every source in turn to `out`.
 CopyOutcome appendSources(const std::string& dir, const std::vector<std::string>& sources, CopyOutput& out,
-                          const platform::StopRequest& stop, platform::InflateEngine engine) {
+                          const CopyPlace& place, const platform::StopRequest& stop, platform::InflateEngine engine) {
   std::vector<SourceSeen> seen(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    CopyOutcome copied =
-        appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out, stop, engine, seen[i]);
+    CopyOutcome copied = appendSource(dir + "/" + sources[i], isCompressedName(sources[i]), out, stop, engine,
+                                      place.processors, seen[i]);
     if (copied.kind != CopyOutcome::Kind::made) {
       copied.failedSource = i;
       return copied;
@@ -177,14 +187,14 @@ CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& so
   if (!place.nameCopy) {
     growing.beginRing(place.ringBytes);
     CopyOutput out(-1, growing, processor);
-    return appendSources(dir, sources, out, stop, engine);
+    return appendSources(dir, sources, out, place, stop, engine);
   }
   // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
   platform::AtomicFileWriter file(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
   if (!file.open()) return {CopyOutcome::Kind::writeFailed, file.failure()};
   if (!growing.begin(file.fd())) return writeFailed(errno);
   CopyOutput out(file.fd(), growing, processor);
-  CopyOutcome outcome = appendSources(dir, sources, out, stop, engine);
+  CopyOutcome outcome = appendSources(dir, sources, out, place, stop, engine);
   if (outcome.kind == CopyOutcome::Kind::made && !file.commit()) return {CopyOutcome::Kind::writeFailed, file.failure()};
   return outcome;
 }
@@ -200,7 +210,6 @@ CopyOutcome makeReadCopy(const std::string& dir, const std::vector<std::string>&
   } catch (...) {  // out of memory for a path, a ring or an inflater: this input is not prepared
     outcome.kind = CopyOutcome::Kind::outOfMemory;  // taking no memory to say so
   }
-  growing.end(outcome.kind == CopyOutcome::Kind::made);
   return outcome;
 }
 

@@ -42,7 +42,8 @@ inline constexpr std::size_t kCopyRingBytes = std::size_t{1} << 20;
 
 // Where a copy goes: a file that takes the copy path once it is complete, or, for a copy that
 // is never named (its follower is its only reader), a ring of `ringBytes` in memory; and whose
-// processors it computes on (none: unbounded).
+// processors it computes on (none: unbounded), whose workers inflate BGZF members in parallel
+// when they are free.
 struct CopyPlace {
   bool nameCopy = true;
   std::size_t ringBytes = 0;
@@ -56,7 +57,9 @@ struct CopyPlace {
 // A copy never named touches no file: it goes through a ring in memory, the copy waiting while
 // its follower has not read the ring's bytes, so it holds no more than the ring whatever the
 // input's size, and leaves nothing behind even from a killed process.
-// `growing` has ended (complete or not) when this returns. `stop` is looked at before every block.
+// The caller ends `growing` once this returns (complete when the copy is made), so that what it
+// does once the copy is made comes before its follower can see the end. `stop` is looked at
+// before every block.
 CopyOutcome makeReadCopy(const std::string& dir, const std::vector<std::string>& sources, const std::string& copyPath,
                          platform::GrowingFile& growing, const CopyPlace& place, const platform::StopRequest& stop,
                          platform::InflateEngine engine) noexcept;

@@ -44,6 +44,9 @@ PatientCopies::~PatientCopies() { finish(); }
 void PatientCopies::runCopy(std::size_t read) noexcept {
   platform::runAtThreadEntry([this, read] { makeCopy(read); },
                              [this, read](std::exception_ptr) { failMadeCopy(read); });
+  // Only now, after the action once both are made: a scan that has read every byte reports the
+  // scanning phase's end after its beginning.
+  m_growing[read].end(m_outcomes[read].kind == CopyOutcome::Kind::made);
 }
 
 void PatientCopies::makeCopy(std::size_t read) {

@@ -1,5 +1,7 @@
 #include "platform/Inflater.h"
 
+#include "platform/GzipMembers.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,57 +17,10 @@ std::unique_ptr<Inflater> makeIsalInflater();
 
 namespace {
 
-// 1 MiB in and out: few calls on multi-gigabyte inputs, light enough for two at once.
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
 constexpr unsigned char kDeflateMethod = 8;
 // Header flags; the three highest bits are reserved and must be clear.
 constexpr unsigned char kHeaderCrcFlag = 0x02, kExtraFlag = 0x04, kNameFlag = 0x08, kCommentFlag = 0x10;
 constexpr unsigned char kReservedFlags = 0xe0;
-
-// The input bytes not yet used, refilled behind what is left.
-class InputWindow {
- public:
-  explicit InputWindow(const InflateSource& source) : m_source(source), m_buffer(kBufferSize) {}
-
-  std::span<const unsigned char>& pending() { return m_pending; }
-  bool ended() const { return m_ended; }
-  bool full() const { return m_pending.size() == m_buffer.size(); }
-
-  // Moves the pending bytes to the front and reads after them; false when the source fails.
-  bool readMore() {
-    const std::size_t kept = m_pending.size();
-    if (kept > 0) std::memmove(m_buffer.data(), m_pending.data(), kept);
-    const std::ptrdiff_t n = m_source(std::span(m_buffer).subspan(kept));
-    if (n < 0) return false;
-    if (n == 0) m_ended = true;
-    m_pending = std::span<const unsigned char>(m_buffer.data(), kept + static_cast<std::size_t>(n));
-    return true;
-  }
-
-  // The next `count` bytes, read past; complete unless the data ends or the source fails.
-  InflateOutcome take(unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-      if (m_pending.empty()) {
-        if (m_ended) return InflateOutcome::cutShort;
-        if (!readMore()) return InflateOutcome::stopped;
-        continue;
-      }
-      const std::size_t n = std::min(count, m_pending.size());
-      std::memcpy(bytes, m_pending.data(), n);
-      m_pending = m_pending.subspan(n);
-      bytes += n;
-      count -= n;
-    }
-    return InflateOutcome::complete;
-  }
-
- private:
-  const InflateSource& m_source;
-  std::vector<unsigned char> m_buffer;
-  std::span<const unsigned char> m_pending;
-  bool m_ended = false;
-};
 
 std::uint32_t littleEndian(const unsigned char* bytes, std::size_t count) {
   std::uint32_t value = 0;
@@ -124,37 +79,8 @@ class HeaderReader {
   bool m_bgzf = false;
 };
 
-// What the members read so far tell about the end of the data.
-struct MembersSeen {
-  bool bgzf = false;             // the first member's header marks the file as BGZF
-  bool lastMemberEmpty = false;  // BGZF's end-of-file block is an empty member
-};
+}  // namespace
 
-// The inflated bytes gathered across members, handed to the sink when the buffer is full and
-// at the end: a BGZF member inflates to 64 KB at most, and a sink call per member would be a
-// write per member.
-class OutputBuffer final : public InflateTarget {
- public:
-  explicit OutputBuffer(const InflateSink& sink) : m_sink(sink), m_bytes(kBufferSize) {}
-
-  std::span<unsigned char> room() override { return std::span(m_bytes).subspan(m_filled); }
-  // False when the sink took no more.
-  bool filled(std::size_t count) override {
-    m_filled += count;
-    return m_filled < m_bytes.size() || flush();
-  }
-  bool flush() {
-    const std::size_t count = std::exchange(m_filled, 0);
-    return count == 0 || m_sink(std::span<const unsigned char>(m_bytes.data(), count));
-  }
-
- private:
-  const InflateSink& m_sink;
-  std::vector<unsigned char> m_bytes;
-  std::size_t m_filled = 0;
-};
-
-// One member from its first byte; the input then starts after it.
 InflateOutcome inflateMember(Inflater& inflater, InputWindow& input, InflateTarget& output, bool first,
                              MembersSeen& seen) {
   HeaderReader header(input);
@@ -182,10 +108,9 @@ InflateOutcome inflateMember(Inflater& inflater, InputWindow& input, InflateTarg
   }
 }
 
-// Every member in turn, into `output`.
-InflateOutcome inflateEveryMember(Inflater& inflater, InputWindow& input, InflateTarget& output) {
-  MembersSeen seen;
-  for (bool first = true;; first = false) {
+InflateOutcome inflateEveryMember(Inflater& inflater, InputWindow& input, InflateTarget& output, MembersSeen seen,
+                                  bool first) {
+  for (;; first = false) {
     // Between members: the data ends here, or the next bytes begin another member.
     while (input.pending().size() < sizeof kGzipMagic && !input.ended())
       if (!input.readMore()) return InflateOutcome::stopped;
@@ -203,8 +128,6 @@ InflateOutcome inflateEveryMember(Inflater& inflater, InputWindow& input, Inflat
     if (member != InflateOutcome::complete) return member;
   }
 }
-
-}  // namespace
 
 std::vector<InflateEngine> availableInflateEngines() {
 #ifdef TAVLO_HAVE_ISAL

@@ -68,4 +68,16 @@ class InflateTarget {
 InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, const InflateSink& sink);
 InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, InflateTarget& target);
 
+// Runs a task on another thread, when one is free: a helper of the parallel inflater.
+using InflateHelper = std::function<void(std::function<void()> task)>;
+// As inflateGzipMembers, by `engine`, with the members of BGZF data inflated in parallel: the
+// calling thread cuts the data into runs of members by the sizes their headers give, offers each
+// run to `helper`, inflates itself every run no helper has begun, and hands the output on in
+// order. Every member is inflated and checked as inflateGzipMembers does it, and the outcome is
+// the one it gives; data that is not BGZF is inflated as inflateGzipMembers does.
+InflateOutcome inflateGzipMembersInParallel(InflateEngine engine, const InflateSource& source, InflateTarget& target,
+                                            const InflateHelper& helper);
+InflateOutcome inflateGzipMembersInParallel(InflateEngine engine, const InflateSource& source, const InflateSink& sink,
+                                            const InflateHelper& helper);
+
 }  // namespace tavlo::platform

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/WorkerPool.h"
 #include "support/GzipData.h"
 
 namespace tavlo::platform {
@@ -94,18 +96,50 @@ const char* nameOf(InflateEngine engine) { return engine == InflateEngine::isal 
 
 class InflaterTest : public ::testing::TestWithParam<InflateEngine> {};
 
-TEST_P(InflaterTest, EveryWholeMemberIsInflatedAndEveryOtherInputSaysWhyNot) {
+struct InflateCase {
+  const char* what;
+  std::string bytes;
+  InflateOutcome outcome;
+  std::string output;  // all of it, when complete
+};
+
+// BGZF blocks of `text`, `size` bytes of it each, and the end-of-file block when `endBlock`.
+std::vector<std::string> bgzfBlocks(const std::string& text, std::size_t size) {
+  std::vector<std::string> blocks;
+  for (std::size_t at = 0; at < text.size(); at += size) blocks.push_back(gzipMember(text.substr(at, size), true));
+  return blocks;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string bytes;
+  for (const std::string& part : parts) bytes += part;
+  return bytes;
+}
+
+// Block `at` with its size field (bytes 16 and 17) changed by `change`.
+std::string withBlockSizeChanged(std::vector<std::string> blocks, std::size_t at, int change) {
+  std::string& block = blocks[at];
+  const int size = (static_cast<unsigned char>(block[16]) | static_cast<unsigned char>(block[17]) << 8) + change;
+  block[16] = static_cast<char>(size & 0xff);
+  block[17] = static_cast<char>((size >> 8) & 0xff);
+  return joined(blocks);
+}
+
+std::vector<InflateCase> inflateCases() {
   const std::string a = sampleText(70000, 1);
   const std::string b = sampleText(50000, 2);
   const std::string member = gzipMember(a);
   const std::string second = gzipMember(b);
-  struct Case {
-    const char* what;
-    std::string bytes;
-    InflateOutcome outcome;
-    std::string output;  // all of it, when complete
-  };
-  const std::vector<Case> cases = {
+  // Enough BGZF blocks for several runs of the parallel inflater.
+  const std::string text = sampleText(1200000, 3);
+  const std::vector<std::string> blocks = bgzfBlocks(text, 20000);
+  const std::string end = gzipMember("", true);
+  std::vector<std::string> damaged = blocks;
+  damaged[30] = withByteFlipped(damaged[30], 200, 0x55);
+  std::vector<std::string> wrongCrc = blocks;
+  wrongCrc[45] = withByteFlipped(wrongCrc[45], wrongCrc[45].size() - 8, 0x01);
+  const std::string whole = joined(blocks) + end;
+  return {
       {"one member", member, InflateOutcome::complete, a},
       {"two members", member + second, InflateOutcome::complete, a + b},
       {"blocked members and an empty end member",
@@ -130,10 +164,25 @@ TEST_P(InflaterTest, EveryWholeMemberIsInflatedAndEveryOtherInputSaysWhyNot) {
       {"a method other than deflate", withByteFlipped(member, 2, 0x01), InflateOutcome::damaged, ""},
       {"trailing garbage", member + "garbage", InflateOutcome::notGzipData, ""},
       {"trailing zero bytes", member + std::string(8, '\0'), InflateOutcome::notGzipData, ""},
+      {"many BGZF blocks", whole, InflateOutcome::complete, text},
+      {"many BGZF blocks without the end block", joined(blocks), InflateOutcome::cutShort, ""},
+      {"many BGZF blocks cut inside one", whole.substr(0, whole.size() / 2), InflateOutcome::cutShort, ""},
+      {"a damaged BGZF block", joined(damaged) + end, InflateOutcome::damaged, ""},
+      {"a BGZF block with a wrong CRC", joined(wrongCrc) + end, InflateOutcome::damaged, ""},
+      // Sizes are not checked: the inflater reads on where the deflate data ends.
+      {"a BGZF block size too small", withBlockSizeChanged(blocks, 20, -100) + end, InflateOutcome::complete, text},
+      {"a BGZF block size too large", withBlockSizeChanged(blocks, 20, 100) + end, InflateOutcome::complete, text},
+      {"BGZF blocks, an ordinary member, the end block", joined(blocks) + gzipMember(a) + end,
+       InflateOutcome::complete, text + a},
+      {"BGZF blocks and trailing garbage", whole + "garbage", InflateOutcome::notGzipData, ""},
   };
+}
+
+TEST_P(InflaterTest, EveryWholeMemberIsInflatedAndEveryOtherInputSaysWhyNot) {
+  const std::vector<InflateCase> cases = inflateCases();
   // Pieces of one byte cut every header, block and trailer; a whole buffer keeps them together.
   for (const std::size_t piece : {std::size_t{1}, std::size_t{4093}, std::size_t{1} << 20}) {
-    for (const Case& c : cases) {
+    for (const InflateCase& c : cases) {
       for (const Result& result : {inflate(GetParam(), c.bytes, piece), inflateIntoLentMemory(GetParam(), c.bytes, piece)}) {
         EXPECT_EQ(result.outcome, c.outcome) << c.what << ", pieces of " << piece;
         if (c.outcome == InflateOutcome::complete) {
@@ -170,6 +219,54 @@ TEST_P(InflaterTest, AFailingSourceOrARefusingSinkStopsIt) {
                 },
                 [](std::span<const unsigned char>) { return true; }),
             InflateOutcome::stopped);
+}
+
+// Inflates `bytes` in parallel, `piece` bytes given at a time: on a pool of helpers, or with a
+// helper that never runs what it is given, so that the calling thread inflates every run.
+Result inflateInParallel(InflateEngine engine, const std::string& bytes, std::size_t piece, WorkerPool* helpers,
+                         int& tasksOffered) {
+  std::size_t given = 0;
+  Result result;
+  tasksOffered = 0;
+  result.outcome = inflateGzipMembersInParallel(
+      engine,
+      [&](std::span<unsigned char> buffer) {
+        const std::size_t n = std::min({piece, buffer.size(), bytes.size() - given});
+        std::memcpy(buffer.data(), bytes.data() + given, n);
+        given += n;
+        return static_cast<std::ptrdiff_t>(n);
+      },
+      [&](std::span<const unsigned char> out) {
+        result.output.append(reinterpret_cast<const char*>(out.data()), out.size());
+        return true;
+      },
+      [helpers, &tasksOffered](std::function<void()> task) {
+        ++tasksOffered;
+        if (helpers != nullptr) helpers->submit(std::move(task));
+      });
+  return result;
+}
+
+// Every input of the table gives in parallel what it gives in turn: the same outcome, the same
+// output, whichever threads inflate the runs.
+TEST_P(InflaterTest, InParallelEveryInputGivesWhatItGivesInTurn) {
+  WorkerPool helpers(3);
+  for (const std::size_t piece : {std::size_t{4093}, std::size_t{1} << 20}) {
+    for (const InflateCase& c : inflateCases()) {
+      for (WorkerPool* pool : {&helpers, static_cast<WorkerPool*>(nullptr)}) {
+        int tasksOffered = 0;
+        const Result result = inflateInParallel(GetParam(), c.bytes, piece, pool, tasksOffered);
+        const std::string what = std::string(c.what) + ", pieces of " + std::to_string(piece) + (pool ? "" : ", no helper");
+        if (c.what == std::string("many BGZF blocks")) {
+          EXPECT_GE(tasksOffered, 3) << what << ": cut into runs";
+        }
+        EXPECT_EQ(result.outcome, c.outcome) << what;
+        if (c.outcome == InflateOutcome::complete) {
+          EXPECT_TRUE(result.output == c.output) << what;
+        }
+      }
+    }
+  }
 }
 
 // BGZF members inflate to 64 KB at most: their output goes out gathered, not member by member,

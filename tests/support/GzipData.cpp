@@ -23,6 +23,11 @@ std::string gzipMember(const std::string& bytes, bool bgzfExtra) {
   EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
   out.resize(stream.total_out);
   deflateEnd(&stream);
+  // BGZF's block size, the member's length less one, where it fits in its 16 bits.
+  if (bgzfExtra && out.size() <= 0x10000) {
+    out[16] = static_cast<char>((out.size() - 1) & 0xff);
+    out[17] = static_cast<char>((out.size() - 1) >> 8);
+  }
   return out;
 }
 
