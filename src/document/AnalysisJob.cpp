@@ -1,5 +1,7 @@
 #include "document/AnalysisJob.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 #include <filesystem>
@@ -33,6 +35,24 @@ std::string otherLanesNote(std::int64_t sampleNo) {
 
 std::string runFailureReason(const std::string& read1Path, const std::string& read2Path) {
   return "Error occurred for files " + read1Path + " and " + read2Path;
+}
+
+// The ring of a patient's copies: one that holds the larger copy whole when it is expected to
+// be no larger than `wholeBytes`, else `ringBytes`.
+std::size_t copyRingBytesFor(const std::string& dir, const std::vector<LaneFiles>& lanes, std::size_t ringBytes,
+                             std::size_t wholeBytes) {
+  std::array<std::uintmax_t, 2> expected{};
+  for (const LaneFiles& lane : lanes) {
+    for (std::size_t read = 0; read < 2; ++read) {
+      const std::string& name = read == 0 ? lane.read1Name : lane.read2Name;
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(dir) / name, ec);
+      if (ec) return ringBytes;
+      expected[read] += isCompressedName(name) ? size * kExpectedInflation : size;
+    }
+  }
+  const std::uintmax_t larger = std::max(expected[0], expected[1]);
+  return larger <= wholeBytes ? std::max<std::size_t>(ringBytes, larger) : ringBytes;
 }
 
 // The size of a patient's inputs together (every lane's), as far as they can be seen.
@@ -247,7 +267,8 @@ std::shared_ptr<PatientCopies> AnalysisJob::startCopies(const std::vector<LaneFi
   // A followed copy that is not kept needs no name, nor a file: the scan is its only reader, and
   // reads it from memory.
   options.nameCopies = !m_options.inputReading.followCopies || m_options.settings.leaveIntermediateFiles;
-  options.ringBytes = m_options.inputReading.copyRingBytes;
+  options.ringBytes = copyRingBytesFor(m_folder, lanes, m_options.inputReading.copyRingBytes,
+                                       m_options.inputReading.wholeCopyRingBytes);
   options.processors = &workers();  // the inflaters compute on the workers' processors
   return std::make_shared<PatientCopies>(copyFolder(), m_folder, std::move(read1Files), std::move(read2Files),
                                          std::move(options));

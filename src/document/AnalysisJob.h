@@ -30,8 +30,10 @@ class PatientCopies;
 struct InputReading {
   bool followCopies = true;
   platform::InflateEngine engine = platform::preferredInflateEngine();
-  // The memory between a followed copy that is never named and its scan.
+  // The memory between a followed copy that is never named and its scan; a copy expected to be
+  // no larger than `wholeCopyRingBytes` gets room for the whole of it.
   std::size_t copyRingBytes = kCopyRingBytes;
+  std::size_t wholeCopyRingBytes = kWholeCopyRingBytes;
 };
 
 // Everything a job is run with, fixed when it starts.

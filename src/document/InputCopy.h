@@ -40,6 +40,12 @@ struct CopyOutcome {
 // beside the batches themselves.
 inline constexpr std::size_t kCopyRingBytes = std::size_t{1} << 20;
 
+// A copy expected to be no larger than this gets a ring that holds it whole, so that a small
+// patient's copies made ahead are made entirely while the patient before it is scanned.
+inline constexpr std::size_t kWholeCopyRingBytes = std::size_t{8} << 20;
+// A gzip input is expected to inflate to this many times its size, about what FASTQ does.
+inline constexpr std::size_t kExpectedInflation = 8;
+
 // Where a copy goes: a file that takes the copy path once it is complete, or, for a copy that
 // is never named (its follower is its only reader), a ring of `ringBytes` in memory; and whose
 // processors it computes on (none: unbounded), whose workers inflate BGZF members in parallel

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/GzipMembers.h"
 #include "platform/Inflater.h"
@@ -56,10 +58,11 @@ std::optional<std::size_t> bgzfMemberSize(std::span<const unsigned char> bytes) 
   return std::nullopt;
 }
 
-// Output that grows as it is filled: a run's inflated bytes.
+// Output that grows as it is filled: a run's inflated bytes, in a buffer that only grows, so
+// that a buffer used again is written once.
 class GrowingOutput final : public InflateTarget {
  public:
-  explicit GrowingOutput(std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
+  GrowingOutput(std::vector<unsigned char>& bytes, std::size_t& filled) : m_bytes(bytes), m_filled(filled) {}
   std::span<unsigned char> room() override {
     if (m_filled == m_bytes.size()) m_bytes.resize(std::max(m_filled + (std::size_t{64} << 10), m_bytes.capacity()));
     return std::span(m_bytes).subspan(m_filled);
@@ -68,11 +71,10 @@ class GrowingOutput final : public InflateTarget {
     m_filled += count;
     return true;
   }
-  void finish() { m_bytes.resize(m_filled); }
 
  private:
   std::vector<unsigned char>& m_bytes;
-  std::size_t m_filled = 0;
+  std::size_t& m_filled;
 };
 
 // A run of whole members as cut, and what inflating it gave.
@@ -85,7 +87,8 @@ struct Run {
   std::mutex mutex;
   std::condition_variable doneChanged;
   bool done = false;
-  std::vector<unsigned char> output;
+  std::vector<unsigned char> output;  // its first outputSize bytes
+  std::size_t outputSize = 0;
   InflateOutcome outcome = InflateOutcome::complete;
   bool lastMemberEmpty = false;
   // The members do not end where their sizes say (or need bytes the run lacks): the sequential
@@ -93,11 +96,20 @@ struct Run {
   bool sizesWrong = false;
 };
 
+// Each thread keeps an inflater per engine for the runs it inflates: making one for every run
+// of a few members would cost more than some of them take.
+Inflater& threadsInflater(InflateEngine engine) {
+  thread_local std::unique_ptr<Inflater> inflaters[2];
+  std::unique_ptr<Inflater>& inflater = inflaters[engine == InflateEngine::isal ? 0 : 1];
+  if (!inflater) inflater = makeInflater(engine);
+  return *inflater;
+}
+
 void inflateRun(Run& run, InflateEngine engine) noexcept {
   try {
-    const std::unique_ptr<Inflater> inflater = makeInflater(engine);
+    Inflater* const inflater = &threadsInflater(engine);
     InputWindow input(std::span<const unsigned char>(run.input));
-    GrowingOutput output(run.output);
+    GrowingOutput output(run.output, run.outputSize);
     MembersSeen seen{true, false};
     for (const std::size_t end : run.memberEnds) {
       run.outcome = inflateMember(*inflater, input, output, false, seen);
@@ -107,7 +119,6 @@ void inflateRun(Run& run, InflateEngine engine) noexcept {
       if (run.outcome != InflateOutcome::complete || run.sizesWrong) break;
     }
     run.lastMemberEmpty = seen.lastMemberEmpty;
-    output.finish();
   } catch (...) {  // no memory for an inflater or the output: the sequential inflater tries again
     run.sizesWrong = true;
   }
@@ -149,9 +160,11 @@ class ParallelInflate {
       Run& next = *m_runs.front();
       awaitRun(next, m_engine);
       if (next.sizesWrong) return sequentialFromRuns(seen);
-      if (!handOn(next.output)) return InflateOutcome::stopped;
+      if (!handOn(std::span(next.output).first(next.outputSize))) return InflateOutcome::stopped;
       if (next.outcome != InflateOutcome::complete) return next.outcome;
       seen.lastMemberEmpty = next.lastMemberEmpty;
+      // Done: no helper touches its buffers again, which the next runs take over.
+      m_freeBuffers.push_back({std::move(next.input), std::move(next.output)});
       m_runs.pop_front();
     }
     if (m_restUncut) return sequentialFrom({}, seen, false);
@@ -171,6 +184,12 @@ class ParallelInflate {
   // bytes are left that the sequential inflater must judge). False when the source fails.
   bool cutRun() {
     auto run = std::make_shared<Run>();
+    if (!m_freeBuffers.empty()) {
+      run->input = std::move(m_freeBuffers.back().first);
+      run->output = std::move(m_freeBuffers.back().second);
+      run->input.clear();
+      m_freeBuffers.pop_back();
+    }
     std::size_t inflatedSize = 0;
     while (run->input.size() < kRunBytes) {
       if (!fill(kFixedHeader + 2)) return false;
@@ -253,6 +272,7 @@ class ParallelInflate {
   InflateTarget& m_target;
   const InflateHelper& m_helper;
   std::deque<std::shared_ptr<Run>> m_runs;  // cut, not yet handed on, in order
+  std::vector<std::pair<std::vector<unsigned char>, std::vector<unsigned char>>> m_freeBuffers;  // input, output
   bool m_cutEnded = false;
   bool m_restUncut = false;
 };

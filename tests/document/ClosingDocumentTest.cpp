@@ -93,6 +93,7 @@ TEST_P(ClosingDocumentTest, ReturnsWhileTheJobRunsAndTheJobLeavesOnlyTheInputs) 
   ASSERT_TRUE(open(*m_inputs.begin()));
   CheckpointGate gate(param.at);
   m_document->jobOptions().inputReading.copyRingBytes = param.copyRingBytes;
+  if (param.copyRingBytes < kCopyRingBytes) m_document->jobOptions().inputReading.wholeCopyRingBytes = 0;
   m_document->setJobHooks({[&gate](Checkpoint checkpoint) { gate.pass(checkpoint); }, {}});
   ASSERT_TRUE(param.wholeDirectory ? m_document->analyzeAll() : m_document->analyze());
   EXPECT_NE(gate.waitUntilReached(), std::this_thread::get_id()) << "the job's work runs off the main thread";

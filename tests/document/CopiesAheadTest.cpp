@@ -124,6 +124,7 @@ TEST_F(CopiesAheadTest, CopiesMadeAheadForAPatientACancelledJobSkipsAreRemoved) 
 TEST_F(CopiesAheadTest, CopiesAheadWaitingInAFullRingStopWhenTheJobIsCancelled) {
   writePatients(4);
   m_document->jobOptions().inputReading.copyRingBytes = 4096;  // far less than a copy
+  m_document->jobOptions().inputReading.wholeCopyRingBytes = 0;
   bool patientTwoBegun = false;  // job thread only
   JobHooks hooks;
   hooks.atPatient = [&](std::int64_t sampleNo) { patientTwoBegun = sampleNo == 2; };

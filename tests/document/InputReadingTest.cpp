@@ -175,7 +175,7 @@ TEST(InputReading, EveryWayOfReadingTheInputsGivesTheSameAnalysis) {
     readings.push_back({false, engine});
     // A ring far smaller than a copy: the copy waits for the scan, and the scan for the copy, on
     // nearly every block, and a copy that fails does so with a full ring.
-    readings.push_back({true, engine, 4096});
+    readings.push_back({true, engine, 4096, 0});
   }
   const test::TempDir run("tavlo-input-reading");
   for (const InputCase& input : inputCases()) {
