@@ -8,6 +8,7 @@
 #include "calling/PreferenceTable.h"
 #include "calling/SummaryTable.h"
 #include "platform/PreferencesStore.h"
+#include "report/RunReportHtml.h"
 #include "platform/WholePath.h"
 
 namespace tavlo::cli {
@@ -28,10 +29,10 @@ void writeReportAndSummary(OutputWriter& output, const std::vector<SummaryForEac
   if (summary) output.writeText(*summary, makeSummaryTable(patients));
 }
 
-std::set<std::string> machineReadableOptionNames() { return {"--json", "--table", "--multiqc"}; }
+std::set<std::string> machineReadableOptionNames() { return {"--json", "--table", "--multiqc", "--html"}; }
 
 bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTargets& targets, std::string& problem) {
-  targets = {options.value("--json"), options.value("--table"), options.value("--multiqc")};
+  targets = {options.value("--json"), options.value("--table"), options.value("--multiqc"), options.value("--html")};
   if (targets.multiqc && !targets.multiqc->ends_with("_mqc.json") && !targets.multiqc->ends_with("_mqc.tsv")) {
     problem = "the --multiqc file name must end in _mqc.json or _mqc.tsv.";
     return false;
@@ -47,6 +48,7 @@ void writeMachineReadableOutputs(OutputWriter& output, const std::vector<Summary
     const MultiqcFormat format = targets.multiqc->ends_with("_mqc.json") ? MultiqcFormat::json : MultiqcFormat::tsv;
     output.writeText(*targets.multiqc, makeMultiqcTable(patients, format));
   }
+  if (targets.html) output.writeText(*targets.html, makeRunReportHtml(patients, provenance));
 }
 
 bool storeApplicationStartDefaults(std::string& message) {
@@ -72,7 +74,7 @@ bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentCo
 
 std::vector<NamedOutput> namedOutputsOf(const ParsedOptions& options) {
   std::vector<NamedOutput> outputs;
-  for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc"})
+  for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc", "--html"})
     if (const auto target = options.value(option)) outputs.push_back({option, *target});
   return outputs;
 }
