@@ -165,7 +165,7 @@ void writeDrawing(HtmlWriter& html, const BarChart& chart, const Scale& scale, c
     const Bar& bar = chart.bars[row];
     const double top = kTop + kRowHeight * static_cast<double>(row - first);
     const std::string textY = number(top + kBarHeight - 1);
-    html.open("g").element("title", bar.label + ": " + bar.valueText);
+    html.open("g").element("title", bar.label + ": " + bar.valueText + (bar.note.empty() ? "" : "; " + bar.note));
     html.element("text", bar.label, {{"class", "label"}, {"x", number(m.labelWidth)}, {"y", textY}});
     if (bar.value) {
       const double length = m.plotWidth * scale.at(*bar.value);

@@ -23,6 +23,7 @@ struct Bar {
   std::string valueText;
   std::string_view kind;  // the bar's class of the style sheet; empty for the plain one
   std::vector<BarMark> marks;
+  std::string note;  // said after the value text where the bar is pointed at: what its marks stand for
 };
 
 struct LegendItem {

@@ -63,6 +63,7 @@ void HtmlWriter::startTag(std::string_view tag, std::initializer_list<Attribute>
   m_out += '<';
   m_out += tag;
   for (const Attribute& attribute : attributes) {
+    if (attribute.value.empty()) continue;
     m_out += ' ';
     m_out += attribute.name;
     m_out += "=\"";

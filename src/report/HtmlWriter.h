@@ -13,7 +13,8 @@ namespace tavlo::report {
 // message read from a file can neither end an element nor make the document invalid.
 std::string escapeHtml(std::string_view text);
 
-// An attribute of an element; its value is escaped when written.
+// An attribute of an element; its value is escaped when written, and an attribute with the empty
+// value is left out (a cell without a status class has no class at all).
 struct Attribute {
   std::string_view name;
   std::string value;

@@ -69,7 +69,7 @@ void addControlBars(BarChart& chart, const SummaryForEachPatient& patient, const
     for (const auto& row : patient.somaticRNAResultMutAr)
       if (row->mutDomain == domain && !row->comment.empty()) text += ", " + row->comment;
     chart.bars.push_back({controlled.size() == 1 ? label : label + " " + domain->name,
-                          static_cast<double>(control.match), text, "", {}});
+                          static_cast<double>(control.match), text, "", {}, ""});
   }
 }
 
@@ -81,13 +81,15 @@ void writeRunPlots(HtmlWriter& html, const std::vector<SummaryForEachPatientPtr>
     const double percent = patient->totalNumberOfReads > 0 ? 100.0 * static_cast<double>(patient->readsMapped) /
                                                                   static_cast<double>(patient->totalNumberOfReads)
                                                             : 0.0;
-    mapped.bars.push_back({label, percent, mappedPercent(*patient) + "%", "", {}});
+    mapped.bars.push_back({label, percent, mappedPercent(*patient) + "%", "", {}, ""});
     addControlBars(controls, *patient, label);
   }
-  html.open("div", {{"class", "columns"}});
+  // Each chart in a column of its own, also when a long run splits it into parts.
+  html.open("div", {{"class", "columns"}}).open("div");
   writeBarChart(html, mapped);
+  html.close().open("div");
   if (!controls.bars.empty()) writeBarChart(html, controls);
-  html.close();
+  html.close().close();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ BarChart readPairsPerEntry(const SummaryForEachPatient& patient) {
     for (const MutationPtr& entry : domain->mutationMutAr) {
       // The bar of a call that the window colours takes its colour.
       chart.bars.push_back({entry->name, static_cast<double>(entry->match), formatLong(entry->match),
-                            statusClass(entry->posNegDetectedOrAlleleType), {}});
+                            statusClass(entry->posNegDetectedOrAlleleType), {}, ""});
     }
   }
   return chart;
@@ -41,7 +41,7 @@ BarChart somaticRatios(const SummaryForEachPatient& patient) {
       const Mutation& entry = *domain->mutationMutAr[index];
       const std::int64_t informativeReads = domain->totalNumberOfNormalReads + entry.match;
       const std::string& call = entry.posNegDetectedOrAlleleType;
-      Bar bar{entry.name, std::nullopt, call.empty() ? "no call" : call, "", {}};
+      Bar bar{entry.name, std::nullopt, call.empty() ? "no call" : call, "", {}, ""};
       if (call == vocabulary::kTooFewInformativeReads || informativeReads <= 0) {
         bar.valueText += ": " + formatLong(informativeReads) + " informative reads";
         chart.bars.push_back(std::move(bar));
@@ -52,9 +52,14 @@ BarChart somaticRatios(const SummaryForEachPatient& patient) {
       bar.value = ratio;
       bar.valueText += ", " + formatPercent(ratio);
       bar.kind = statusClass(call);
-      if (falseNegative >= 0)
-        bar.marks.push_back({mutantCellRatioPercent(falseNegative, informativeReads), kFalseNegativeMark});
-      bar.marks.push_back({mutantCellRatioPercent(falsePositive, informativeReads), kFalsePositiveMark});
+      const double negativeAtMost = falseNegative >= 0 ? mutantCellRatioPercent(falseNegative, informativeReads) : 0.0;
+      const double positiveFrom = mutantCellRatioPercent(falsePositive, informativeReads);
+      // A threshold of -1 reads: no count is "Negative", and no mark stands for it.
+      if (falseNegative >= 0) bar.marks.push_back({negativeAtMost, kFalseNegativeMark});
+      bar.marks.push_back({positiveFrom, kFalsePositiveMark});
+      bar.note = (falseNegative >= 0 ? "Negative at or below " + formatPercent(negativeAtMost) + ", " : "") +
+                 "Positive at or above " + formatPercent(positiveFrom) + " of " + formatLong(informativeReads) +
+                 " informative reads";
       chart.bars.push_back(std::move(bar));
     }
   }
