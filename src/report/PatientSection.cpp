@@ -19,10 +19,6 @@ constexpr Column kRnaColumns[] = {{"0", "Gene"}, {"1", "Diagnosis"}, {"2", "Read
 
 constexpr std::string_view kUnknown = "unknown";
 
-std::string percentText(std::optional<double> fraction) {
-  return fraction ? formatFixed(100.0 * *fraction, 1) + "%" : "no bases";
-}
-
 void writeUnknownCell(HtmlWriter& html) { html.element("td", kUnknown, {{"class", "number unknown"}}); }
 
 void writeHeader(HtmlWriter& html, const SummaryForEachPatient& patient) {
@@ -53,12 +49,12 @@ void writeQualityFigures(HtmlWriter& html, const SummaryForEachPatient& patient)
     if (!patient.hasQualityFigures) {
       for (int cell = 0; cell < 5; ++cell) writeUnknownCell(html);
     } else {
-      const std::optional<double> meanLength = figures->meanLength();
+      const ReadQualityTexts texts = readQualityTexts(patient, *figures);
       html.element("td", formatLong(figures->reads), {{"class", "number"}});
       html.element("td", formatLong(figures->bases), {{"class", "number"}});
       html.element("td", formatLong(figures->q30Bases), {{"class", "number"}});
-      html.element("td", percentText(figures->q30Fraction()), {{"class", "number"}});
-      html.element("td", meanLength ? formatFixed(*meanLength, 1) : "no reads", {{"class", "number"}});
+      html.element("td", texts.q30Percent.empty() ? "no bases" : texts.q30Percent + "%", {{"class", "number"}});
+      html.element("td", texts.meanLength.empty() ? "no reads" : texts.meanLength, {{"class", "number"}});
     }
     html.close();
   }
@@ -93,9 +89,8 @@ void writeEntries(HtmlWriter& html, const SummaryForEachPatient& patient) {
     html.element("th", heading);
   html.close().close().open("tbody");
   for (const MutDomainPtr& domain : patient.mutDomains) {
-    const std::int64_t depth = domain->totalNumberOfNormalReads + domain->totalNumberOfMutantReads;
     html.open("tr", {{"class", "domain"}})
-        .element("td", domain->name + " (" + domain->type + "), depth " + formatLong(depth) + ": " +
+        .element("td", domain->name + " (" + domain->type + "), depth " + formatLong(domainDepth(*domain)) + ": " +
                            formatLong(domain->totalNumberOfNormalReads) + " normal, " +
                            formatLong(domain->totalNumberOfMutantReads) + " mutant",
                  {{"colspan", "7"}})
@@ -105,8 +100,8 @@ void writeEntries(HtmlWriter& html, const SummaryForEachPatient& patient) {
       const EntryFigures figures = entryFigures(*domain, index);
       html.open("tr", {{"class", "entry"}}).element("td", entry.name);
       html.element("td", formatLong(figures.readCount), {{"class", "number"}});
-      if (patient.hasQualityFigures) {
-        html.element("td", formatLong(entry.qualityFailedPairs), {{"class", "number"}});
+      if (const std::optional<std::int64_t> failed = qualityFailedPairs(patient, entry)) {
+        html.element("td", formatLong(*failed), {{"class", "number"}});
       } else {
         writeUnknownCell(html);
       }

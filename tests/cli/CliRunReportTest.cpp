@@ -25,6 +25,11 @@ run = json.load(open(sys.argv[2]), parse_float=str)
 def text(element): return "".join(element.itertext())
 def classes(element): return (element.get("class") or "").split()
 def cells(row): return [text(cell) for cell in row.findall("td")]
+def name(patient): return (patient.get("sampleSheet") or {}).get("name") or patient["sample"]
+def quality(side):
+    q30, length = side["q30Percent"], side["meanLength"]
+    return [str(side["reads"]), str(side["bases"]), str(side["q30Bases"]), q30 + "%" if q30 else "no bases",
+            length or "no reads"]
 problems = []
 def expect(what, shown, expected):
     if shown != expected: problems.append(f"{what}: the report says {shown!r}, the JSON {expected!r}")
@@ -41,11 +46,16 @@ for row, patient in zip(rows, run["patients"]):
         expect("messages", [text(item) for item in row.iter("li")], patient["messages"])
         continue
     totals = patient["totals"]
-    expect("sample", shown[0], patient["sample"])
+    expect("sample", shown[0], name(patient))
+    expect("sample ID", shown[1], (patient.get("sampleSheet") or {}).get("id", ""))
     expect("read pairs", shown[4], str(totals["readPairs"]))
     expect("mapped", shown[5], "%.1f%%" % (100.0 * totals["readsMapped"] / totals["readPairs"]))
 for page, patient in zip(pages, analysed):
-    expect("page", text(page.find(".//h2")), "Patient %s: %s" % (patient["patientNo"], patient["sample"]))
+    expect("page", text(page.find(".//h2")), "Patient %s: %s" % (patient["patientNo"], name(patient)))
+    sides = [cells(row) for row in page.iter("tr") if row.find("th") is not None and row.find("td") is not None]
+    figures = patient.get("quality")
+    expect("quality of patient " + patient["patientNo"], sides,
+           [["unknown"] * 5 if figures is None else quality(figures[side]) for side in ("read1", "read2")])
     entries = [cells(row) for row in page.iter("tr") if "entry" in classes(row)]
     known = [e for d in patient["domains"] for e in d["entries"]]
     expect("entries of patient " + patient["patientNo"], len(entries), len(known))
@@ -53,7 +63,7 @@ for page, patient in zip(pages, analysed):
         ratio = entry["mutantCellRatioPercent"]
         informative = entry["informativeReads"]
         expect(entry["name"], shown, [entry["name"], str(entry["readCount"]),
-               str(entry["qualityFailedPairs"]) if "qualityFailedPairs" in entry else "unknown",
+               "unknown" if entry.get("qualityFailedPairs") is None else str(entry["qualityFailedPairs"]),
                entry["call"] or "", ratio + "%" if ratio else "", entry["falsePositiveRate"] or "",
                "" if informative is None else str(informative)])
 print("\n".join(problems) or "checked %d analysed, %d failed" % (len(analysed), len(run["patients"]) - len(analysed)))
