@@ -69,7 +69,8 @@ for page, patient in zip(pages, analysed):
 print("\n".join(problems) or "checked %d analysed, %d failed" % (len(analysed), len(run["patients"]) - len(analysed)))
 )";
 
-// The demonstration run with patient 10's read-2 file cut short, so that one patient fails; its
+// The demonstration run with patient 10's read-2 file cut short, so that one patient fails, and
+// a sample sheet that names sample 7 otherwise than its files and has rows without a pair; its
 // results saved with the JSON and the HTML report, the false-positive rate switched on.
 class RunReport : public ::testing::Test {
  protected:
@@ -80,6 +81,12 @@ class RunReport : public ::testing::Test {
     const fs::path broken = demo / "Charlie_S10_L001_R2_001.fastq";
     const std::string read2 = readFile(broken);
     writeFile(broken, read2.substr(0, read2.size() / 2 + 7));
+    std::string sheet = "[Header]\nIEMFileVersion,4\n\n[Data]\nSample_ID,Sample_Name,Sample_Project\n";
+    for (int sample = 1; sample <= 10; ++sample) {
+      const std::string number = std::to_string(sample);
+      sheet += "ID-" + number + "," + (sample == 7 ? "Alfa" : sample == 1 ? "Delta" : "S" + number) + ",Study A\n";
+    }
+    writeFile(demo / "SampleSheet.csv", sheet);
     s_analysis = new ProcessResult(cli({"analyze", "--all", "--quiet", "--set", "calculateFalsePositiveRate=true",
                                         "--save", path("run.tavlo"), "--json", path("run.json"), "--html",
                                         path("run.html"), demo.string()}));
@@ -107,6 +114,9 @@ TEST_F(RunReport, IsOneFileThatNamesNothingOutsideItself) {
   for (const char* reference : {"http:", "https:", "src=", "@import", "url(", "<script", "<link", "<iframe"})
     EXPECT_EQ(html.find(reference), std::string::npos) << reference;
   EXPECT_NE(html.find("<svg "), std::string::npos) << "its plots are inline";
+  // The sample sheet's notes, those of the rows without a pair among them.
+  EXPECT_NE(html.find("<h3>Notes</h3>"), std::string::npos);
+  EXPECT_NE(html.find("names sample 3 (ID ID-3), but no pair of files"), std::string::npos) << html;
   // A saved document gives the same report again, to standard output too.
   const ProcessResult shown = cli({"show", "--html", "-", path("run.tavlo")});
   EXPECT_EQ(shown.exitCode, 0) << shown.standardError;
