@@ -177,7 +177,6 @@ void callGenotype(MutDomain& domain) {
   }
 }
 
-
 void callSomaticDNA(const ResultCalc& calc, MutDomain& domain, std::int64_t nD1Threshold,
                     bool calculateFalsePositiveRate) {
   if (domain.mutationMutAr.size() < 2) return;

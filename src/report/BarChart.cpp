@@ -153,10 +153,12 @@ void writeDrawing(HtmlWriter& html, const BarChart& chart, const Scale& scale, c
   const double plotBottom = kTop + kRowHeight * static_cast<double>(last - first);
   const double height = plotBottom + kAxisHeight;
   const auto x = [&](double value) { return number(m.plotLeft + m.plotWidth * scale.at(value)); };
-  html.open("svg", {{"viewBox", "0 0 " + number(m.width) + " " + number(height)}, {"role", "img"}, {"aria-label", label}});
+  html.open("svg",
+            {{"viewBox", "0 0 " + number(m.width) + " " + number(height)}, {"role", "img"}, {"aria-label", label}});
   for (const auto& [at, text] : scale.ticks()) {
     const std::string tickX = number(m.plotLeft + m.plotWidth * at);
-    html.empty("line", {{"class", "grid"}, {"x1", tickX}, {"x2", tickX}, {"y1", number(kTop)}, {"y2", number(plotBottom)}});
+    html.empty("line",
+               {{"class", "grid"}, {"x1", tickX}, {"x2", tickX}, {"y1", number(kTop)}, {"y2", number(plotBottom)}});
     html.element("text", text, {{"class", "tick"}, {"x", tickX}, {"y", number(plotBottom + 11)}});
   }
   html.element("text", chart.unit + (scale.logarithmic() ? " (logarithmic scale)" : ""),
@@ -195,7 +197,8 @@ void writeBarChart(HtmlWriter& html, const BarChart& chart) {
   const Scale scale(chart);
   const Measures measures = measuresOf(chart);
   // A long chart goes into parts on one scale, each short enough for a page of its own.
-  const std::size_t parts = std::max<std::size_t>(1, (chart.bars.size() + kMostBarsPerDrawing - 1) / kMostBarsPerDrawing);
+  const std::size_t parts =
+      std::max<std::size_t>(1, (chart.bars.size() + kMostBarsPerDrawing - 1) / kMostBarsPerDrawing);
   for (std::size_t part = 0; part < parts; ++part) {
     const std::string title = parts == 1 ? chart.title
                                          : chart.title + " (" + formatLong(static_cast<std::int64_t>(part + 1)) +

@@ -29,9 +29,9 @@ bool forbiddenInHtml(char32_t c) {
   return (c & 0xFFFE) == 0xFFFE;
 }
 
-const std::set<std::string, std::less<>> kBlocks = {"head",  "style", "section", "div", "table", "thead", "tbody",
-                                                    "tr",    "h1",    "h2",      "h3",  "p",     "ul",    "li",
-                                                    "svg",   "g",     "dl",      "figure"};
+const std::set<std::string, std::less<>> kBlocks = {"head",  "style", "section", "div", "table", "thead",
+                                                    "tbody", "tr",    "h1",      "h2",  "h3",    "p",
+                                                    "ul",    "li",    "svg",     "g",   "dl",    "figure"};
 
 }  // namespace
 

@@ -69,7 +69,11 @@ void addControlBars(BarChart& chart, const SummaryForEachPatient& patient, const
     for (const auto& row : patient.somaticRNAResultMutAr)
       if (row->mutDomain == domain && !row->comment.empty()) text += ", " + row->comment;
     chart.bars.push_back({controlled.size() == 1 ? label : label + " " + domain->name,
-                          static_cast<double>(control.match), text, "", {}, ""});
+                          static_cast<double>(control.match),
+                          text,
+                          "",
+                          {},
+                          ""});
   }
 }
 
@@ -79,8 +83,8 @@ void writeRunPlots(HtmlWriter& html, const std::vector<SummaryForEachPatientPtr>
   for (const SummaryForEachPatientPtr& patient : patients) {
     const std::string label = patientName(*patient) + " (" + patient->patientNo + ")";
     const double percent = patient->totalNumberOfReads > 0 ? 100.0 * static_cast<double>(patient->readsMapped) /
-                                                                  static_cast<double>(patient->totalNumberOfReads)
-                                                            : 0.0;
+                                                                 static_cast<double>(patient->totalNumberOfReads)
+                                                           : 0.0;
     mapped.bars.push_back({label, percent, mappedPercent(*patient) + "%", "", {}, ""});
     addControlBars(controls, *patient, label);
   }

@@ -16,8 +16,12 @@ BarChart readPairsPerEntry(const SummaryForEachPatient& patient) {
   for (const MutDomainPtr& domain : patient.mutDomains) {
     for (const MutationPtr& entry : domain->mutationMutAr) {
       // The bar of a call that the window colours takes its colour.
-      chart.bars.push_back({entry->name, static_cast<double>(entry->match), formatLong(entry->match),
-                            statusClass(entry->posNegDetectedOrAlleleType), {}, ""});
+      chart.bars.push_back({entry->name,
+                            static_cast<double>(entry->match),
+                            formatLong(entry->match),
+                            statusClass(entry->posNegDetectedOrAlleleType),
+                            {},
+                            ""});
     }
   }
   return chart;

@@ -90,9 +90,10 @@ void writeEntries(HtmlWriter& html, const SummaryForEachPatient& patient) {
   html.close().close().open("tbody");
   for (const MutDomainPtr& domain : patient.mutDomains) {
     html.open("tr", {{"class", "domain"}})
-        .element("td", domain->name + " (" + domain->type + "), depth " + formatLong(domainDepth(*domain)) + ": " +
-                           formatLong(domain->totalNumberOfNormalReads) + " normal, " +
-                           formatLong(domain->totalNumberOfMutantReads) + " mutant",
+        .element("td",
+                 domain->name + " (" + domain->type + "), depth " + formatLong(domainDepth(*domain)) + ": " +
+                     formatLong(domain->totalNumberOfNormalReads) + " normal, " +
+                     formatLong(domain->totalNumberOfMutantReads) + " mutant",
                  {{"colspan", "7"}})
         .close();
     for (std::size_t index = 0; index < domain->mutationMutAr.size(); ++index) {

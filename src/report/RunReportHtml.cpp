@@ -32,8 +32,7 @@ std::string makeRunReportHtml(const std::vector<SummaryForEachPatientPtr>& patie
   report::writeRunIdentity(html, provenance, patients);
   report::writeOverview(html, patients, failedPatients(provenance));
   html.close();
-  for (std::size_t index = 0; index < patients.size(); ++index)
-    report::writePatientPage(html, *patients[index], index);
+  for (std::size_t index = 0; index < patients.size(); ++index) report::writePatientPage(html, *patients[index], index);
   return html.finish();
 }
 

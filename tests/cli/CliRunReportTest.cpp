@@ -87,9 +87,9 @@ class RunReport : public ::testing::Test {
       sheet += "ID-" + number + "," + (sample == 7 ? "Alfa" : sample == 1 ? "Delta" : "S" + number) + ",Study A\n";
     }
     writeFile(demo / "SampleSheet.csv", sheet);
-    s_analysis = new ProcessResult(cli({"analyze", "--all", "--quiet", "--set", "calculateFalsePositiveRate=true",
-                                        "--save", path("run.tavlo"), "--json", path("run.json"), "--html",
-                                        path("run.html"), demo.string()}));
+    s_analysis = new ProcessResult(
+        cli({"analyze", "--all", "--quiet", "--set", "calculateFalsePositiveRate=true", "--save", path("run.tavlo"),
+             "--json", path("run.json"), "--html", path("run.html"), demo.string()}));
   }
   static void TearDownTestSuite() {
     delete s_analysis;
@@ -156,10 +156,9 @@ TEST_F(RunReport, AnIncompleteRunLeavesAnOlderReportAsItWas) {
 TEST_F(RunReport, PrintsToA4WithAPageForTheOverviewAndOneForEachPatient) {
   if (!fs::exists(kChromium) || !fs::exists(kPdfInfo))
     GTEST_SKIP() << "chromium or pdfinfo (poppler-utils) is not installed; the report is not printed";
-  const ProcessResult printed =
-      runProcess({kChromium.string(), "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-                  "--user-data-dir=" + path("chromium-profile"), "--print-to-pdf=" + path("run.pdf"),
-                  "file://" + path("run.html")});
+  const ProcessResult printed = runProcess({kChromium.string(), "--headless", "--no-sandbox", "--disable-gpu",
+                                            "--no-pdf-header-footer", "--user-data-dir=" + path("chromium-profile"),
+                                            "--print-to-pdf=" + path("run.pdf"), "file://" + path("run.html")});
   ASSERT_EQ(printed.exitCode, 0) << printed.standardError;
   const ProcessResult info = runProcess({kPdfInfo.string(), path("run.pdf")});
   ASSERT_EQ(info.exitCode, 0) << info.standardError;

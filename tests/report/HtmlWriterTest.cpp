@@ -21,10 +21,10 @@ TEST(EscapeHtml, MakesEveryTextSafeAsContentAndAsAttributeValue) {
       {"bell\x07", "bell" + replacement},
       {std::string("nul\0end", 7), "nul" + replacement + "end"},
       {"delete\x7F", "delete" + replacement},
-      {"next line\xC2\x85", "next line" + replacement},          // a C1 control
-      {"nonchar\xEF\xBF\xBE", "nonchar" + replacement},          // U+FFFE
-      {"nonchar\xEF\xB7\x90", "nonchar" + replacement},          // U+FDD0
-      {"plane\xF0\x9F\xBF\xBF", "plane" + replacement},          // U+1FFFF
+      {"next line\xC2\x85", "next line" + replacement},                   // a C1 control
+      {"nonchar\xEF\xBF\xBE", "nonchar" + replacement},                   // U+FFFE
+      {"nonchar\xEF\xB7\x90", "nonchar" + replacement},                   // U+FDD0
+      {"plane\xF0\x9F\xBF\xBF", "plane" + replacement},                   // U+1FFFF
       {"latin1 \xE9t\xE9", "latin1 " + replacement + "t" + replacement},  // not UTF-8
       {"cut \xE2\x82", "cut " + replacement + replacement},
   };

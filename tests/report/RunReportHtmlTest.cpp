@@ -62,9 +62,9 @@ PlainValue failedPatient(const std::string& patientNo, const std::string& read1,
 TEST(RunReportHtml, ShowsTheQualityFiguresAndEveryEntrysFigures) {
   const std::string html = makeRunReportHtml({analysedPatient()}, nullptr);
   for (const std::string_view cell : {"<td class=\"number\">151000</td><td class=\"number\">140000</td>"
-                                  "<td class=\"number\">92.7%</td><td class=\"number\">151.0</td>",
-                                  "<td class=\"number\">120400</td><td class=\"number\">80.0%</td>"
-                                  "<td class=\"number\">150.5</td>"})
+                                      "<td class=\"number\">92.7%</td><td class=\"number\">151.0</td>",
+                                      "<td class=\"number\">120400</td><td class=\"number\">80.0%</td>"
+                                      "<td class=\"number\">150.5</td>"})
     EXPECT_NE(html.find(cell), std::string::npos) << cell;
   const std::string rate = formatShortest(ResultCalc().falsePositiveRate(150, 1650, 0.01));
   EXPECT_NE(html.find("<tr class=\"entry\"><td>GeneB_mutR</td><td class=\"number\">150</td><td class=\"number\">37</td>"
@@ -109,13 +109,13 @@ TEST(RunReportHtml, TheResultTablesShowTheWindowsCellsInTheirColours) {
 
 TEST(RunReportHtml, ASomaticEntryIsPlottedAgainstTheThresholdsOfItsCall) {
   // 1900 normal and 100 mutant reads with b = 0.001 and α = β = 0.01: FN 2 and FP 6 of 2000.
-  SummaryForEachPatientPtr record = test::RecordBuilder("3")
-                                        .domain("GeneC", "SomaticDNA", {{"GeneC_normal", 1900}, {"GeneC_ins3", 100}},
-                                                1900, 100)
-                                        .somaticDNA("GeneC_ins3", "Positive", "10.0%")
-                                        .domain("GeneA", "SomaticDNA", {{"GeneA_normal", 40}, {"GeneA_mut1", 0}}, 40)
-                                        .somaticDNA("GeneA", "ND *1")
-                                        .build();
+  SummaryForEachPatientPtr record =
+      test::RecordBuilder("3")
+          .domain("GeneC", "SomaticDNA", {{"GeneC_normal", 1900}, {"GeneC_ins3", 100}}, 1900, 100)
+          .somaticDNA("GeneC_ins3", "Positive", "10.0%")
+          .domain("GeneA", "SomaticDNA", {{"GeneA_normal", 40}, {"GeneA_mut1", 0}}, 40)
+          .somaticDNA("GeneA", "ND *1")
+          .build();
   Mutation& entry = *record->mutDomains[0]->mutationMutAr[1];
   entry.referenceFrequencyOfTheMutantReads = 0.001;
   entry.allowableFalsePositiveRate = 0.01;
@@ -140,8 +140,9 @@ TEST(RunReportHtml, AFailedPatientIsListedWithItsMessagesAfterTheAnalysedOnes) {
                                                    "Two fastq files do not match at @r7.")}}};
   const std::string html = makeRunReportHtml({analysedPatient()}, &provenance);
   EXPECT_NE(html.find("<p>1 analysed, 1 failed.</p>"), std::string::npos);
-  const std::size_t failed = html.find("<tr class=\"failed\"><td>Charlie</td><td></td><td class=\"number\">10</td>"
-                                       "<td class=\"status-red\">failed</td>");
+  const std::size_t failed = html.find(
+      "<tr class=\"failed\"><td>Charlie</td><td></td><td class=\"number\">10</td>"
+      "<td class=\"status-red\">failed</td>");
   ASSERT_NE(failed, std::string::npos) << html;
   EXPECT_GT(failed, html.find("<tr class=\"patient\">"));
   const std::size_t first = html.find("<li>Two fastq files do not match at @r7.</li>");
@@ -167,8 +168,8 @@ TEST(RunReportHtml, EveryTextFromAFileIsEscaped) {
       {"patients", PlainValue::Array{failedPatient("2", "/r/<u>_S2_L001_R1_001.fastq", "<script>x</script>")}},
       {"notes", PlainValue::Array{"Sample sheet row 3 (<Echo>) has no FASTQ pair."}}};
   const std::string html = makeRunReportHtml({record}, &provenance);
-  for (const std::string_view raw : {"<script", "<&\"'>", "<b>", "<i>", "<u>", "</td></td>", "a < b", "<7>", "P&Q",
-                                 "\"B'", "<Echo>"})
+  for (const std::string_view raw :
+       {"<script", "<&\"'>", "<b>", "<i>", "<u>", "</td></td>", "a < b", "<7>", "P&Q", "\"B'", "<Echo>"})
     EXPECT_EQ(html.find(raw), std::string::npos) << raw;
   for (const std::string_view escaped :
        {"<a href=\"#patient-1\">&lt;&amp;&quot;&#39;&gt;</a></td><td>ID&lt;7&gt;</td>",
@@ -184,14 +185,15 @@ TEST(RunReportHtml, EachPatientHasAPageOfItsOwnEvenWhereTheirNumbersRepeat) {
   const PlainValue provenance = PlainValue::Dictionary{
       {"program", "tavlo-cli"},
       {"time", "2027-01-02T10:00:00Z"},
-      {"documents", PlainValue::Array{PlainValue::Dictionary{{"path", "/d/a.tavlo"}, {"sha256", "ab12"}},
-                                      PlainValue::Dictionary{
-                                          {"path", "/d/b.tavlo"},
-                                          {"provenance", PlainValue::Dictionary{
-                                                             {"program", "tavlo-cli"},
-                                                             {"version", "0.1.0"},
-                                                             {"startTime", "2027-01-01T09:00:00Z"},
-                                                             {"catalogue", PlainValue::Dictionary{{"sha256", "cd34"}}}}}}}}};
+      {"documents",
+       PlainValue::Array{
+           PlainValue::Dictionary{{"path", "/d/a.tavlo"}, {"sha256", "ab12"}},
+           PlainValue::Dictionary{
+               {"path", "/d/b.tavlo"},
+               {"provenance", PlainValue::Dictionary{{"program", "tavlo-cli"},
+                                                     {"version", "0.1.0"},
+                                                     {"startTime", "2027-01-01T09:00:00Z"},
+                                                     {"catalogue", PlainValue::Dictionary{{"sha256", "cd34"}}}}}}}}};
   const std::string html = makeRunReportHtml({analysedPatient(), analysedPatient()}, &provenance);
   EXPECT_NE(html.find("<title>Tavlo run report, 2027-01-02T10:00:00Z</title>"), std::string::npos);
   for (const char* id : {"patient-1", "patient-2"}) {
