@@ -31,8 +31,8 @@ void writeCalls(HtmlWriter& html, const SummaryForEachPatient& patient) {
 
 void writeAnalysedRow(HtmlWriter& html, const SummaryForEachPatient& patient, std::size_t index) {
   html.open("tr", {{"class", "patient"}});
-  html.open("td").element("a", patientName(patient), {{"href", "#" + patientAnchor(index)}}).close();
-  html.element("td", patient.sample ? patient.sample->id : "");
+  html.open("td", {{"class", "name"}}).element("a", patientName(patient), {{"href", "#" + patientAnchor(index)}});
+  html.close().element("td", patient.sample ? patient.sample->id : "", {{"class", "name"}});
   html.element("td", patient.patientNo, {{"class", "number"}});
   html.element("td", "analysed");
   html.element("td", formatLong(patient.totalNumberOfReads), {{"class", "number"}});
@@ -44,7 +44,7 @@ void writeAnalysedRow(HtmlWriter& html, const SummaryForEachPatient& patient, st
 void writeFailedRow(HtmlWriter& html, const FailedPatient& patient) {
   const std::string read1 = patient.files.empty() ? "" : patient.files.front().path;
   html.open("tr", {{"class", "failed"}});
-  html.element("td", sampleName(std::filesystem::path(read1).filename().string()));
+  html.element("td", sampleName(std::filesystem::path(read1).filename().string()), {{"class", "name"}});
   html.element("td", "");
   html.element("td", patient.patientNo, {{"class", "number"}});
   html.element("td", "failed", {{"class", "status-red"}});

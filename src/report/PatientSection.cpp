@@ -75,7 +75,8 @@ void writeResultTable(HtmlWriter& html, std::string_view title, const Column (&c
     html.open("tr");
     for (const Column& column : columns) {
       const std::string text = resultCellText(*row, column.identifier);
-      html.element("td", text, {{"class", std::string(statusClass(text))}});
+      // The first column names an area or a gene, which a long name must not push off the page.
+      html.element("td", text, {{"class", column.identifier == "0" ? "name" : std::string(statusClass(text))}});
     }
     html.close();
   }
@@ -94,12 +95,12 @@ void writeEntries(HtmlWriter& html, const SummaryForEachPatient& patient) {
                  domain->name + " (" + domain->type + "), depth " + formatLong(domainDepth(*domain)) + ": " +
                      formatLong(domain->totalNumberOfNormalReads) + " normal, " +
                      formatLong(domain->totalNumberOfMutantReads) + " mutant",
-                 {{"colspan", "7"}})
+                 {{"class", "name"}, {"colspan", "7"}})
         .close();
     for (std::size_t index = 0; index < domain->mutationMutAr.size(); ++index) {
       const Mutation& entry = *domain->mutationMutAr[index];
       const EntryFigures figures = entryFigures(*domain, index);
-      html.open("tr", {{"class", "entry"}}).element("td", entry.name);
+      html.open("tr", {{"class", "entry"}}).element("td", entry.name, {{"class", "name"}});
       html.element("td", formatLong(figures.readCount), {{"class", "number"}});
       if (const std::optional<std::int64_t> failed = qualityFailedPairs(patient, entry)) {
         html.element("td", formatLong(*failed), {{"class", "number"}});

@@ -20,6 +20,7 @@ p { margin: 3px 0; }
 table { border-collapse: collapse; margin: 2px 0 6px; }
 caption { text-align: left; font-weight: bold; padding: 2px 0; }
 th, td { border-bottom: 1px solid #ccc; padding: 1px 6px; text-align: left; vertical-align: top; }
+h2, .name, .call, .messages li { overflow-wrap: anywhere; }
 th { background: #eee; font-weight: 600; }
 .number { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .unknown { color: #666; font-style: italic; }

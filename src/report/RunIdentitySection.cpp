@@ -44,7 +44,8 @@ void writeSettings(HtmlWriter& html, const PlainValue::Array& preferences) {
   html.open("thead").open("tr").element("th", "Setting").element("th", "Value").element("th", "Kind");
   html.element("th", "Source").close().close().open("tbody");
   for (const PlainValue& preference : preferences) {
-    html.open("tr").element("td", textAt(&preference, "key")).element("td", textAt(&preference, "value"));
+    html.open("tr").element("td", textAt(&preference, "key"));
+    html.element("td", textAt(&preference, "value"), {{"class", "name"}});
     html.element("td", textAt(&preference, "kind")).element("td", textAt(&preference, "source")).close();
   }
   html.close().close();

@@ -67,7 +67,7 @@ TEST(RunReportHtml, ShowsTheQualityFiguresAndEveryEntrysFigures) {
                                       "<td class=\"number\">150.5</td>"})
     EXPECT_NE(html.find(cell), std::string::npos) << cell;
   const std::string rate = formatShortest(ResultCalc().falsePositiveRate(150, 1650, 0.01));
-  EXPECT_NE(html.find("<tr class=\"entry\"><td>GeneB_mutR</td><td class=\"number\">150</td><td class=\"number\">37</td>"
+  EXPECT_NE(html.find("<tr class=\"entry\"><td class=\"name\">GeneB_mutR</td><td class=\"number\">150</td><td class=\"number\">37</td>"
                       "<td class=\"status-red\">Positive</td><td class=\"number\">18.2%</td><td class=\"number\">" +
                       rate + "</td><td class=\"number\">1650</td></tr>"),
             std::string::npos)
@@ -93,11 +93,11 @@ TEST(RunReportHtml, FiguresOfResultsSavedWithoutThemAreUnknownNotZero) {
 TEST(RunReportHtml, TheResultTablesShowTheWindowsCellsInTheirColours) {
   const std::string html = makeRunReportHtml({analysedPatient()}, nullptr);
   for (const std::string_view row : {
-           "<tr><td>BIM</td><td>wt/wt</td></tr>",
-           "<tr><td>GeneA</td><td>ND *1</td><td></td></tr>",
-           "<tr><td>GeneB_mutR</td><td class=\"status-red\">Positive</td><td>18.2%</td></tr>",
-           "<tr><td>OAZ1</td><td class=\"status-blue\">RNA not degraded</td><td>320</td><td></td></tr>",
-           "<tr><td>FUSION</td><td class=\"status-blue\">Negative</td><td>120</td><td>&lt;3764 copies</td></tr>",
+           "<tr><td class=\"name\">BIM</td><td>wt/wt</td></tr>",
+           "<tr><td class=\"name\">GeneA</td><td>ND *1</td><td></td></tr>",
+           "<tr><td class=\"name\">GeneB_mutR</td><td class=\"status-red\">Positive</td><td>18.2%</td></tr>",
+           "<tr><td class=\"name\">OAZ1</td><td class=\"status-blue\">RNA not degraded</td><td>320</td><td></td></tr>",
+           "<tr><td class=\"name\">FUSION</td><td class=\"status-blue\">Negative</td><td>120</td><td>&lt;3764 copies</td></tr>",
        })
     EXPECT_NE(html.find(row), std::string::npos) << row;
   // As in the window, the rate of a positive somatic row is no column of its table.
@@ -141,7 +141,7 @@ TEST(RunReportHtml, AFailedPatientIsListedWithItsMessagesAfterTheAnalysedOnes) {
   const std::string html = makeRunReportHtml({analysedPatient()}, &provenance);
   EXPECT_NE(html.find("<p>1 analysed, 1 failed.</p>"), std::string::npos);
   const std::size_t failed = html.find(
-      "<tr class=\"failed\"><td>Charlie</td><td></td><td class=\"number\">10</td>"
+      "<tr class=\"failed\"><td class=\"name\">Charlie</td><td></td><td class=\"number\">10</td>"
       "<td class=\"status-red\">failed</td>");
   ASSERT_NE(failed, std::string::npos) << html;
   EXPECT_GT(failed, html.find("<tr class=\"patient\">"));
@@ -172,10 +172,10 @@ TEST(RunReportHtml, EveryTextFromAFileIsEscaped) {
        {"<script", "<&\"'>", "<b>", "<i>", "<u>", "</td></td>", "a < b", "<7>", "P&Q", "\"B'", "<Echo>"})
     EXPECT_EQ(html.find(raw), std::string::npos) << raw;
   for (const std::string_view escaped :
-       {"<a href=\"#patient-1\">&lt;&amp;&quot;&#39;&gt;</a></td><td>ID&lt;7&gt;</td>",
+       {"<a href=\"#patient-1\">&lt;&amp;&quot;&#39;&gt;</a></td><td class=\"name\">ID&lt;7&gt;</td>",
         "<h2>Patient 1: &lt;&amp;&quot;&#39;&gt;</h2>", "<dd>P&amp;Q</dd>", "/runs/&lt;script&gt;/x&lt;b&gt;_S1",
-        "&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;", "<td>&lt;/td&gt;</td>", "<td>Gene&quot;B&#39;</td>",
-        "<td>&lt;u&gt;</td>", "<li>&lt;script&gt;x&lt;/script&gt;</li>",
+        "&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;", "<td class=\"name\">&lt;/td&gt;</td>", "<td class=\"name\">Gene&quot;B&#39;</td>",
+        "<td class=\"name\">&lt;u&gt;</td>", "<li>&lt;script&gt;x&lt;/script&gt;</li>",
         "<li>Sample sheet row 3 (&lt;Echo&gt;) has no FASTQ pair.</li>"})
     EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
 }
