@@ -8,12 +8,15 @@
 # 1,000-entry panel x 96 patients and a 100,000-entry panel x 1, and the save benchmark's
 # archive and writer alone). Two panels: the demonstration catalogue with its
 # generated reads, and the synthetic amplicon workload of ../shared/bench (when present). With
-# the workload, also a run directory of 24 patients against the one patient of the same pairs.
+# the workload, also the same reads as BGZF (bench/bgzf.py) against them as ordinary gzip, and a
+# run directory of 96 patients x 10,000 pairs against one patient of the same 960,000 pairs.
 # Absolute times drift on a shared machine: read the ratios.
 #
 # Usage: bench/run-bench.sh [RUNS]   (RUNS paired runs per figure, default 5)
 # TAVLO_BENCH_DIR: where the inputs are made and kept (default /tmp/tavlo-bench);
-# TAVLO_BENCH_BIN: the programs to measure, if not those built here (to compare builds).
+# TAVLO_BENCH_BIN: the programs to measure, if not those built here (to compare builds);
+# TAVLO_BENCH_PARTS: the parts to run, of "demonstration workload bgzf rundir save matcher
+# lines threshold" (default: all of them).
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -25,6 +28,8 @@ bin=${TAVLO_BENCH_BIN:-build-bench/bin}
 work=${TAVLO_BENCH_DIR:-/tmp/tavlo-bench}
 workload=../shared/bench
 mkdir -p "$work"
+parts=${TAVLO_BENCH_PARTS:-demonstration workload bgzf rundir save matcher lines threshold}
+wanted() { case " $parts " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 seconds() { # seconds taken by the command given
@@ -52,23 +57,38 @@ workload_inputs() { # pairs
   r1="$dir/S1_S1_L001_R1_001.fastq.gz"; r2="$dir/S1_S1_L001_R2_001.fastq.gz"; catalogue="$dir/catalogue.txt"
 }
 
-# The 1,000,000-pair workload cut into PATIENTS patients, in file order, named as a sequencer
-# names a run's samples: sets rundir (r1, r2 and catalogue are those of the one patient).
-run_directory_inputs() { # patients
+# The first PATIENTS x PAIRS pairs of the 1,000,000-pair workload cut into PATIENTS patients of
+# PAIRS pairs, in file order, named as a sequencer names a run's samples, and the same pairs as
+# one patient: sets rundir and one (r1, r2 and catalogue are those of the whole workload).
+run_directory_inputs() { # patients pairs
   workload_inputs 1000000
-  rundir="$work/run-$1-patients"
+  rundir="$work/run-$1-patients-of-$2"
+  one="$work/one-patient-of-$1-x-$2/O_S1_L001_R1_001.fastq.gz"
   if [ ! -d "$rundir" ]; then
-    rm -rf "$rundir.part"; mkdir -p "$rundir.part"
-    pairs_each=$(( (1000000 + $1 - 1) / $1 ))  # the last patient holds the rest
-    lines=$(( pairs_each * 4 ))
+    rm -rf "$rundir.part" "$(dirname "$one")"; mkdir -p "$rundir.part" "$(dirname "$one")"
+    lines=$(( $2 * 4 ))
     for read in 1 2; do
       [ "$read" = 1 ] && file=$r1 || file=$r2
-      gzip -dc "$file" | awk -v lines="$lines" -v dir="$rundir.part" -v read="$read" '
-        NR % lines == 1 { if (out) close(out); n++; out = sprintf("%s/P%d_S%d_L001_R%d_001.fastq", dir, n, n, read) }
-        { print > out }'
+      gzip -dc "$file" | head -n $(( $1 * lines )) | tee "$(dirname "$one")/O_S1_L001_R${read}_001.fastq" |
+        awk -v lines="$lines" -v dir="$rundir.part" -v read="$read" '
+          NR % lines == 1 { if (out) close(out); n++; out = sprintf("%s/P%d_S%d_L001_R%d_001.fastq", dir, n, n, read) }
+          { print > out }'
     done
-    gzip -6 -n "$rundir.part"/*.fastq
+    gzip -6 -n "$rundir.part"/*.fastq "$(dirname "$one")"/*.fastq
     mv "$rundir.part" "$rundir"  # whole or not at all
+  fi
+}
+
+# The workload's reads as BGZF, beside them: sets bgzf1 (read 1; read 2 lies beside it).
+bgzf_inputs() { # pairs
+  workload_inputs "$1"
+  bgzf1="$work/bgzf-$1/S1_S1_L001_R1_001.fastq.gz"
+  if [ ! -f "$work/bgzf-$1/S1_S1_L001_R2_001.fastq.gz" ]; then
+    rm -rf "$work/bgzf-$1.part"; mkdir -p "$work/bgzf-$1.part"
+    for read in 1 2; do
+      python3 bench/bgzf.py < "$dir/S1_S1_L001_R${read}_001.fastq" > "$work/bgzf-$1.part/S1_S1_L001_R${read}_001.fastq.gz"
+    done
+    mv "$work/bgzf-$1.part" "$work/bgzf-$1"
   fi
 }
 
@@ -76,8 +96,12 @@ analyze() { # [pinning command...] -- runs the analysis of r1 with the panel's c
   if [ -n "$catalogue" ]; then "$@" "$bin/tavlo-cli" analyze --catalogue "$catalogue" --summary /dev/null "$r1"
   else "$@" "$bin/tavlo-cli" analyze --summary /dev/null "$r1"; fi
 }
-analyze_run_directory() {
-  "$bin/tavlo-cli" analyze --all --catalogue "$catalogue" --summary /dev/null "$rundir"
+analyze_run_directory() { # [pinning command...]
+  "$@" "$bin/tavlo-cli" analyze --all --catalogue "$catalogue" --summary /dev/null "$rundir"
+}
+analyze_file() { # file [pinning command...] -- the patient of that read-1 file, with the workload's catalogue
+  file=$1; shift
+  "$@" "$bin/tavlo-cli" analyze --catalogue "$catalogue" --summary /dev/null "$file"
 }
 decompress() { # [pinning command...]
   "$@" sh -c "gzip -dc '$r1' >/dev/null; gzip -dc '$r2' >/dev/null"
@@ -96,18 +120,31 @@ compare() { # label [pinning command...]
     "$label" "$gz" "$tv" "$(ratio "$tv" "$gz")"
 }
 
-# Paired runs, the one patient then the run directory of the same pairs, 3 x RUNS times (two
-# runs of under half a second each: their ratio needs more of them than the others); prints the
-# medians and their ratio.
-compare_run_directory() { # patients
+# Paired runs, the one patient then the run directory of the same pairs, 3 x RUNS times (runs of
+# under half a second each: their ratio needs more of them than the others); prints the medians
+# and their ratio.
+compare_run_directory() { # label [pinning command...]
+  label=$1; shift
   rm -f "$work/one" "$work/run"
   for i in $(seq $((runs * 3))); do
-    seconds analyze >> "$work/one"
-    seconds analyze_run_directory >> "$work/run"
+    seconds analyze_file "$one" "$@" >> "$work/one"
+    seconds analyze_run_directory "$@" >> "$work/run"
   done
-  one=$(median < "$work/one"); all=$(median < "$work/run")
-  printf '  %-22s one patient   %6.2f s | run directory     %6.2f s | ratio %.2f (target 1.10)\n' \
-    "1000000 in $1 patients" "$one" "$all" "$(ratio "$all" "$one")"
+  o=$(median < "$work/one"); all=$(median < "$work/run")
+  printf '  %-22s one patient   %6.2f s | run directory     %6.2f s | ratio %.2f (target 1.05)\n' \
+    "$label" "$o" "$all" "$(ratio "$all" "$o")"
+}
+
+# Paired runs, the reads as ordinary gzip then as BGZF, RUNS times; prints the medians and their ratio.
+compare_bgzf() { # label target [pinning command...]
+  label=$1 target=$2; shift 2
+  rm -f "$work/gzip" "$work/bgzf"
+  for i in $(seq "$runs"); do
+    seconds analyze_file "$r1" "$@" >> "$work/gzip"
+    seconds analyze_file "$bgzf1" "$@" >> "$work/bgzf"
+  done
+  gz=$(median < "$work/gzip"); bz=$(median < "$work/bgzf")
+  printf '  %-22s gzip %6.2f s | BGZF %6.2f s | ratio %.2f (target %s)\n' "$label" "$gz" "$bz" "$(ratio "$bz" "$gz")" "$target"
 }
 
 peak_memory() { # pairs
@@ -127,21 +164,35 @@ panel() { # name
   "$1_inputs" 4000000
   peak_memory 4000000
   compare "4000000, all $(nproc) cores"
+  compare "4000000, taskset 0,1" taskset -c 0,1
 }
 
-panel demonstration
+echo "machine: $(nproc) processors; load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+if wanted demonstration; then panel demonstration; fi
+matcher_panel=""
 if [ -f "$workload/gen.py" ]; then
-  panel workload
+  if wanted workload; then panel workload; fi
+  workload_inputs 1000000
   matcher_panel="--catalogue $catalogue --reads ${r1%.gz} ${r2%.gz}"
-  echo "run directory against one patient of the same pairs:"
-  run_directory_inputs 24
-  if ! analyze_run_directory >/dev/null 2>"$work/run-errors"; then
-    echo "tavlo-cli analyze --all failed on $rundir:" >&2; cat "$work/run-errors" >&2; exit 1
+  if wanted bgzf; then
+    echo "the same reads as BGZF against them as ordinary gzip (tavlo-cli analyze):"
+    for pairs in 1000000 4000000; do
+      bgzf_inputs "$pairs"
+      compare_bgzf "$pairs, all $(nproc) cores" 0.7
+      compare_bgzf "$pairs, taskset 0,1" 1.0 taskset -c 0,1
+    done
   fi
-  compare_run_directory 24
+  if wanted rundir; then
+    echo "run directory against one patient of the same pairs:"
+    run_directory_inputs 96 10000
+    if ! analyze_run_directory >/dev/null 2>"$work/run-errors"; then
+      echo "tavlo-cli analyze --all failed on $rundir:" >&2; cat "$work/run-errors" >&2; exit 1
+    fi
+    compare_run_directory "96 x 10000, all cores"
+    compare_run_directory "96 x 10000, taskset 0,1" taskset -c 0,1
+  fi
 else
   echo "No workload in $workload: its figures are left out."
-  matcher_panel=""
 fi
 
 # Saving: one small patient (2,000 pairs) against synthetic panels, the run directory made of
@@ -170,17 +221,24 @@ compare_save() { # label entries -- analyze arguments...
   printf '  %-22s analyze %6.2f s | with --save %6.2f s | save %5.2f s | ratio %.2f\n' \
     "$label" "$plain" "$saved" "$(echo "$saved - $plain" | bc -l)" "$(ratio "$saved" "$plain")"
 }
+if wanted save; then
 save_inputs
 echo "saving a result document (targets: save under 1 s at 96 patients; ratio under 3 at 100,000 entries):"
 compare_save "1000 entries x 96" 1000 -- --all "$save/run96"
 compare_save "100000 entries x 1" 100000 -- "$save/one/P_S1_L001_R1_001.fastq.gz"
 "$bin/tavlo-save-benchmark" --benchmark_min_time=1 2>/dev/null | grep -E '^(save|write)'
+fi
 
-echo "matcher alone, one thread (items_per_second = pairs/s/thread):"
-# shellcheck disable=SC2086
-"$bin/tavlo-matcher-benchmark" $matcher_panel --benchmark_min_time=2 --benchmark_repetitions="$runs" \
-  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark'
-echo "line readers alone, one thread, on the read-1 copy of 1,000,000 pairs (bytes_per_second):"
-TAVLO_BENCH_DIR=$work "$bin/tavlo-line-reading-benchmark" --benchmark_min_time=0.5 --benchmark_repetitions="$runs" \
-  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark'
-"$bin/tavlo-threshold-benchmark"
+if wanted matcher; then
+  echo "matcher alone, one thread (items_per_second = pairs/s/thread):"
+  # shellcheck disable=SC2086
+  "$bin/tavlo-matcher-benchmark" $matcher_panel --benchmark_min_time=2 --benchmark_repetitions="$runs" \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark'
+fi
+if wanted lines; then
+  echo "line readers alone, one thread, on the read-1 copy of 1,000,000 pairs (bytes_per_second):"
+  TAVLO_BENCH_DIR=$work "$bin/tavlo-line-reading-benchmark" --benchmark_min_time=0.5 --benchmark_repetitions="$runs" \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark'
+fi
+if wanted threshold; then "$bin/tavlo-threshold-benchmark"; fi
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
