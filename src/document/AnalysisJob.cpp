@@ -105,7 +105,8 @@ void AnalysisJob::analyseEveryPatient() {
       if (const std::shared_ptr<PatientCopies> ahead = takeCopiesAhead(patient.read1Name)) ahead->discard();
       continue;
     }
-    const JobPatient* next = i + 1 < m_patients.size() ? &m_patients[i + 1] : nullptr;
+    const std::span<const JobPatient> next =
+        std::span(m_patients).subspan(i + 1, std::min(kPatientsAhead, m_patients.size() - i - 1));
     PatientOutcome outcome = analysePatient(patient, next);
     if (stop.stopRequested()) return;  // closed: nothing more is reported
     m_listener.jobPatientFinished(outcome);
@@ -145,7 +146,7 @@ void AnalysisJob::reportJobFailure(const std::exception_ptr& failure) noexcept {
   }
 }
 
-PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobPatient* next) {
+PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, std::span<const JobPatient> next) {
   if (patient.sampleNo != 0 && m_options.patientBegun) m_options.patientBegun(patient.sampleNo);
   if (patient.hasFilesOfOtherLanes) displayError(otherLanesNote(patient.sampleNo));
   for (const std::string& name : patient.pairsNotAnalysed) {
@@ -186,12 +187,12 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
     }
     showField(WindowField::file1, record->file1);
     showField(WindowField::file2, record->file2);
-    // The next patient's copies begin with this one, while this one's may still be inflated:
-    // with cores to spare the job is then held up by neither, and it is one patient ahead at
-    // most.
+    // The next patients' copies begin with this one, while this one's may still be inflated:
+    // with cores to spare the job is then held up by neither, and it is kPatientsAhead patients
+    // ahead at most.
     std::shared_ptr<PatientCopies> copies = takeCopiesAhead(patient.read1Name);
     if (!copies) copies = startCopies(laneFiles);
-    if (next != nullptr) beginCopiesAhead(*next);
+    for (const JobPatient& later : next) beginCopiesAhead(later);
     succeeded = copyAndScan(std::move(copies), *record, messageNames(laneFiles), outcome.inputs);
     if (succeeded) {
       outcome.kind = PatientOutcome::Kind::analysed;
@@ -305,21 +306,25 @@ std::string AnalysisJob::sameFileReason(const std::vector<LaneFiles>& lanes) con
 
 void AnalysisJob::beginCopiesAhead(const JobPatient& patient) {
   if (m_options.stop.skipsFurtherPatients() || !refusalOf(patient).empty()) return;
-  m_copiesAhead = CopiesAhead{patient.read1Name, startCopies(lanesToCopy(patient))};
+  for (const CopiesAhead& ahead : m_copiesAhead)
+    if (ahead.read1Name == patient.read1Name) return;  // begun already
+  m_copiesAhead.push_back({patient.read1Name, startCopies(lanesToCopy(patient))});
 }
 
 std::shared_ptr<PatientCopies> AnalysisJob::takeCopiesAhead(const std::string& read1Name) {
-  std::optional<CopiesAhead> ahead;
-  ahead.swap(m_copiesAhead);
-  if (!ahead) return nullptr;
-  if (ahead->read1Name == read1Name) return std::move(ahead->copies);
-  ahead->copies->discard();
-  return nullptr;
+  const auto found = std::find_if(m_copiesAhead.begin(), m_copiesAhead.end(),
+                                  [&read1Name](const CopiesAhead& ahead) { return ahead.read1Name == read1Name; });
+  if (found == m_copiesAhead.end()) return nullptr;
+  // Those begun for earlier patients were not taken up: they are no one's now.
+  for (auto stale = m_copiesAhead.begin(); stale != found; ++stale) stale->copies->discard();
+  std::shared_ptr<PatientCopies> copies = std::move(found->copies);
+  m_copiesAhead.erase(m_copiesAhead.begin(), found + 1);
+  return copies;
 }
 
 void AnalysisJob::discardCopiesAhead() {
-  if (m_copiesAhead) m_copiesAhead->copies->discard();
-  m_copiesAhead.reset();
+  for (CopiesAhead& ahead : m_copiesAhead) ahead.copies->discard();
+  m_copiesAhead.clear();
 }
 
 std::array<std::string, 2> AnalysisJob::messageNames(const std::vector<LaneFiles>& lanes) const {

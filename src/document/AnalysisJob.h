@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,10 @@
 namespace tavlo {
 
 class PatientCopies;
+
+// The patients after the one under way whose copies a directory job begins ahead: a small
+// patient's copies are then made while the one before it ends, and the next's begin.
+inline constexpr std::size_t kPatientsAhead = 2;
 
 // How a patient's inputs are read: whether the scan follows the copies as they are written or
 // starts once both are made, and by which inflater. The results are the same either way.
@@ -90,7 +96,8 @@ class AnalysisJob final : private RunFeedback {
   void analyseEveryPatient();
   // Reads the job's sample sheet, if it has one, and notes what it says of the job's patients.
   void takeUpSampleSheet();
-  PatientOutcome analysePatient(const JobPatient& patient, const JobPatient* next);
+  // `next`: the patients after it whose copies may begin ahead.
+  PatientOutcome analysePatient(const JobPatient& patient, std::span<const JobPatient> next);
   // Says what ended the job early, unless it was stopped.
   void reportJobFailure(const std::exception_ptr& failure) noexcept;
   // Copies and scans the patient into `record`, and tells how the copies found its two files;
@@ -110,8 +117,9 @@ class AnalysisJob final : private RunFeedback {
   // Why a patient whose read 2 is its read 1 (the same device and inode) cannot be analysed;
   // empty when every lane's two files are two files.
   std::string sameFileReason(const std::vector<LaneFiles>& lanes) const;
-  // A run directory's next patient's copies are begun as the patient before it begins, so that
-  // its scan finds them well ahead; its pipeline takes them, and anything else discards them.
+  // A run directory's next patients' copies are begun as the patient before them begins, so that
+  // their scans find them well ahead; each patient's pipeline takes its own, and anything else
+  // discards them.
   void beginCopiesAhead(const JobPatient& patient);
   std::shared_ptr<PatientCopies> takeCopiesAhead(const std::string& read1Name);
   void discardCopiesAhead();
@@ -132,7 +140,7 @@ class AnalysisJob final : private RunFeedback {
     std::string read1Name;
     std::shared_ptr<PatientCopies> copies;
   };
-  std::optional<CopiesAhead> m_copiesAhead;  // job thread only
+  std::deque<CopiesAhead> m_copiesAhead;  // job thread only, in patient order
   std::optional<SampleSheet> m_sampleSheet;
   MainRoutine m_mainRoutine;
 };

@@ -6,11 +6,59 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace tavlo::platform {
 
+namespace {
+
+// Rings given back, for the next copies to take: a job's patients follow one another, each with
+// rings of about the same size, and a ring new to the process is paid for in page faults.
+// As many as a job has at once: two copies, and two more made ahead.
+class RingCache {
+ public:
+  static RingCache& shared() {
+    static RingCache cache;
+    return cache;
+  }
+  // A ring of at least `capacity`, and less than twice it; `capacity` is set to its own.
+  std::unique_ptr<unsigned char[]> take(std::size_t& capacity) {
+    {
+      const std::lock_guard lock(m_mutex);
+      for (auto it = m_rings.begin(); it != m_rings.end(); ++it) {
+        if (it->capacity < capacity || it->capacity / 2 >= capacity) continue;
+        std::unique_ptr<unsigned char[]> ring = std::move(it->bytes);
+        capacity = it->capacity;
+        m_rings.erase(it);
+        return ring;
+      }
+    }
+    return std::make_unique_for_overwrite<unsigned char[]>(capacity);
+  }
+  void giveBack(std::unique_ptr<unsigned char[]> ring, std::size_t capacity) noexcept {
+    const std::lock_guard lock(m_mutex);
+    if (m_rings.size() == kKept) m_rings.erase(m_rings.begin());  // the oldest goes
+    try {
+      m_rings.push_back({std::move(ring), capacity});
+    } catch (...) {  // no room to keep it: it goes
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  struct Ring {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t capacity;
+  };
+  std::mutex m_mutex;
+  std::vector<Ring> m_rings;
+};
+
+}  // namespace
+
 GrowingFile::~GrowingFile() {
   if (m_fd >= 0) ::close(m_fd);
+  if (m_ring) RingCache::shared().giveBack(std::move(m_ring), m_capacity);
 }
 
 bool GrowingFile::begin(int fd) {
@@ -22,10 +70,11 @@ bool GrowingFile::begin(int fd) {
 }
 
 void GrowingFile::beginRing(std::size_t capacity) {
-  auto ring = std::make_unique<unsigned char[]>(std::max<std::size_t>(1, capacity));
+  capacity = std::max<std::size_t>(1, capacity);
+  auto ring = RingCache::shared().take(capacity);
   const std::lock_guard lock(m_mutex);
   m_ring = std::move(ring);
-  m_capacity = std::max<std::size_t>(1, capacity);
+  m_capacity = capacity;
 }
 
 void GrowingFile::grewTo(std::uint64_t size) {
