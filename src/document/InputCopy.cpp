@@ -132,9 +132,14 @@ CopyOutcome decompressMembers(int in, CopyOutput& out, const platform::StopReque
   platform::InflateOutcome outcome;
   if (helpers != nullptr) {
     // BGZF members go to the run's workers when they are free.
-    const platform::InflateHelper helper = [helpers](std::function<void()> task) { helpers->submit(std::move(task)); };
-    outcome = out.inRing() ? platform::inflateGzipMembersInParallel(engine, source, out, helper)
-                           : platform::inflateGzipMembersInParallel(engine, source, sink, helper);
+    struct Workers final : platform::InflateHelpers {
+      explicit Workers(platform::WorkerPool& pool) : pool(pool) {}
+      bool free() override { return pool.hasFreeProcessor(); }
+      void run(std::function<void()> task) override { pool.submit(std::move(task)); }
+      platform::WorkerPool& pool;
+    } workers(*helpers);
+    outcome = out.inRing() ? platform::inflateGzipMembersInParallel(engine, source, out, workers)
+                           : platform::inflateGzipMembersInParallel(engine, source, sink, workers);
   } else {
     const std::unique_ptr<platform::Inflater> inflater = platform::makeInflater(engine);
     outcome = out.inRing() ? platform::inflateGzipMembers(*inflater, source, out)

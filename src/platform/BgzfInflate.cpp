@@ -6,6 +6,7 @@
 // inflated sequentially, so the outcome is always the sequential one.
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -25,6 +26,7 @@ namespace {
 // a task; six of them ahead keep as many helpers busy within a few megabytes.
 constexpr std::size_t kRunBytes = std::size_t{64} << 10;
 constexpr std::size_t kRunsAhead = 6;
+constexpr std::size_t kMembersHere = 4;  // inflated here between two looks for a free helper
 
 constexpr std::size_t kMostInflatedPerMember = std::size_t{64} << 10;  // as BGZF writes them
 constexpr unsigned char kExtraFlag = 0x04;
@@ -142,9 +144,8 @@ void awaitRun(Run& run, InflateEngine engine) {
 // Cuts the data into runs and hands their output on in order.
 class ParallelInflate {
  public:
-  ParallelInflate(InflateEngine engine, const InflateSource& source, InflateTarget& target,
-                  const InflateHelper& helper)
-      : m_engine(engine), m_source(source), m_input(source), m_target(target), m_helper(helper) {}
+  ParallelInflate(InflateEngine engine, const InflateSource& source, InflateTarget& target, InflateHelpers& helpers)
+      : m_engine(engine), m_source(source), m_input(source), m_target(target), m_helpers(helpers) {}
 
   InflateOutcome run() {
     // Only data that begins as BGZF is cut; any other is inflated as it comes.
@@ -153,10 +154,14 @@ class ParallelInflate {
     if (!first || *first == 0) return sequentialFrom({}, MembersSeen{}, true);
     MembersSeen seen{true, false};
     for (;;) {
-      while (m_runs.size() < kRunsAhead && !m_cutEnded) {
+      while (m_runs.size() < kRunsAhead && !m_cutEnded && m_helpers.free()) {
         if (!cutRun()) return InflateOutcome::stopped;
       }
-      if (m_runs.empty()) break;
+      if (m_runs.empty()) {
+        if (m_cutEnded) break;
+        if (const InflateOutcome here = inflateHere(seen); here != InflateOutcome::complete) return here;
+        continue;
+      }
       Run& next = *m_runs.front();
       awaitRun(next, m_engine);
       if (next.sizesWrong) return sequentialFromRuns(seen);
@@ -177,6 +182,30 @@ class ParallelInflate {
     while (m_input.pending().size() < count && !m_input.ended())
       if (!m_input.readMore()) return false;
     return true;
+  }
+
+  // No helper is free and every run is handed on: the next few members are inflated here,
+  // straight into the target, as the sequential inflater does it. Where the data ends, or bytes
+  // follow that begin no member, cutting ends as in cutRun().
+  InflateOutcome inflateHere(MembersSeen& seen) {
+    Inflater& inflater = threadsInflater(m_engine);
+    for (std::size_t member = 0; member < kMembersHere; ++member) {
+      if (!fill(sizeof kGzipMagic)) return InflateOutcome::stopped;
+      const std::span<const unsigned char> head =
+          m_input.pending().first(std::min(m_input.pending().size(), sizeof kGzipMagic));
+      if (head.empty()) {
+        m_cutEnded = true;
+        break;
+      }
+      if (std::memcmp(head.data(), kGzipMagic, head.size()) != 0) {
+        m_cutEnded = m_restUncut = true;
+        break;
+      }
+      if (const InflateOutcome outcome = inflateMember(inflater, m_input, m_target, false, seen);
+          outcome != InflateOutcome::complete)
+        return outcome;
+    }
+    return InflateOutcome::complete;
   }
 
   // Cuts the next run of whole members from the input, and offers it to a helper. Where the data
@@ -222,7 +251,7 @@ class ParallelInflate {
     if (run->memberEnds.empty()) return true;
     run->output.reserve(std::min(inflatedSize, run->memberEnds.size() * kMostInflatedPerMember));
     m_runs.push_back(run);
-    m_helper([run, engine = m_engine] {
+    m_helpers.run([run, engine = m_engine] {
       if (!run->claimed.exchange(true)) inflateRun(*run, engine);
     });
     return true;
@@ -270,7 +299,7 @@ class ParallelInflate {
   const InflateSource& m_source;
   InputWindow m_input;
   InflateTarget& m_target;
-  const InflateHelper& m_helper;
+  InflateHelpers& m_helpers;
   std::deque<std::shared_ptr<Run>> m_runs;  // cut, not yet handed on, in order
   std::vector<std::pair<std::vector<unsigned char>, std::vector<unsigned char>>> m_freeBuffers;  // input, output
   bool m_cutEnded = false;
@@ -280,14 +309,14 @@ class ParallelInflate {
 }  // namespace
 
 InflateOutcome inflateGzipMembersInParallel(InflateEngine engine, const InflateSource& source, InflateTarget& target,
-                                            const InflateHelper& helper) {
-  return ParallelInflate(engine, source, target, helper).run();
+                                            InflateHelpers& helpers) {
+  return ParallelInflate(engine, source, target, helpers).run();
 }
 
 InflateOutcome inflateGzipMembersInParallel(InflateEngine engine, const InflateSource& source, const InflateSink& sink,
-                                            const InflateHelper& helper) {
+                                            InflateHelpers& helpers) {
   OutputBuffer output(sink);
-  const InflateOutcome outcome = inflateGzipMembersInParallel(engine, source, output, helper);
+  const InflateOutcome outcome = inflateGzipMembersInParallel(engine, source, output, helpers);
   if (!output.flush() && outcome == InflateOutcome::complete) return InflateOutcome::stopped;
   return outcome;
 }

@@ -68,16 +68,24 @@ class InflateTarget {
 InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, const InflateSink& sink);
 InflateOutcome inflateGzipMembers(Inflater& inflater, const InflateSource& source, InflateTarget& target);
 
-// Runs a task on another thread, when one is free: a helper of the parallel inflater.
-using InflateHelper = std::function<void(std::function<void()> task)>;
-// As inflateGzipMembers, by `engine`, with the members of BGZF data inflated in parallel: the
-// calling thread cuts the data into runs of members by the sizes their headers give, offers each
-// run to `helper`, inflates itself every run no helper has begun, and hands the output on in
-// order. Every member is inflated and checked as inflateGzipMembers does it, and the outcome is
-// the one it gives; data that is not BGZF is inflated as inflateGzipMembers does.
+// The threads that help the parallel inflater.
+class InflateHelpers {
+ public:
+  virtual ~InflateHelpers() = default;
+  // Whether a helper would begin a task at once.
+  virtual bool free() = 0;
+  // Runs the task on a helper.
+  virtual void run(std::function<void()> task) = 0;
+};
+// As inflateGzipMembers, by `engine`, with the members of BGZF data inflated in parallel while
+// helpers are free: the calling thread cuts the data into runs of members by the sizes their
+// headers give, offers each run to the helpers, inflates itself every run no helper has begun,
+// and hands the output on in order; while no helper is free it inflates the members itself,
+// straight into the target. Every member is inflated and checked as inflateGzipMembers does
+// it, and the outcome is the one it gives; data that is not BGZF is inflated as it does.
 InflateOutcome inflateGzipMembersInParallel(InflateEngine engine, const InflateSource& source, InflateTarget& target,
-                                            const InflateHelper& helper);
+                                            InflateHelpers& helpers);
 InflateOutcome inflateGzipMembersInParallel(InflateEngine engine, const InflateSource& source, const InflateSink& sink,
-                                            const InflateHelper& helper);
+                                            InflateHelpers& helpers);
 
 }  // namespace tavlo::platform

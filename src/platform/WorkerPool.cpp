@@ -76,7 +76,9 @@ void WorkerPool::work() {
     std::function<void()> task;
     {
       std::unique_lock lock(m_mutex);
+      ++m_idle;
       m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+      --m_idle;
       if (m_tasks.empty()) return;
       task = std::move(m_tasks.front());
       m_tasks.pop_front();
@@ -84,6 +86,16 @@ void WorkerPool::work() {
     const Processor processor(this);
     runAtThreadEntry(task, m_onTaskFailure);
   }
+}
+
+bool WorkerPool::hasFreeProcessor() {
+  {
+    const std::lock_guard lock(m_mutex);
+    if (m_idle <= m_tasks.size()) return false;
+  }
+  if (!m_processors.try_acquire()) return false;
+  m_processors.release();
+  return true;
 }
 
 void WorkerPool::keepUnhandled(std::exception_ptr failure) {

@@ -56,6 +56,9 @@ class WorkerPool {
   static WorkerPool& shared();
 
   void submit(std::function<void()> task);
+  // Whether a task submitted now would begin at once: a worker waits for one, and a processor
+  // is free. A hint: it may have changed by the time the task is submitted.
+  bool hasFreeProcessor();
   std::size_t threadCount() const { return m_threads.size(); }
   std::size_t processorCount() const { return m_processorCount; }
   // The first exception a task let escape, with no handler given; null while there is none.
@@ -72,6 +75,7 @@ class WorkerPool {
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<std::function<void()>> m_tasks;
+  std::size_t m_idle = 0;  // workers waiting for a task
   bool m_stopping = false;
   std::exception_ptr m_unhandledFailure;
   std::vector<std::thread> m_threads;

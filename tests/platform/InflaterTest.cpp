@@ -221,9 +221,23 @@ TEST_P(InflaterTest, AFailingSourceOrARefusingSinkStopsIt) {
             InflateOutcome::stopped);
 }
 
-// Inflates `bytes` in parallel, `piece` bytes given at a time: on a pool of helpers, or with a
-// helper that never runs what it is given, so that the calling thread inflates every run.
-Result inflateInParallel(InflateEngine engine, const std::string& bytes, std::size_t piece, WorkerPool* helpers,
+// Inflates `bytes` in parallel, `piece` bytes given at a time: on a pool of helpers, with
+// helpers that never run what they are given, so that the calling thread inflates every run,
+// or with none free, so that it inflates every member straight into the output.
+// Helpers on a pool, free or not as told; or none that ever run what they are given.
+struct TestHelpers final : InflateHelpers {
+  TestHelpers(WorkerPool* pool, bool free) : pool(pool), isFree(free) {}
+  bool free() override { return isFree; }
+  void run(std::function<void()> task) override {
+    ++offered;
+    if (pool != nullptr) pool->submit(std::move(task));
+  }
+  WorkerPool* pool;
+  bool isFree;
+  int offered = 0;
+};
+
+Result inflateInParallel(InflateEngine engine, const std::string& bytes, std::size_t piece, TestHelpers& helpers,
                          int& tasksOffered) {
   std::size_t given = 0;
   Result result;
@@ -240,10 +254,8 @@ Result inflateInParallel(InflateEngine engine, const std::string& bytes, std::si
         result.output.append(reinterpret_cast<const char*>(out.data()), out.size());
         return true;
       },
-      [helpers, &tasksOffered](std::function<void()> task) {
-        ++tasksOffered;
-        if (helpers != nullptr) helpers->submit(std::move(task));
-      });
+      helpers);
+  tasksOffered = helpers.offered;
   return result;
 }
 
@@ -253,12 +265,13 @@ TEST_P(InflaterTest, InParallelEveryInputGivesWhatItGivesInTurn) {
   WorkerPool helpers(3);
   for (const std::size_t piece : {std::size_t{4093}, std::size_t{1} << 20}) {
     for (const InflateCase& c : inflateCases()) {
-      for (WorkerPool* pool : {&helpers, static_cast<WorkerPool*>(nullptr)}) {
+      for (int way = 0; way < 3; ++way) {
+        TestHelpers offered(way == 0 ? &helpers : nullptr, way != 2);
         int tasksOffered = 0;
-        const Result result = inflateInParallel(GetParam(), c.bytes, piece, pool, tasksOffered);
-        const std::string what = std::string(c.what) + ", pieces of " + std::to_string(piece) + (pool ? "" : ", no helper");
+        const Result result = inflateInParallel(GetParam(), c.bytes, piece, offered, tasksOffered);
+        const std::string what = std::string(c.what) + ", pieces of " + std::to_string(piece) + ", way " + std::to_string(way);
         if (c.what == std::string("many BGZF blocks")) {
-          EXPECT_GE(tasksOffered, 3) << what << ": cut into runs";
+          EXPECT_EQ(tasksOffered >= 3, way != 2) << what << ": cut into runs while helpers are free";
         }
         EXPECT_EQ(result.outcome, c.outcome) << what;
         if (c.outcome == InflateOutcome::complete) {
