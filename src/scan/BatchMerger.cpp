@@ -12,7 +12,8 @@ BatchMerger::BatchMerger(SummaryForEachPatient& record, ReadPairBatchPool& pool,
                          std::string unassignedReadsPath, std::string read1Path, std::string read2Path)
     : m_record(record),
       m_pool(pool),
-      m_file(std::move(unassignedReadsFile)),
+      m_file(unassignedReadsFile ? std::make_unique<platform::BackgroundFileWriter>(std::move(unassignedReadsFile))
+                                 : nullptr),
       m_unassignedReadsPath(std::move(unassignedReadsPath)),
       m_read1Path(std::move(read1Path)),
       m_read2Path(std::move(read2Path)),
@@ -52,10 +53,12 @@ void BatchMerger::drain() {
 
 bool BatchMerger::closeFile() {
   if (!m_file) return !m_writeFailed;
-  const bool closed = std::fclose(m_file.release()) == 0;
-  if (!closed && !m_writeFailed) {
+  if (!m_unassignedText.empty() && !m_writeFailed) m_file->write(std::exchange(m_unassignedText, {}));
+  const int error = m_file->close();
+  m_file.reset();
+  if (error != 0 && !m_writeFailed) {
     m_writeFailed = true;
-    fail(scan_messages::cannotWrite(m_unassignedReadsPath, errno));
+    fail(scan_messages::cannotWrite(m_unassignedReadsPath, error));
   }
   return !m_writeFailed;
 }
@@ -120,21 +123,19 @@ void BatchMerger::count(const ReadPairBatch& batch) {
   if (m_file && !batch.unassignedSlots.empty()) writeUnassigned(batch);
 }
 
-// "%s\n" of read 1, then of read 2, for every unassigned pair, in slot order: one write a batch.
+// "%s\n" of read 1, then of read 2, for every unassigned pair, in slot order, gathered into
+// pieces of 1 MB that a thread of the file's own writes: the merge step never waits for the disk
+// while it keeps up.
 void BatchMerger::writeUnassigned(const ReadPairBatch& batch) {
-  m_unassignedText.clear();
+  if (m_writeFailed) return;
   for (const std::uint16_t k : batch.unassignedSlots) {
     m_unassignedText.append(batch.slots[k].r1Seq).push_back('\n');
     m_unassignedText.append(batch.slots[k].r2Seq).push_back('\n');
   }
-  write(m_unassignedText);
-}
-
-void BatchMerger::write(const std::string& text) {
-  if (m_writeFailed) return;
-  if (std::fwrite(text.data(), 1, text.size(), m_file.get()) != text.size()) {
+  if (m_unassignedText.size() >= kUnassignedPiece) m_file->write(std::exchange(m_unassignedText, {}));
+  if (const int error = m_file->failure(); error != 0) {
     m_writeFailed = true;
-    fail(scan_messages::cannotWrite(m_unassignedReadsPath, errno));
+    fail(scan_messages::cannotWrite(m_unassignedReadsPath, error));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calling/SummaryForEachPatient.h"
+#include "platform/BackgroundFileWriter.h"
 #include "platform/FilePtr.h"
 #include "scan/ReadPairBatch.h"
 
@@ -73,12 +74,12 @@ class BatchMerger {
   void settleInputEnd();
   void count(const ReadPairBatch& batch);
   void writeUnassigned(const ReadPairBatch& batch);
-  void write(const std::string& text);
 
   SummaryForEachPatient& m_record;
   ReadPairBatchPool& m_pool;
   std::vector<Mutation*> m_entries;  // flat catalogue order, like the batch counters
-  FilePtr m_file;
+  static constexpr std::size_t kUnassignedPiece = std::size_t{1} << 20;
+  std::unique_ptr<platform::BackgroundFileWriter> m_file;  // none: unassigned pairs are only counted
   const std::string m_unassignedReadsPath;
   const std::string m_read1Path;
   const std::string m_read2Path;
@@ -97,7 +98,7 @@ class BatchMerger {
   std::optional<InputEndCheck> m_inputEnd;  // once read 1 has ended, until the verdict
   ReadPairBatch* m_endBatch = nullptr;      // the batch read 1 ended in, held until then
   std::int64_t m_pairsRead = 0;
-  std::string m_unassignedText;  // one batch's lines for the file, its room kept for the next
+  std::string m_unassignedText;  // the lines for the file not yet handed to its writer
 
   mutable std::mutex m_failureMutex;
   std::string m_failure;
