@@ -65,6 +65,8 @@ class AppDelegate final : public QObject {
   StartWindow& startWindow() const { return *m_startWindow; }
   PreferencesWindow& preferenceWindow() const { return *m_preferenceWindow; }
   RecentFiles& recentFiles() { return m_recentFiles; }
+  // The recent files as lists show them: with as much of their paths as tells them apart.
+  QStringList recentFileLabels() const;
   platform::PreferencesStore& preferences() { return m_preferences; }
 
   // Closes a document whose window has gone; it is kept until its job (if any) has ended.
