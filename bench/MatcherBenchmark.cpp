@@ -120,12 +120,13 @@ void matchPairs(benchmark::State& state, const Input& in, ReadMatcher::Search se
   const ReadMatcher matcher(in.catalogue, search);
   ReadMatcher::Scratch scratch(matcher);
   std::vector<std::int64_t> counters(matcher.entryCount(), 0);
+  std::vector<std::int64_t> qualityFailures(matcher.entryCount(), 0);
   const std::size_t pairs = in.texts.size() / 4;
   std::int64_t matched = 0;
   for (auto _ : state) {
     for (std::size_t i = 0; i < pairs; ++i) {
       const std::string* t = &in.texts[4 * i];
-      matched += matcher.matchPair({t[0], t[1], t[2], t[3]}, counters, scratch) ? 1 : 0;
+      matched += matcher.matchPair({t[0], t[1], t[2], t[3]}, {counters, qualityFailures}, scratch) ? 1 : 0;
     }
     benchmark::DoNotOptimize(matched);
   }

@@ -11,6 +11,7 @@
 
 #include "CliOptions.h"
 #include "CliOutput.h"
+#include "calling/MachineReadableOutputs.h"
 #include "calling/SummaryForEachPatient.h"
 #include "document/ResultDocument.h"
 #include "platform/PlainValue.h"
@@ -35,13 +36,15 @@ struct MachineReadableTargets {
   std::optional<std::string> json;
   std::optional<std::string> table;
   std::optional<std::string> multiqc;
+  int jsonSchema = kRunJsonSchemaVersion;  // --json-schema: the layout the JSON is written in
 
   bool any() const { return json || table || multiqc; }
 };
 // The value options of MachineReadableTargets, for a command's parser.
 std::set<std::string> machineReadableOptionNames();
 // Takes the targets from the parsed options. False with a usage problem when the --multiqc file
-// name ends in neither "_mqc.json" nor "_mqc.tsv" (MultiQC finds its input by that ending).
+// name ends in neither "_mqc.json" nor "_mqc.tsv" (MultiQC finds its input by that ending), or
+// --json-schema names no layout the JSON can be written in.
 [[nodiscard]] bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTargets& targets,
                                               std::string& problem);
 // Writes each output that is asked for from the records and the run's provenance (none for a

@@ -111,7 +111,12 @@ void BatchMerger::count(const ReadPairBatch& batch) {
   m_pairsRead += static_cast<std::int64_t>(batch.pairCount);
   m_record.readsFailedToBeMapped += static_cast<std::int64_t>(batch.unassignedSlots.size());
   std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads).fetch_add(batch.scannedPairs, std::memory_order_relaxed);
-  for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i]->match += batch.counters[i];
+  m_record.read1Quality += batch.read1Quality;
+  m_record.read2Quality += batch.read2Quality;
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    m_entries[i]->match += batch.counters[i];
+    m_entries[i]->qualityFailedPairs += batch.qualityFailures[i];
+  }
   if (!batch.unassignedSlots.empty()) writeUnassigned(batch);
 }
 

@@ -112,7 +112,9 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan)
     feedback.showField(WindowField::readsMapped, formatLong(record.readsMapped));
     feedback.showField(WindowField::totalNumberOfReads, formatLong(record.totalNumberOfReads));
     for (const MutDomainPtr& domain : record.mutDomains)
-      for (const MutationPtr& entry : domain->mutationMutAr) entry->match = 0;
+      for (const MutationPtr& entry : domain->mutationMutAr) entry->match = entry->qualityFailedPairs = 0;
+    record.read1Quality = record.read2Quality = {};
+    record.hasQualityFigures = true;
 
     RecordCutter read1;
     RecordCutter read2;

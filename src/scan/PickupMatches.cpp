@@ -3,6 +3,7 @@
 #include "platform/NumberFormat.h"
 #include "scan/ChunkLineReader.h"
 #include "scan/FastqPairReader.h"
+#include "scan/QualityCount.h"
 #include "scan/ScanMessages.h"
 
 namespace tavlo {
@@ -48,11 +49,14 @@ void prepareRead2(ReadPairBatch& batch) {
 }
 
 void scanBatch(ReadPairBatch& batch, const ReadMatcher& matcher) {
+  const PairCounters counters{batch.counters, batch.qualityFailures};
   for (std::size_t k = 0; k < batch.pairCount; ++k) {
     const ReadPairSlot& slot = batch.slots[k];
+    addRead(batch.read1Quality, slot.r1Seq, slot.r1Qual);
+    addRead(batch.read2Quality, slot.r2Seq, slot.r2Qual);
     if (slot.r1Seq.empty() || slot.r2Seq.empty()) continue;
     ++batch.scannedPairs;
-    if (matcher.matchPair({slot.r1Seq, slot.r1Qual, slot.r2Seq, slot.r2Qual}, batch.counters, batch.scratch)) continue;
+    if (matcher.matchPair({slot.r1Seq, slot.r1Qual, slot.r2Seq, slot.r2Qual}, counters, batch.scratch)) continue;
     batch.unassignedSlots.push_back(static_cast<std::uint16_t>(k));
   }
 }

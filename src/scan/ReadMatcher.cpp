@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "calling/Vocabulary.h"
@@ -133,21 +134,27 @@ ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search
 ReadMatcher::Scratch::Scratch(const ReadMatcher& matcher) : m_read1(matcher.m_cores), m_read2(matcher.m_cores) {}
 
 template <class Found>
-bool ReadMatcher::decidePair(std::span<std::int64_t> counters, Found&& found) const {
+bool ReadMatcher::decidePair(PairCounters counters, Found&& found) const {
   bool matched = false;
   for (const Domain& domain : m_domains) {
     bool counted = false;
     for (std::size_t i = domain.firstEntry; i < domain.firstEntry + domain.entryCount; ++i) {
       const Entry& entry = m_entries[i];
-      bool fits = false;
+      CoreInRead pair = CoreInRead::absent;
       switch (entry.strands) {
-        case Strands::both: fits = found(entry, 1) && found(entry, 2); break;
-        case Strands::read1: fits = found(entry, 1); break;
-        case Strands::read2: fits = found(entry, 2); break;
+        case Strands::both:
+          if (const CoreInRead read1 = found(entry, 1); read1 != CoreInRead::absent) {
+            const CoreInRead read2 = found(entry, 2);
+            pair = read2 == CoreInRead::absent ? read2 : std::min(read1, read2);
+          }
+          break;
+        case Strands::read1: pair = found(entry, 1); break;
+        case Strands::read2: pair = found(entry, 2); break;
         case Strands::never: break;
       }
-      if (fits) {
-        ++counters[i];
+      if (pair == CoreInRead::belowQuality) ++counters.qualityFailures[i];
+      if (pair == CoreInRead::fits) {
+        ++counters.matches[i];
         counted = matched = true;
         break;
       }
@@ -157,23 +164,31 @@ bool ReadMatcher::decidePair(std::span<std::int64_t> counters, Found&& found) co
   return matched;
 }
 
-bool ReadMatcher::matchPair(const ReadPairView& pair, std::span<std::int64_t> counters, Scratch& scratch) const {
+bool ReadMatcher::matchPair(const ReadPairView& pair, PairCounters counters, Scratch& scratch) const {
+  const auto coreAt = [](std::optional<std::size_t> at, std::string_view quality, std::size_t length) {
+    if (!at) return CoreInRead::absent;
+    return qualityReachesThreshold(quality, *at, length) ? CoreInRead::fits : CoreInRead::belowQuality;
+  };
   if (m_search == Search::reference) {
-    return decidePair(counters, [&pair](const Entry& entry, int read) {
+    return decidePair(counters, [&pair, &coreAt](const Entry& entry, int read) {
       const std::string_view seq = read == 1 ? pair.r1Seq : pair.r2Seq;
       const std::string_view qual = read == 1 ? pair.r1Qual : pair.r2Qual;
-      return entry.coreSeqContainsWildCard ? findCoreSeqWithWildCard(seq, entry.coreSeq, qual)
-                                           : findCoreSeq(seq, entry.coreSeq, qual);
+      std::optional<std::size_t> at;
+      if (entry.coreSeqContainsWildCard) {
+        at = findSeqWithWildCard(seq, entry.coreSeq);
+      } else if (const std::size_t found = seq.find(entry.coreSeq); found != std::string_view::npos) {
+        at = found;
+      }
+      return coreAt(at, qual, entry.coreSeq.size());
     });
   }
   scratch.m_read1.reset(pair.r1Seq);
   scratch.m_read2.reset(pair.r2Seq);
-  return decidePair(counters, [&pair, &scratch](const Entry& entry, int read) {
+  return decidePair(counters, [&pair, &scratch, &coreAt](const Entry& entry, int read) {
     CoreIndex::Occurrences& occurrences = read == 1 ? scratch.m_read1 : scratch.m_read2;
     const std::ptrdiff_t at = occurrences.firstOccurrence(entry.coreId);
-    return at != CoreIndex::kNotFound &&
-           qualityReachesThreshold(read == 1 ? pair.r1Qual : pair.r2Qual, static_cast<std::size_t>(at),
-                                   entry.coreSeq.size());
+    return coreAt(at == CoreIndex::kNotFound ? std::nullopt : std::optional(static_cast<std::size_t>(at)),
+                  read == 1 ? pair.r1Qual : pair.r2Qual, entry.coreSeq.size());
   });
 }
 

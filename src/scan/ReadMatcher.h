@@ -41,6 +41,14 @@ struct ReadPairView {
   std::string_view r2Qual;
 };
 
+// Where a matcher counts, per entry in flat catalogue order: the pairs that fitted the entry, and
+// those whose search reached it and found its core in the reads its strand rule asks for, but
+// with a base under the quality threshold.
+struct PairCounters {
+  std::span<std::int64_t> matches;
+  std::span<std::int64_t> qualityFailures;
+};
+
 // The catalogue of one scan, prepared for matching read pairs. It copies what it needs, so
 // the catalogue may change (counts, calls) while it is in use; once built it is only read,
 // and any number of workers share one.
@@ -67,9 +75,11 @@ class ReadMatcher {
     CoreIndex::Occurrences m_read2;
   };
 
-  // Adds 1 to the counter of the first fitting entry of every domain tried (a domain that
-  // stops the search ends the pair's search when it counted it). True when any entry fitted.
-  bool matchPair(const ReadPairView& pair, std::span<std::int64_t> counters, Scratch& scratch) const;
+  // Adds 1 to the match counter of the first fitting entry of every domain tried (a domain
+  // that stops the search ends the pair's search when it counted it), and to the quality
+  // failures of every entry tried before it whose core the pair carries below the threshold.
+  // True when any entry fitted.
+  bool matchPair(const ReadPairView& pair, PairCounters counters, Scratch& scratch) const;
 
  private:
   enum class Strands : std::uint8_t { both, read1, read2, never };
@@ -87,8 +97,12 @@ class ReadMatcher {
     bool canStopSearchIfMatched;
   };
 
+  // How one read holds an entry's core: not at all, first found under a base below the
+  // threshold, or first found with every base at or above it.
+  enum class CoreInRead : std::uint8_t { absent, belowQuality, fits };
+
   template <class Found>
-  bool decidePair(std::span<std::int64_t> counters, Found&& found) const;
+  bool decidePair(PairCounters counters, Found&& found) const;
 
   Search m_search;
   std::vector<Domain> m_domains;

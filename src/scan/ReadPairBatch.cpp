@@ -24,6 +24,8 @@ ReadPairBatch* ReadPairBatchPool::acquire() {
   lock.unlock();
   batch->pairCount = 0;
   std::fill(batch->counters.begin(), batch->counters.end(), 0);
+  std::fill(batch->qualityFailures.begin(), batch->qualityFailures.end(), 0);
+  batch->read1Quality = batch->read2Quality = {};
   batch->scannedPairs = 0;
   batch->unassignedSlots.clear();
   batch->reading = ReadPairBatch::Reading::full;

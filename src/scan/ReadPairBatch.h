@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calling/QualityFigures.h"
 #include "scan/InputEndCheck.h"
 #include "scan/ReadMatcher.h"
 #include "scan/RecordCutter.h"
@@ -42,12 +43,14 @@ struct ReadPairSlot {
 // finds in them. Batches are recycled, so the texts keep their capacity and reading allocates
 // nothing once the scan has warmed up.
 struct ReadPairBatch {
-  explicit ReadPairBatch(const ReadMatcher& matcher) : counters(matcher.entryCount()), scratch(matcher) {
+  explicit ReadPairBatch(const ReadMatcher& matcher)
+      : counters(matcher.entryCount()), qualityFailures(matcher.entryCount()), scratch(matcher) {
     unassignedSlots.reserve(kBatchSize);
   }
   // Made over for another scan's matcher; the texts keep their capacity.
   void retarget(const ReadMatcher& matcher) {
     counters.assign(matcher.entryCount(), 0);
+    qualityFailures.assign(matcher.entryCount(), 0);
     scratch = ReadMatcher::Scratch(matcher);
   }
 
@@ -66,8 +69,11 @@ struct ReadPairBatch {
   // Where read 1 ended in the batch (Reading::inputEnd) or right after it (Reading::full), with
   // what the rest of the batch's chunks holds.
   std::optional<InputEndCheck> inputEnd;
-  std::vector<std::int64_t> counters;  // per entry, flat catalogue order
-  std::int64_t scannedPairs = 0;       // pairs with both sequences non-empty
+  std::vector<std::int64_t> counters;         // per entry, flat catalogue order
+  std::vector<std::int64_t> qualityFailures;  // the same
+  std::int64_t scannedPairs = 0;              // pairs with both sequences non-empty
+  ReadQualityFigures read1Quality;            // over every pair read
+  ReadQualityFigures read2Quality;
   // The slots of the pairs that fitted no entry, in slot order. The merge step writes their
   // sequences from the slots, so a batch holds no copy of them.
   std::vector<std::uint16_t> unassignedSlots;

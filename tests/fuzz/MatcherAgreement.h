@@ -25,6 +25,8 @@ class MatcherAgreement {
   ReadMatcher::Scratch m_referenceScratch;
   std::vector<std::int64_t> m_indexedCounts;
   std::vector<std::int64_t> m_referenceCounts;
+  std::vector<std::int64_t> m_indexedFailures;
+  std::vector<std::int64_t> m_referenceFailures;
   std::int64_t m_pairsMatched = 0;
 };
 

@@ -36,7 +36,10 @@ std::vector<FastqRecord> records(std::size_t count, bool read2) {
       seq += "ACGT"[state >> 30];
     }
     if (i % 7 == 0) seq.replace(40, kCore.size(), read2 ? asRead2(kCore) : kCore);
-    out.push_back({"@r" + std::to_string(i) + (read2 ? " 2:N:0:1" : " 1:N:0:1"), seq, std::string(150, 'F')});
+    std::string quality(150, 'F');
+    if (i % 3 == 0) quality[7] = '5';   // under Q30
+    if (i % 11 == 0) quality[45] = '#';  // under the matching threshold, inside the core where one is
+    out.push_back({"@r" + std::to_string(i) + (read2 ? " 2:N:0:1" : " 1:N:0:1"), seq, quality});
   }
   return out;
 }
@@ -185,6 +188,8 @@ TEST(DamagedPairs, ChunkedReadingGivesWhatTheSequentialReaderGaveForAnyNumberOfW
       if (c.label == "sound") {  // the reference itself finds something to compare
         EXPECT_GT(expected.matches[0], 0);
         EXPECT_GT(expected.readsFailedToBeMapped, 0);
+        EXPECT_GT(expected.qualityFailures[0], 0);
+        EXPECT_LT(expected.read1Quality.q30Bases, expected.read1Quality.bases);
       }
       const std::string label = c.label + ", " + std::to_string(pool->threadCount()) + " workers";
       EXPECT_EQ(scan.scan(), expected.succeeded) << label;
@@ -192,9 +197,17 @@ TEST(DamagedPairs, ChunkedReadingGivesWhatTheSequentialReaderGaveForAnyNumberOfW
       EXPECT_EQ(scan.record().totalNumberOfReads, expected.totalNumberOfReads) << label;
       EXPECT_EQ(scan.record().readsFailedToBeMapped, expected.readsFailedToBeMapped) << label;
       std::vector<std::int64_t> matches;
-      for (const MutDomainPtr& domain : scan.record().mutDomains)
-        for (const MutationPtr& entry : domain->mutationMutAr) matches.push_back(entry->match);
+      std::vector<std::int64_t> qualityFailures;
+      for (const MutDomainPtr& domain : scan.record().mutDomains) {
+        for (const MutationPtr& entry : domain->mutationMutAr) {
+          matches.push_back(entry->match);
+          qualityFailures.push_back(entry->qualityFailedPairs);
+        }
+      }
       EXPECT_EQ(matches, expected.matches) << label;
+      EXPECT_EQ(qualityFailures, expected.qualityFailures) << label;
+      EXPECT_EQ(scan.record().read1Quality, expected.read1Quality) << label;
+      EXPECT_EQ(scan.record().read2Quality, expected.read2Quality) << label;
       EXPECT_EQ(readFile(scan.unassignedPath()), expected.unassignedText) << label;
       failures += expected.succeeded ? 0 : 1;
     }

@@ -115,17 +115,21 @@ std::vector<std::int64_t> expectSameCounts(const MutDomainList& catalogue, const
   ReadMatcher::Scratch referenceScratch(reference);
   std::vector<std::int64_t> indexedCounts(indexed.entryCount(), 0);
   std::vector<std::int64_t> referenceCounts(reference.entryCount(), 0);
+  std::vector<std::int64_t> indexedFailures(indexed.entryCount(), 0);
+  std::vector<std::int64_t> referenceFailures(reference.entryCount(), 0);
   for (std::size_t pair = 0; pair + 1 < reads.size(); pair += 2) {
     const std::string& r1 = reads[pair];
     const std::string& r2 = reads[pair + 1];
     const std::string q1 = generate.quality(r1.size(), goodQuality);
     const std::string q2 = generate.quality(r2.size(), goodQuality);
-    const bool indexedMatched = indexed.matchPair({r1, q1, r2, q2}, indexedCounts, indexedScratch);
-    const bool referenceMatched = reference.matchPair({r1, q1, r2, q2}, referenceCounts, referenceScratch);
+    const bool indexedMatched = indexed.matchPair({r1, q1, r2, q2}, {indexedCounts, indexedFailures}, indexedScratch);
+    const bool referenceMatched =
+        reference.matchPair({r1, q1, r2, q2}, {referenceCounts, referenceFailures}, referenceScratch);
     EXPECT_EQ(indexedMatched, referenceMatched) << "seed " << seed << " pair " << pair;
     pairsMatched += referenceMatched ? 1 : 0;
   }
   EXPECT_EQ(indexedCounts, referenceCounts) << "seed " << seed;
+  EXPECT_EQ(indexedFailures, referenceFailures) << "seed " << seed;
   return referenceCounts;
 }
 

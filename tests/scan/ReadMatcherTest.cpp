@@ -141,17 +141,28 @@ TEST(ReverseComplementSeq, AgreesWithTheByteRuleForEveryByteAtEveryLength) {
 // The catalogue rules, for both ways of searching.
 class ReadMatcherRules : public ::testing::TestWithParam<ReadMatcher::Search> {
  protected:
-  // Counts of one pair (read 2 given in read-1 orientation), flat catalogue order.
-  std::vector<std::int64_t> countPair(const MutDomainList& catalogue, const std::string& r1, const std::string& r2,
-                                      bool* matched = nullptr) {
+  struct Counts {
+    std::vector<std::int64_t> matches;
+    std::vector<std::int64_t> qualityFailures;
+  };
+  // Counts of one pair (read 2 given in read-1 orientation) with the given qualities, flat
+  // catalogue order.
+  Counts countPairWithQualities(const MutDomainList& catalogue, const std::string& r1, const std::string& q1,
+                                const std::string& r2, const std::string& q2, bool* matched = nullptr) {
     const ReadMatcher matcher(catalogue, GetParam());
     ReadMatcher::Scratch scratch(matcher);
-    std::vector<std::int64_t> counters(matcher.entryCount(), 0);
-    const std::string q1(r1.size(), 'I');
-    const std::string q2(r2.size(), 'I');
-    const bool any = matcher.matchPair({r1, q1, r2, q2}, counters, scratch);
+    Counts counts{std::vector<std::int64_t>(matcher.entryCount(), 0), std::vector<std::int64_t>(matcher.entryCount(), 0)};
+    const bool any = matcher.matchPair({r1, q1, r2, q2}, {counts.matches, counts.qualityFailures}, scratch);
     if (matched) *matched = any;
-    return counters;
+    return counts;
+  }
+  // The match counts of one pair of good qualities; it fails no quality rule.
+  std::vector<std::int64_t> countPair(const MutDomainList& catalogue, const std::string& r1, const std::string& r2,
+                                      bool* matched = nullptr) {
+    const Counts counts =
+        countPairWithQualities(catalogue, r1, std::string(r1.size(), 'I'), r2, std::string(r2.size(), 'I'), matched);
+    EXPECT_EQ(counts.qualityFailures, std::vector<std::int64_t>(counts.matches.size(), 0));
+    return counts.matches;
   }
 };
 
@@ -209,6 +220,42 @@ TEST_P(ReadMatcherRules, ADomainThatStopsTheSearchKeepsLaterDomainsFromCounting)
   EXPECT_EQ(countPair(catalogue(false), r1, kNormal), (std::vector<std::int64_t>{0, 1, 1}));
   // A stopping domain that did not count the pair stops nothing.
   EXPECT_EQ(countPair(catalogue(true), other, kFiller), (std::vector<std::int64_t>{0, 0, 1}));
+}
+
+TEST_P(ReadMatcherRules, APairCarryingACoreUnderTheQualityThresholdCountsAsTheEntrysQualityFailure) {
+  const std::string good(20, 'I');
+  std::string low = good;
+  low[10] = '#';  // under the core of reads that hold it at their start
+  const std::string core = kNormal + "AAAA";
+  struct Case {
+    std::string label;
+    MutDomainList catalogue;
+    std::string q1, q2;
+    std::string r2;
+    std::vector<std::int64_t> matches, qualityFailures;
+  };
+  const auto entries = [&](const std::string& strands) {
+    return MutDomainList{domain("D", {entry("normal", kNormal, strands), entry("later", "AAAA", "R1")})};
+  };
+  const std::vector<Case> cases = {
+      {"both reads carry it, read 1 low", entries("R1R2"), low, good, core, {0, 1}, {1, 0}},
+      {"both reads carry it, read 2 low", entries("R1R2"), good, low, core, {0, 1}, {1, 0}},
+      {"read 1 low, read 2 without the core", entries("R1R2"), low, good, kFiller, {0, 1}, {0, 0}},
+      {"read 1 only, low", entries("R1"), low, good, kFiller, {0, 1}, {1, 0}},
+      {"read 2 only, its read 1 low", entries("R2"), low, good, core, {1, 0}, {0, 0}},
+      {"never searched", entries("R3"), low, low, core, {0, 1}, {0, 0}},
+      {"an entry after the fitting one is not reached",
+       MutDomainList{domain("D", {entry("later", "AAAA", "R1"), entry("normal", kNormal, "R1")})}, low, good, core,
+       {1, 0}, {0, 0}},
+      {"a stopping domain that counted keeps the next from being reached",
+       MutDomainList{domain("S", {entry("tail", "AAAA", "R1")}, true), domain("D", {entry("normal", kNormal, "R1")})},
+       low, good, core, {1, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Counts counts = countPairWithQualities(c.catalogue, core, c.q1, c.r2, c.q2);
+    EXPECT_EQ(counts.matches, c.matches) << c.label;
+    EXPECT_EQ(counts.qualityFailures, c.qualityFailures) << c.label;
+  }
 }
 
 TEST_P(ReadMatcherRules, EmptyCoreFitsEveryPairItsStrandsName) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "scan/QualityCount.h"
 #include "scan/ReadMatcher.h"
 #include "scan/ScanMessages.h"
 
@@ -113,6 +114,7 @@ SequentialScan sequentialScan(const std::string& read1Path, const std::string& r
   const ReadMatcher matcher(domains);
   ReadMatcher::Scratch scratch(matcher);
   scan.matches.assign(matcher.entryCount(), 0);
+  scan.qualityFailures.assign(matcher.entryCount(), 0);
   SequentialPairReader reader(read1, read1Path, read2, read2Path);
   std::vector<ReadPairSlot> batch;
   std::int64_t pairsRead = 0;
@@ -120,11 +122,15 @@ SequentialScan sequentialScan(const std::string& read1Path, const std::string& r
   const auto countBatch = [&] {
     pairsRead += static_cast<std::int64_t>(batch.size());
     for (ReadPairSlot& slot : batch) {
+      addRead(scan.read1Quality, slot.r1Seq, slot.r1Qual);
+      addRead(scan.read2Quality, slot.r2Seq, slot.r2Qual);
       reverseComplementSeq(slot.r2Seq);
       reverseQual(slot.r2Qual);
       if (slot.r1Seq.empty() || slot.r2Seq.empty()) continue;
       ++scan.totalNumberOfReads;
-      if (matcher.matchPair({slot.r1Seq, slot.r1Qual, slot.r2Seq, slot.r2Qual}, scan.matches, scratch)) continue;
+      if (matcher.matchPair({slot.r1Seq, slot.r1Qual, slot.r2Seq, slot.r2Qual}, {scan.matches, scan.qualityFailures},
+                            scratch))
+        continue;
       ++scan.readsFailedToBeMapped;
       scan.unassignedText += slot.r1Seq + "\n" + slot.r2Seq + "\n";
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "calling/QualityFigures.h"
 #include "catalogue/MutDomain.h"
 #include "platform/LineReader.h"
 #include "scan/ReadPairBatch.h"
@@ -40,7 +41,10 @@ struct SequentialScan {
   std::vector<std::string> messages;
   std::int64_t totalNumberOfReads = 0;
   std::int64_t readsFailedToBeMapped = 0;
-  std::vector<std::int64_t> matches;  // per entry, flat catalogue order
+  std::vector<std::int64_t> matches;          // per entry, flat catalogue order
+  std::vector<std::int64_t> qualityFailures;  // the same
+  ReadQualityFigures read1Quality;
+  ReadQualityFigures read2Quality;
   std::string unassignedText;
 };
 
