@@ -193,6 +193,7 @@ void AppDelegate::quit() {
     QPushButton* stop = question.addButton(tr("&Stop and Quit"), QMessageBox::DestructiveRole);
     question.addButton(QMessageBox::Cancel);
     question.setDefaultButton(QMessageBox::Cancel);
+    keepTitleWhole(question);
     question.exec();
     if (question.clickedButton() != stop) return;
   }

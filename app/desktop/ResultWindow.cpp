@@ -343,8 +343,11 @@ bool ResultWindow::shows(const QString& path) const {
 
 void ResultWindow::showThresholds() {
   const AppDelegate::Thresholds thresholds = m_app.thresholds();
-  QMessageBox::information(this, tr("ND1 and ND2 Threshold"),
-                           tr("ND1 threshold: %1\nND2 threshold: %2").arg(thresholds.nD1).arg(thresholds.nD2));
+  QMessageBox box(QMessageBox::Information, tr("ND1 and ND2 Threshold"),
+                  tr("ND1 threshold: %1\nND2 threshold: %2").arg(thresholds.nD1).arg(thresholds.nD2), QMessageBox::Ok,
+                  this);
+  keepTitleWhole(box);
+  box.exec();
 }
 
 void ResultWindow::runAlert(const std::string& messageText, const std::string& informativeText) {
@@ -442,6 +445,9 @@ bool ResultWindow::eventFilter(QObject* watched, QEvent* event) {
   const auto* key = static_cast<QKeyEvent*>(event);
   // The window's Copy decides; a table must not copy a cell of its own when Copy is disabled.
   if (key->matches(QKeySequence::Copy)) return true;
+  // Ctrl+Tab leaves a table as Tab does (a table would keep it).
+  if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && key->modifiers().testFlag(Qt::ControlModifier))
+    return focusNextPrevChild(key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
   for (TableId table : kResultTables) {
     QTableView& view = tableView(table);
     if (watched != &view || !opensDetail(*key) || !view.currentIndex().isValid()) continue;
@@ -458,6 +464,7 @@ void ResultWindow::closeEvent(QCloseEvent* event) {
     QPushButton* stop = question.addButton(tr("&Stop and Close"), QMessageBox::DestructiveRole);
     question.addButton(QMessageBox::Cancel);
     question.setDefaultButton(QMessageBox::Cancel);
+    keepTitleWhole(question);
     question.exec();
     if (question.clickedButton() != stop) {
       event->ignore();

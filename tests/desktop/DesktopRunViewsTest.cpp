@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -231,6 +233,9 @@ void DesktopRunViewsTest::keyboardMovesBetweenControlsAndOpensTheDetail() {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   QCOMPARE(QApplication::focusWidget(), &patients);
+  QTest::keyClick(&patients, Qt::Key_Tab, Qt::ControlModifier);
+  QCOMPARE(QApplication::focusWidget(), &window->tableView(TableId::germlineDNAResult));
+  patients.setFocus();
   QCOMPARE(window->controller().selectedRow(), 3);
 
   // Return or Space on a result row opens its detail; Escape closes it and gives the keys back.
@@ -535,6 +540,19 @@ void DesktopRunViewsTest::nothingOverlapsInASmallWindowAndTablesKeepTheirHeight(
   }
   // Whichever notices show, the tables keep their heights.
   for (std::size_t i = 4; i < heights.size(); ++i) QCOMPARE(heights[i], heights[i % 4]);
+
+  // A dialog is wide enough for its whole title.
+  int width = 0;
+  int titleWidth = 0;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    width = box->width();
+    titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
+    box->button(QMessageBox::Ok)->click();
+  });
+  window->action(MenuCommand::showThresholds).trigger();
+  QVERIFY2(titleWidth > 0 && width > titleWidth + 60, qPrintable(QString("%1 for a title of %2").arg(width).arg(titleWidth)));
 }
 
 }  // namespace tavlo::desktop::test
