@@ -104,7 +104,9 @@ void OverviewWindow::patientsChanged() {
 }
 
 void OverviewWindow::currentPatientChanged() {
-  const std::int64_t current = m_controller.tavloDocument().results().selectedPatientRowNo;
+  // The patient list's selected row: the run's current patient follows it only after the view
+  // has been told of the new selection.
+  const std::int64_t current = m_controller.selectedRow();
   m_applyingSelection = true;
   const auto row = current < 0 ? std::nullopt : m_model->overview().rowOfPatient(static_cast<std::size_t>(current));
   if (row) {

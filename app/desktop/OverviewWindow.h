@@ -43,7 +43,7 @@ class OverviewWindow final : public QWidget {
 
   // The patient list has changed.
   void patientsChanged();
-  // The document window's current patient has changed: its row is selected.
+  // The patient list's selection has changed: the row of its selected patient is selected.
   void currentPatientChanged();
   void bringToFront();
 

@@ -181,6 +181,11 @@ void DesktopRunViewsTest::theOverviewSortsFiltersAndSelectsPatients() {
                qPrintable(QString("row %1").arg(row)));
   }
 
+  // A patient chosen in the patient list is selected here too.
+  clickRow(patients, 1);
+  QCOMPARE(table.model()->index(table.selectionModel()->selectedRows().front().row(), 2).data().toString(),
+           toQString(patientAt(*window, 1).patientNo));
+
   // Selecting a row shows its patient in the document window.
   const int target = 2;
   const QString targetNo = table.model()->index(target, 2).data().toString();
