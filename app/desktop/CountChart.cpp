@@ -14,9 +14,7 @@ constexpr int kCountWidth = 70;
 
 }  // namespace
 
-CountChart::CountChart(QWidget* parent) : QWidget(parent) {
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
+CountChart::CountChart(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
 
 void CountChart::setBars(std::vector<CountBar> bars) {
   m_bars = std::move(bars);
@@ -49,11 +47,12 @@ void CountChart::paintEvent(QPaintEvent*) {
   for (const CountBar& bar : m_bars) {
     const QRect line(kMargin, top, width() - 2 * kMargin, lineHeight());
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(line.left(), top, names, line.height()), Qt::AlignLeft | Qt::AlignVCenter, toQString(bar.name));
+    painter.drawText(QRect(line.left(), top, names, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     toQString(bar.name));
     const int length = static_cast<int>(bar.fraction * barRoom + 0.5);
     painter.fillRect(QRect(barLeft, top + 3, length, line.height() - 6), QColor(0x3a, 0x6e, 0xc4));
-    painter.drawText(QRect(barLeft + length + kMargin, top, kCountWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     toQString(formatLong(bar.count)));
+    painter.drawText(QRect(barLeft + length + kMargin, top, kCountWidth, line.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, toQString(formatLong(bar.count)));
     top += lineHeight();
   }
 }

@@ -28,7 +28,8 @@ int OverviewModel::columnCount(const QModelIndex& parent) const {
 
 QVariant OverviewModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const OverviewCell& cell = m_overview.cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column()));
+  const OverviewCell& cell =
+      m_overview.cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column()));
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -93,7 +94,8 @@ OverviewWindow::OverviewWindow(WindowController& controller, QWidget* owner)
     currentPatientChanged();
   });
   connect(m_model, &QAbstractItemModel::modelReset, this, &OverviewWindow::currentPatientChanged);
-  connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &OverviewWindow::userSelectionChanged);
+  connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &OverviewWindow::userSelectionChanged);
   resize(900, 420);
   patientsChanged();
 }

@@ -12,9 +12,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -295,9 +295,9 @@ void ResultWindow::exportText(const QString& title, const std::string& text, con
   // Taken now: what is written is what the window shows at the command.
   connect(panel, &QFileDialog::fileSelected, this, [this, text, title](const QString& chosen) {
     QFile file(chosen);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                         file.flush();
+    const bool written =
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) && file.flush();
     if (!written) runAlert(toStdString(tr("%1 could not be written to %2.").arg(title, chosen)), "");
   });
   panel->open();
@@ -315,8 +315,8 @@ void ResultWindow::exportSummaryTable() {
 
 void ResultWindow::printTo(QPrinter& printer) const {
   QTextDocument page;
-  page.setHtml(toQString(printableResultsHtml(m_document->results().summaryForEachPatientMutAr,
-                                              m_controller->selectedRowIndexes())));
+  page.setHtml(toQString(
+      printableResultsHtml(m_document->results().summaryForEachPatientMutAr, m_controller->selectedRowIndexes())));
   page.print(&printer);
 }
 

@@ -53,8 +53,8 @@ StartWindow::StartWindow(AppDelegate& app) : m_app(app) {
   QMenu& file = *menuBar()->addMenu(tr("&File"));
   m_app.addOpenCommands(file, this);
   file.addSeparator();
-  QAction* preferencesCommand = file.addAction(tr("Pr&eferences…"),
-                                               QKeySequence(tr("Ctrl+,")), &m_app, &AppDelegate::showPreferenceWindow);
+  QAction* preferencesCommand =
+      file.addAction(tr("Pr&eferences…"), QKeySequence(tr("Ctrl+,")), &m_app, &AppDelegate::showPreferenceWindow);
   preferencesCommand->setMenuRole(QAction::PreferencesRole);
   m_app.addQuitCommand(file);
   resize(460, 380);

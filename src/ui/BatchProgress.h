@@ -22,6 +22,8 @@ class BatchProgress {
   // A patient of the job was analysed or failed (a pair left out is no patient of its own).
   void patientFinished(const PatientOutcome& outcome, Clock::time_point now);
   void jobEnded(Clock::time_point now);
+  // The job could not start (its alert says why).
+  void jobRefused() { m_refused = true; }
 
   bool running() const { return m_running; }
   // The line at `now`; empty before the first job.
@@ -33,6 +35,7 @@ class BatchProgress {
   std::size_t m_failed = 0;
   bool m_running = false;
   bool m_started = false;
+  bool m_refused = false;
   std::optional<PatientProgress::Phase> m_phase;  // none until the patient under way reports one
   std::string m_file1;
   Clock::time_point m_start;

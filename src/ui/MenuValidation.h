@@ -29,9 +29,9 @@ std::string_view menuTitle(MenuCommand command);
 // Whether a document window's command is enabled, decided by the one that handles it: the
 // application (Preferences), the window (Copy, Show Error Log, Show ND1 and ND2 Threshold), the
 // document (Save Results, Make Summary Table). The exports follow the command whose text they
-// write: Report… and Print… follow Copy, Summary Table… follows Make Summary Table. Where the handler leaves the answer open,
-// Analyze and Analyze All follow the analyze buttons, Cancel is enabled while a job runs, and
-// any other command is enabled. The command decides, never the title a menu shows for it.
+// write: Report… and Print… follow Copy, Summary Table… follows Make Summary Table. Where the handler leaves the answer
+// open, Analyze and Analyze All follow the analyze buttons, Cancel is enabled while a job runs, and any other command
+// is enabled. The command decides, never the title a menu shows for it.
 bool validateMenuCommand(const WindowController& window, MenuCommand command);
 
 }  // namespace tavlo

@@ -54,8 +54,8 @@ std::string patientSection(const SummaryForEachPatient& p) {
   std::string heading = "Patient " + p.patientNo + " — " + shownSampleName(p);
   if (p.sample && !p.sample->id.empty()) heading += " (" + p.sample->id + ")";
   std::string html = "<h2>" + escaped(heading) + "</h2>\n<p>" + escaped(p.file1) + "<br>" + escaped(p.file2) +
-                     "<br>Total reads " + formatLong(p.totalNumberOfReads) + ", mapped " +
-                     formatLong(p.readsMapped) + ", not mapped " + formatLong(p.readsFailedToBeMapped) + "</p>\n";
+                     "<br>Total reads " + formatLong(p.totalNumberOfReads) + ", mapped " + formatLong(p.readsMapped) +
+                     ", not mapped " + formatLong(p.readsFailedToBeMapped) + "</p>\n";
   std::vector<std::vector<std::string>> rows;
   for (const auto& row : p.germlineDNAResultMutAr) rows.push_back({row->areaSearched, row->allelicType});
   html += table("Germline DNA", {"Area", "Allele type"}, rows, false);
@@ -64,10 +64,12 @@ std::string patientSection(const SummaryForEachPatient& p) {
     rows.push_back({row->areaSearched, row->diagnosis, row->mutantCellRatio, row->comment});
   html += table("Somatic DNA", {"Area", "Diagnosis", "Mutant cell ratio", "False positive rate"}, rows, true);
   rows.clear();
-  for (const auto& row : p.germlineRNAResultMutAr) rows.push_back({row->gene, row->diagnosis, row->numberOfReads, row->comment});
+  for (const auto& row : p.germlineRNAResultMutAr)
+    rows.push_back({row->gene, row->diagnosis, row->numberOfReads, row->comment});
   html += table("Germline RNA", {"Gene", "Diagnosis", "Reads", "Comment"}, rows, true);
   rows.clear();
-  for (const auto& row : p.somaticRNAResultMutAr) rows.push_back({row->gene, row->diagnosis, row->numberOfReads, row->comment});
+  for (const auto& row : p.somaticRNAResultMutAr)
+    rows.push_back({row->gene, row->diagnosis, row->numberOfReads, row->comment});
   return html + table("Somatic RNA", {"Gene", "Diagnosis", "Reads", "Comment"}, rows, true);
 }
 

@@ -298,7 +298,11 @@ void WindowController::runAlert(const std::string& messageText, const std::strin
   if (m_view != nullptr) m_view->runAlert(messageText, informativeText);
 }
 
-void WindowController::jobRefused(const std::string& alert) { runAlert(alert, ""); }
+void WindowController::jobRefused(const std::string& alert) {
+  m_batchProgress.jobRefused();
+  tellJobStatus();
+  runAlert(alert, "");
+}
 
 void WindowController::jobMessage(const std::string& message) { appendToErrorLog(message); }
 

@@ -62,10 +62,8 @@ void DesktopLayoutsTest::eachLayoutHoldsEveryElement() {
 
   // The column identifiers come from the layout and decide what each column shows.
   const std::map<QString, QStringList> tables = {
-      {"patientsNoTableView", {"0", "sampleName"}},
-      {"germlineDNAResultTableView", {"0", "1"}},
-      {"somaticDNAResultTableView", {"0", "1", "2"}},
-      {"germlineRNAResultTableView", {"0", "1", "2", "3"}},
+      {"patientsNoTableView", {"0", "sampleName"}},        {"germlineDNAResultTableView", {"0", "1"}},
+      {"somaticDNAResultTableView", {"0", "1", "2"}},      {"germlineRNAResultTableView", {"0", "1", "2", "3"}},
       {"somaticRNAResultTableView", {"0", "1", "2", "3"}},
   };
   for (const auto& [name, identifiers] : tables) {

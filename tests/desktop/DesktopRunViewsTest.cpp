@@ -127,7 +127,8 @@ void DesktopRunViewsTest::theFieldsShowTheSelectedPatientOnceTheJobHasEnded() {
   const QString run = freshDirectory("fields-run");
   for (const QString& name : QDir(demoRunDirectory()).entryList(QDir::Files))
     QVERIFY(QFile::copy(demoRunDirectory() + "/" + name, run + "/" + name));
-  for (const auto& [name, readName] : {std::pair{"/Zulu_S99_L001_R1_001.fastq", "@a1"}, std::pair{"/Zulu_S99_L001_R2_001.fastq", "@b1"}}) {
+  for (const auto& [name, readName] :
+       {std::pair{"/Zulu_S99_L001_R1_001.fastq", "@a1"}, std::pair{"/Zulu_S99_L001_R2_001.fastq", "@b1"}}) {
     QFile file(run + name);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(readName) + "\nACGTACGTACGTACGTACGT\n+\nIIIIIIIIIIIIIIIIIIII\n");
@@ -209,9 +210,9 @@ void DesktopRunViewsTest::theStatusLineTellsThePatientOfHowManyAndTheTimeLeft() 
   std::atomic<bool> held{true};
   std::atomic<int> began{0};
   window->document().setJobHooks({{}, [&](std::int64_t) {
-    if (began.fetch_add(1) == 1)
-      while (held.load()) std::this_thread::yield();
-  }});
+                                    if (began.fetch_add(1) == 1)
+                                      while (held.load()) std::this_thread::yield();
+                                  }});
   QTest::mouseClick(window->widgets().analyzeAllButton, Qt::LeftButton);
   QTRY_COMPARE(began.load(), 2);
   QTRY_VERIFY2(window->statusLine().text().startsWith("Patient 2 of 5: "), qPrintable(window->statusLine().text()));
@@ -318,10 +319,12 @@ void DesktopRunViewsTest::everyCommandHasAMnemonicAndPreferencesCloseByKey() {
   DesktopApp desktop;
   ResultWindow* window = desktop.app->openFile(demoRunFirstFile());
   QVERIFY(window != nullptr);
-  for (QMainWindow* withMenus : {static_cast<QMainWindow*>(window), static_cast<QMainWindow*>(&desktop.app->startWindow())}) {
+  for (QMainWindow* withMenus :
+       {static_cast<QMainWindow*>(window), static_cast<QMainWindow*>(&desktop.app->startWindow())}) {
     for (QAction* menu : withMenus->menuBar()->actions()) {
       QVERIFY2(menu->text().contains('&'), qPrintable(menu->text()));
-      for (QAction* command : commandsOf(*menu->menu())) QVERIFY2(command->text().contains('&'), qPrintable(command->text()));
+      for (QAction* command : commandsOf(*menu->menu()))
+        QVERIFY2(command->text().contains('&'), qPrintable(command->text()));
     }
   }
   QCOMPARE(window->action(MenuCommand::preferences).shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -351,8 +354,8 @@ void DesktopRunViewsTest::leavingDuringAJobAsksOnce() {
   std::atomic<bool> held{true};
   for (ResultWindow* window : {first, second})
     window->document().setJobHooks({{}, [&](std::int64_t) {
-      while (held.load()) std::this_thread::yield();
-    }});
+                                      while (held.load()) std::this_thread::yield();
+                                    }});
   QTest::mouseClick(first->widgets().analyzeAllButton, Qt::LeftButton);
   QTest::mouseClick(second->widgets().analyzeAllButton, Qt::LeftButton);
 
@@ -385,7 +388,8 @@ void DesktopRunViewsTest::theErrorLogNamesEachJobAndCanBeSavedAndCleared() {
   const QString run = freshDirectory("log-run");
   QVERIFY(QFile::copy(demoRunDirectory() + "/Echo_S4_L001_R1_001.fastq.gz", run + "/Echo_S4_L001_R1_001.fastq.gz"));
   QVERIFY(QFile::copy(demoRunDirectory() + "/Echo_S4_L001_R2_001.fastq.gz", run + "/Echo_S4_L001_R2_001.fastq.gz"));
-  for (const auto& [name, readName] : {std::pair{"/P9_S9_L001_R1_001.fastq", "@a1"}, std::pair{"/P9_S9_L001_R2_001.fastq", "@b1"}}) {
+  for (const auto& [name, readName] :
+       {std::pair{"/P9_S9_L001_R1_001.fastq", "@a1"}, std::pair{"/P9_S9_L001_R2_001.fastq", "@b1"}}) {
     QFile file(run + name);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(readName) + "\nACGTACGTACGTACGTACGT\n+\nIIIIIIIIIIIIIIIIIIII\n");
@@ -412,7 +416,8 @@ void DesktopRunViewsTest::theErrorLogNamesEachJobAndCanBeSavedAndCleared() {
   const QString firstJob = log.text().section(headings[1], 0, 0);
   QVERIFY(firstJob.contains("Error occurred for files " + run + "/P9_S9_L001_R1_001.fastq and " + run +
                             "/P9_S9_L001_R2_001.fastq\n"));
-  QVERIFY(log.text().remove(headings[0] + "\n").remove(headings[1] + "\n") == toQString(window->controller().errorLogText()));
+  QVERIFY(log.text().remove(headings[0] + "\n").remove(headings[1] + "\n") ==
+          toQString(window->controller().errorLogText()));
 
   const QString saved = freshDirectory("log") + "/log.txt";
   QVERIFY(log.findChild<QPushButton*>("saveButton") != nullptr);
@@ -528,9 +533,9 @@ void DesktopRunViewsTest::nothingOverlapsInASmallWindowAndTablesKeepTheirHeight(
   QTableView& patients = window->tableView(TableId::patientsNo);
   const DocumentWidgets& w = window->widgets();
   const std::pair<QTableView*, QLabel*> groups[] = {{w.germlineDNAResultTableView, w.germlineDNAResultTextField},
-                                                   {w.somaticDNAResultTableView, w.somaticDNAResultTextField},
-                                                   {w.germlineRNAResultTableView, w.germlineRNAResultTextField},
-                                                   {w.somaticRNAResultTableView, w.somaticRNAResultTextField}};
+                                                    {w.somaticDNAResultTableView, w.somaticDNAResultTextField},
+                                                    {w.germlineRNAResultTableView, w.germlineRNAResultTextField},
+                                                    {w.somaticRNAResultTableView, w.somaticRNAResultTextField}};
   std::vector<int> heights;
   for (int row = 0; row < patients.model()->rowCount(); ++row) {
     clickRow(patients, row);
@@ -557,7 +562,8 @@ void DesktopRunViewsTest::nothingOverlapsInASmallWindowAndTablesKeepTheirHeight(
     box->button(QMessageBox::Ok)->click();
   });
   window->action(MenuCommand::showThresholds).trigger();
-  QVERIFY2(titleWidth > 0 && width > titleWidth + 60, qPrintable(QString("%1 for a title of %2").arg(width).arg(titleWidth)));
+  QVERIFY2(titleWidth > 0 && width > titleWidth + 60,
+           qPrintable(QString("%1 for a title of %2").arg(width).arg(titleWidth)));
 }
 
 }  // namespace tavlo::desktop::test

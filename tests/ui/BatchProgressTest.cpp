@@ -40,12 +40,16 @@ TEST(BatchProgress, TellsThePatientOfHowManyItsPhaseTheTimeTakenAndTheTimeLeft) 
   progress.jobStarted(1, start + 200s);
   progress.jobEnded(start + 200s);
   EXPECT_EQ(progress.text(start + 300s), "Done: 0 patients in 0 s");
+  progress.jobStarted(3, start + 400s);
+  progress.jobRefused();
+  progress.jobEnded(start + 400s);
+  EXPECT_EQ(progress.text(start + 401s), "Not started");
 }
 
 TEST(BatchProgress, WritesDurationsAsAReaderTakesThemIn) {
   const std::vector<std::pair<std::chrono::seconds, const char*>> cases = {
-      {0s, "0 s"}, {59s, "59 s"}, {60s, "1 min 00 s"}, {605s, "10 min 05 s"}, {3600s, "1 h 00 min"},
-      {3723s, "1 h 02 min"}, {-5s, "0 s"}};
+      {0s, "0 s"},           {59s, "59 s"},         {60s, "1 min 00 s"}, {605s, "10 min 05 s"},
+      {3600s, "1 h 00 min"}, {3723s, "1 h 02 min"}, {-5s, "0 s"}};
   for (const auto& [duration, text] : cases) EXPECT_EQ(formatDuration(duration), text) << duration.count();
 }
 

@@ -16,7 +16,8 @@ TEST(PathLabels, NameEachFileByItsFolderAndAsMuchMoreAsTellsThemApart) {
       {{"/same/run/a.tavlo", "/same/run/a.tavlo"}, {"same/run/a.tavlo", "same/run/a.tavlo"}},
       {{}, {}},
   };
-  for (const auto& [paths, labels] : cases) EXPECT_EQ(distinctPathLabels(paths), labels) << ::testing::PrintToString(paths);
+  for (const auto& [paths, labels] : cases)
+    EXPECT_EQ(distinctPathLabels(paths), labels) << ::testing::PrintToString(paths);
 }
 
 TEST(PathLabels, ProposeTheRunFoldersName) {

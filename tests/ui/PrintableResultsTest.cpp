@@ -17,7 +17,8 @@ TEST(PrintableResults, PrintsTheSelectedPatientsInListOrderWithEscapedTextsAndTh
                     .somaticRNA("ALK", "Not Detected")
                     .build();
   second->sample = SampleIdentity{"S&2", "Second", ""};
-  const std::vector<SummaryForEachPatientPtr> patients = {RecordBuilder("1").build(), second, RecordBuilder("3").build()};
+  const std::vector<SummaryForEachPatientPtr> patients = {RecordBuilder("1").build(), second,
+                                                          RecordBuilder("3").build()};
   const std::string html = printableResultsHtml(patients, {2, 1});
   const std::size_t two = html.find("<h2>Patient 2 — Second (S&amp;2)</h2>");
   const std::size_t three = html.find("<h2>Patient 3 — P3</h2>");
@@ -25,7 +26,9 @@ TEST(PrintableResults, PrintsTheSelectedPatientsInListOrderWithEscapedTextsAndTh
   ASSERT_NE(three, std::string::npos) << html;
   EXPECT_LT(two, three);
   EXPECT_EQ(html.find("Patient 1 "), std::string::npos);
-  EXPECT_NE(html.find("<td style=\"color:#000000\">EGFR &lt;ex19&gt;</td><td style=\"color:#ff0000\">Positive</td>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<td style=\"color:#000000\">EGFR &lt;ex19&gt;</td><td style=\"color:#ff0000\">Positive</td>"),
+            std::string::npos)
+      << html;
   EXPECT_NE(html.find("<td style=\"color:#0000ff\">Not Detected</td>"), std::string::npos);
   // Germline DNA keeps the table's colour, as in the window.
   EXPECT_NE(html.find("<td>BIM</td><td>wt/mut</td>"), std::string::npos);

@@ -28,7 +28,9 @@ std::vector<SummaryForEachPatientPtr> threePatients() {
     } else {
       builder.somaticDNA("EGFR", egfr);
     }
-    return builder.domain("ALK", "fusion_RNA", {{"ALK_n", 0}}).somaticRNA("ALK", alk, alk == "Positive" ? "40" : "").build();
+    return builder.domain("ALK", "fusion_RNA", {{"ALK_n", 0}})
+        .somaticRNA("ALK", alk, alk == "Positive" ? "40" : "")
+        .build();
   };
   auto delta = build("1", "Delta_S1_L001_R1_001.fastq.gz", 1000, 500, "Negative", "Not Detected");
   auto alpha = build("10", "Alpha_S10_L001_R1_001.fastq.gz", 200, 190, "Positive", "Positive");
@@ -49,7 +51,8 @@ TEST(RunOverview, HasARowPerPatientWithItsNamesFiguresAndACallPerDomain) {
   overview.setPatients(threePatients());
   std::vector<std::string> titles;
   for (const OverviewColumn& c : overview.columns()) titles.push_back(c.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"Sample", "ID", "Patient", "Read pairs", "Mapped", "BIM", "EGFR", "ALK"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Sample", "ID", "Patient", "Read pairs", "Mapped", "BIM", "EGFR", "ALK"}));
   ASSERT_EQ(overview.rowCount(), 3u);
   // The sheet's name where it gives one, else the file's.
   EXPECT_EQ(column(overview, 0), (std::vector<std::string>{"Delta", "Patient Alpha", "Bravo"}));
@@ -74,13 +77,12 @@ TEST(RunOverview, SortsNumbersByValueAndTextsAlphabeticallyKeepingTiesInListOrde
     std::vector<std::size_t> patients;
   };
   const std::vector<Case> cases = {
-      {2, true, {0, 2, 1}},   // patient numbers 1, 2, 10: not "1", "10", "2"
-      {2, false, {1, 2, 0}},
-      {3, true, {1, 0, 2}},   // read pairs 200, 1000, 5000
-      {4, false, {1, 0, 2}},  // mapped 95.0%, 50.0%, 0.0%
-      {0, true, {2, 0, 1}},   // Bravo, Delta, Patient Alpha
-      {7, true, {0, 2, 1}},   // "Not Detected" twice, in list order, before "Positive"
-      {7, false, {1, 0, 2}},  // descending keeps the tie in list order too
+      {2, true, {0, 2, 1}},                         // patient numbers 1, 2, 10: not "1", "10", "2"
+      {2, false, {1, 2, 0}}, {3, true, {1, 0, 2}},  // read pairs 200, 1000, 5000
+      {4, false, {1, 0, 2}},                        // mapped 95.0%, 50.0%, 0.0%
+      {0, true, {2, 0, 1}},                         // Bravo, Delta, Patient Alpha
+      {7, true, {0, 2, 1}},                         // "Not Detected" twice, in list order, before "Positive"
+      {7, false, {1, 0, 2}},                        // descending keeps the tie in list order too
   };
   for (const Case& c : cases) {
     RunOverview overview;

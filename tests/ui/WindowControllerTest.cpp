@@ -351,7 +351,8 @@ TEST_F(WindowControllerJobTest, EachJobsMessagesFollowALineNamingItAndTheLogCanB
   // The messages themselves are the log as it was.
   EXPECT_EQ(m_window->errorLogText(), "before any job\n");
   EXPECT_EQ(m_view.errorLogBroughtToFront, 1) << "a heading alone brings nothing to the front";
-  EXPECT_TRUE(m_window->jobStatusText(BatchProgress::Clock::now()).starts_with("Done: 1 patient in ")) << m_window->jobStatusText(BatchProgress::Clock::now());
+  EXPECT_TRUE(m_window->jobStatusText(BatchProgress::Clock::now()).starts_with("Done: 1 patient in "))
+      << m_window->jobStatusText(BatchProgress::Clock::now());
   m_window->clearErrorLog();
   EXPECT_EQ(m_window->errorLogText(), "");
   EXPECT_EQ(m_window->errorLogShownText(), "");
@@ -387,7 +388,8 @@ TEST_F(WindowControllerNamesTest, ThePatientListsSampleColumnShowsTheSheetsNameO
   fromSheet->sample = SampleIdentity{"ID-3", "Patient Three", "P"};
   auto idOnly = RecordBuilder("4").files("Echo_S4_L001_R1_001.fastq.gz", "", "/r").build();
   idOnly->sample = SampleIdentity{"ID-4", "", ""};
-  run().summaryForEachPatientMutAr = {fromSheet, idOnly, RecordBuilder("5").files("Fox_S5_L001_R1_001.fastq", "", "/r").build()};
+  run().summaryForEachPatientMutAr = {fromSheet, idOnly,
+                                      RecordBuilder("5").files("Fox_S5_L001_R1_001.fastq", "", "/r").build()};
   m_window->reloadTable(TableId::patientsNo);
   EXPECT_EQ(m_window->objectValue(TableId::patientsNo, kSampleNameColumn, 0), "Patient Three");
   EXPECT_EQ(m_window->objectValue(TableId::patientsNo, kSampleNameColumn, 1), "Echo");
