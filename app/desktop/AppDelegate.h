@@ -83,6 +83,8 @@ class AppDelegate final : public QObject {
   // case the cause has gone); false with the store's message.
   bool preferencesUsable(std::string& message);
   void windowClosed(ResultWindow* window);
+  // Titles every window with as much of its file's path as tells it from the others.
+  void retitleWindows();
   void startWindowClosed();
   void fillRecentMenu(QMenu& menu);
   void quit();

@@ -12,7 +12,7 @@ namespace tavlo::desktop {
 ErrorLogWindow::ErrorLogWindow(QWidget* owner)
     : QWidget(owner, Qt::Window), m_layout(std::make_unique<Ui::ErrorLogWindow>()) {
   m_layout->setupUi(this);
-  if (owner != nullptr) setWindowTitle(tr("Error Log — %1").arg(owner->windowTitle()));
+  followOwnerTitle();
   connect(m_layout->clearButton, &QPushButton::clicked, this, &ErrorLogWindow::clearRequested);
   connect(m_layout->saveButton, &QPushButton::clicked, this, [this] {
     const QString path = QFileDialog::getSaveFileName(this, tr("Save Error Log"), QStringLiteral("error-log.txt"),
@@ -20,6 +20,10 @@ ErrorLogWindow::ErrorLogWindow(QWidget* owner)
     if (!path.isEmpty() && !saveTo(path))
       QMessageBox::warning(this, tr("Save Error Log"), tr("The error log could not be saved to %1.").arg(path));
   });
+}
+
+void ErrorLogWindow::followOwnerTitle() {
+  if (parentWidget() != nullptr) setWindowTitle(tr("Error Log — %1").arg(parentWidget()->windowTitle()));
 }
 
 void ErrorLogWindow::clear() { m_layout->errorLogTextView->clear(); }

@@ -23,6 +23,8 @@ class ErrorLogWindow final : public QWidget {
 
   void append(const QString& message);
   void clear();
+  // Titles itself after the document window it belongs to.
+  void followOwnerTitle();
   // Writes the log's text to `path`; false when it cannot be written.
   bool saveTo(const QString& path) const;
   // Shows the window in front of the others with the keyboard focus.

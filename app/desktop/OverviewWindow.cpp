@@ -56,7 +56,7 @@ void OverviewModel::sort(int column, Qt::SortOrder order) {
 OverviewWindow::OverviewWindow(WindowController& controller, QWidget* owner)
     : QWidget(owner, Qt::Window), m_controller(controller), m_model(new OverviewModel(this)) {
   setObjectName("overviewWindow");
-  setWindowTitle(tr("Run Overview — %1").arg(owner != nullptr ? owner->windowTitle() : QString()));
+  followOwnerTitle();
   auto* layout = new QVBoxLayout(this);
   auto* filterLabel = new QLabel(tr("&Search:"), this);
   m_filter = new QLineEdit(this);
@@ -124,6 +124,10 @@ void OverviewWindow::userSelectionChanged() {
   const QModelIndexList rows = m_table->selectionModel()->selectedRows();
   if (rows.isEmpty()) return;
   m_controller.selectRowIndexes({m_model->overview().patientIndex(static_cast<std::size_t>(rows.front().row()))});
+}
+
+void OverviewWindow::followOwnerTitle() {
+  if (parentWidget() != nullptr) setWindowTitle(tr("Run Overview — %1").arg(parentWidget()->windowTitle()));
 }
 
 void OverviewWindow::bringToFront() {

@@ -46,6 +46,8 @@ class OverviewWindow final : public QWidget {
   // The patient list's selection has changed: the row of its selected patient is selected.
   void currentPatientChanged();
   void bringToFront();
+  // Titles itself after the document window it belongs to.
+  void followOwnerTitle();
 
   QLineEdit& filterField() const { return *m_filter; }
   QTableView& overviewTableView() const { return *m_table; }

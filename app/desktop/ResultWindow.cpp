@@ -440,6 +440,15 @@ void ResultWindow::jobStatusChanged() {
   m_statusLine->setText(toQString(m_controller->jobStatusText(BatchProgress::Clock::now())));
 }
 
+void ResultWindow::changeEvent(QEvent* event) {
+  // The window's own title is set before these windows are made.
+  if (event->type() == QEvent::WindowTitleChange && m_errorLogWindow != nullptr && m_overviewWindow != nullptr) {
+    m_errorLogWindow->followOwnerTitle();
+    m_overviewWindow->followOwnerTitle();
+  }
+  QMainWindow::changeEvent(event);
+}
+
 bool ResultWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);

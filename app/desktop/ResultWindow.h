@@ -92,6 +92,7 @@ class ResultWindow final : public QMainWindow, public WindowView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -113,9 +114,9 @@ class ResultWindow final : public QMainWindow, public WindowView {
   DocumentWidgets m_widgets;
   std::map<TableId, ResultTableModel*> m_models;
   std::map<MenuCommand, QAction*> m_actions;
-  ErrorLogWindow* m_errorLogWindow;
+  ErrorLogWindow* m_errorLogWindow = nullptr;
   ResultPopover* m_popover;
-  OverviewWindow* m_overviewWindow;
+  OverviewWindow* m_overviewWindow = nullptr;
   QLabel* m_statusLine;
   QString m_openedPath;
   bool m_jobStopConfirmed = false;

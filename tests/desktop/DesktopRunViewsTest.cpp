@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -83,6 +84,26 @@ QList<QAction*> commandsOf(QMenu& menu) {
   return commands;
 }
 
+// The first two shown controls of `window`'s central area that overlap each other, or nothing.
+QString overlappingControls(QMainWindow& window) {
+  QList<QWidget*> controls;
+  for (QWidget* widget : window.centralWidget()->findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QLabel*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                         qobject_cast<QAbstractButton*>(widget) || qobject_cast<QTableView*>(widget);
+    if (control && widget->isVisible()) controls << widget;
+  }
+  for (qsizetype i = 0; i < controls.size(); ++i) {
+    for (qsizetype j = i + 1; j < controls.size(); ++j) {
+      const QRect a(controls[i]->mapTo(&window, QPoint(0, 0)), controls[i]->size());
+      const QRect b(controls[j]->mapTo(&window, QPoint(0, 0)), controls[j]->size());
+      if (a.intersects(b)) return controls[i]->objectName() + " and " + controls[j]->objectName();
+    }
+    const QRect area(controls[i]->mapTo(&window, QPoint(0, 0)), controls[i]->size());
+    if (!window.rect().contains(area)) return controls[i]->objectName() + " outside the window";
+  }
+  return {};
+}
+
 }  // namespace
 
 class DesktopRunViewsTest final : public QObject {
@@ -103,6 +124,7 @@ class DesktopRunViewsTest final : public QObject {
   void exportsWriteTheTextsOfTheCommandsAndPrintGivesAPdf();
   void theDetailShowsTheQualityFiguresAndAChartOfTheCounts();
   void nothingOverlapsInASmallWindowAndTablesKeepTheirHeight();
+  void nothingOverlapsAtTwiceTheTextSize();
 
  private:
   ResultWindow* analyzed(DesktopApp& desktop, const QString& file);
@@ -444,8 +466,20 @@ void DesktopRunViewsTest::openFilesAreToldApartAndRaisedInsteadOfOpenedTwice() {
   QVERIFY(a != nullptr && b != nullptr && a != b);
   QCOMPARE(a->windowTitle(), QString("runA/Delta_S1_L001_R1_001.fastq.gz"));
   QCOMPARE(b->windowTitle(), QString("runB/Delta_S1_L001_R1_001.fastq.gz"));
+  QCOMPARE(a->errorLogWindow().windowTitle(), "Error Log — " + a->windowTitle());
+  // Two runs whose folders share a name are told apart by the folder above.
+  QDir().mkpath(runs + "/2027/runA");
+  for (const char* name : {"/Delta_S1_L001_R1_001.fastq.gz", "/Delta_S1_L001_R2_001.fastq.gz"})
+    QVERIFY(QFile::copy(demoRunDirectory() + name, runs + "/2027/runA" + name));
+  ResultWindow* c = desktop.app->openFile(runs + "/2027/runA/Delta_S1_L001_R1_001.fastq.gz");
+  QVERIFY(c != nullptr);
+  QCOMPARE(c->windowTitle(), QString("2027/runA/Delta_S1_L001_R1_001.fastq.gz"));
+  QCOMPARE(a->windowTitle(), QFileInfo(runs).fileName() + "/runA/Delta_S1_L001_R1_001.fastq.gz");
+  QCOMPARE(a->overviewWindow().windowTitle(), "Run Overview — " + a->windowTitle());
   QCOMPARE(desktop.app->recentFileLabels(),
-           QStringList({"runB/Delta_S1_L001_R1_001.fastq.gz", "runA/Delta_S1_L001_R1_001.fastq.gz"}));
+           QStringList({c->windowTitle(), "runB/Delta_S1_L001_R1_001.fastq.gz", a->windowTitle()}));
+  c->close();
+  QCOMPARE(a->windowTitle(), QString("runA/Delta_S1_L001_R1_001.fastq.gz"));
   // The same file, or the other file of an open pair, raises its window.
   QCOMPARE(desktop.app->openFile(runs + "/runA/Delta_S1_L001_R1_001.fastq.gz"), a);
   QCOMPARE(desktop.app->openFile(runs + "/runA/./Delta_S1_L001_R2_001.fastq.gz"), a);
@@ -547,6 +581,7 @@ void DesktopRunViewsTest::nothingOverlapsInASmallWindowAndTablesKeepTheirHeight(
       QVERIFY2(window->rect().contains(tableArea), qPrintable(table->objectName()));
       heights.push_back(table->height());
     }
+    QCOMPARE(overlappingControls(*window), QString());
   }
   // Whichever notices show, the tables keep their heights.
   for (std::size_t i = 4; i < heights.size(); ++i) QCOMPARE(heights[i], heights[i % 4]);
@@ -564,6 +599,23 @@ void DesktopRunViewsTest::nothingOverlapsInASmallWindowAndTablesKeepTheirHeight(
   window->action(MenuCommand::showThresholds).trigger();
   QVERIFY2(titleWidth > 0 && width > titleWidth + 60,
            qPrintable(QString("%1 for a title of %2").arg(width).arg(titleWidth)));
+}
+
+void DesktopRunViewsTest::nothingOverlapsAtTwiceTheTextSize() {
+  const QFont original = QApplication::font();
+  QFont twice = original;
+  twice.setPointSizeF(original.pointSizeF() * 2);
+  QApplication::setFont(twice);
+  DesktopApp desktop;
+  ResultWindow* window = analyzed(desktop, demoRunFirstFile());
+  QVERIFY(window != nullptr);
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  for (int row = 0; row < window->tableView(TableId::patientsNo).model()->rowCount(); ++row) {
+    clickRow(window->tableView(TableId::patientsNo), row);
+    QCoreApplication::processEvents();
+    QCOMPARE(overlappingControls(*window), QString());
+  }
+  QApplication::setFont(original);
 }
 
 }  // namespace tavlo::desktop::test
