@@ -2,7 +2,7 @@
 
 #include "platform/NumberFormat.h"
 #include "ui/RunOverview.h"
-#include "ui/WindowController.h"
+#include "ui/ResultColours.h"
 
 namespace tavlo {
 namespace {

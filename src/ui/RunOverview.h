@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calling/SummaryForEachPatient.h"
-#include "ui/WindowController.h"
+#include "ui/ResultColours.h"
 
 namespace tavlo {
 

@@ -14,6 +14,7 @@
 #include "document/DocumentResults.h"
 #include "document/DocumentWindow.h"
 #include "ui/BatchProgress.h"
+#include "ui/ResultColours.h"
 #include "ui/MenuValidation.h"
 #include "ui/ResultDetail.h"
 #include "ui/WindowView.h"
@@ -32,22 +33,6 @@ inline constexpr std::string_view kQuitDuringJobQuestion = "A job is running. St
 
 // The error log's line ahead of a job's messages: its local start time and what it analyses.
 std::string errorLogJobHeading(const JobStart& start);
-
-// The colours a result cell's text is drawn in.
-enum class TextColour { blue, red, orange, black };
-
-struct RgbColour {
-  double red;
-  double green;
-  double blue;
-};
-
-// The named colours: blue (0, 0, 1), red (1, 0, 0), orange (1, 0.5, 0), black (0, 0, 0).
-RgbColour rgbOf(TextColour colour);
-
-// The colour of a result text: "Negative", "RNA not degraded" and "Not Detected" blue;
-// "Positive" and "RNA degraded" red; "Control Not Working" orange; anything else black.
-TextColour textColourForResultText(std::string_view text);
 
 // The presentation logic of a document window, free of any toolkit. It holds the window's
 // state, serves its tables from the document's run, follows the patient-list selection and
