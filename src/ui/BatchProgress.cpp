@@ -16,7 +16,7 @@ std::string phaseText(std::optional<PatientProgress::Phase> phase) {
     case PatientProgress::Phase::scanning: return "scanning";
     case PatientProgress::Phase::finished: break;
   }
-  return "calling";
+  return "finishing";
 }
 
 std::string patientsText(std::size_t count) {

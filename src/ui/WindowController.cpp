@@ -179,7 +179,7 @@ void WindowController::tableViewSelectionDidChange(TableId table) {
   if (table != TableId::patientsNo || m_selectedRows.empty()) return;
   results().selectedPatientRowNo = m_selectedRow;
   const SummaryForEachPatient& patient = *results().summaryForEachPatientMutAr[static_cast<std::size_t>(m_selectedRow)];
-  // While a job runs the fields show its patient under way; it shows the selected one once done.
+  // While a job runs the fields show its patient under way; they show this one once it has ended.
   if (!m_indicator) showRecordFields(patient);
   setNoticeVisible(NoticeId::germlineDNAResult, anyRow(patient.germlineDNAResultMutAr, [](const ReportGermlineDNA& row) {
                      return row.allelicType == v::kMutantHomozygous || row.allelicType == v::kHeterozygous ||
