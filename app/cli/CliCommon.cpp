@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/PreferencesStore.h"
 #include "platform/WholePath.h"
+#include "report/RunReportHtml.h"
 
 namespace tavlo::cli {
 
@@ -30,10 +31,12 @@ void writeReportAndSummary(OutputWriter& output, const std::vector<SummaryForEac
   if (summary) output.writeText(*summary, makeSummaryTable(patients));
 }
 
-std::set<std::string> machineReadableOptionNames() { return {"--json", "--json-schema", "--table", "--multiqc"}; }
+std::set<std::string> machineReadableOptionNames() {
+  return {"--json", "--json-schema", "--table", "--multiqc", "--html"};
+}
 
 bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTargets& targets, std::string& problem) {
-  targets = {options.value("--json"), options.value("--table"), options.value("--multiqc")};
+  targets = {options.value("--json"), options.value("--table"), options.value("--multiqc"), options.value("--html")};
   if (targets.multiqc && !targets.multiqc->ends_with("_mqc.json") && !targets.multiqc->ends_with("_mqc.tsv")) {
     problem = "the --multiqc file name must end in _mqc.json or _mqc.tsv.";
     return false;
@@ -58,6 +61,7 @@ void writeMachineReadableOutputs(OutputWriter& output, const std::vector<Summary
     const MultiqcFormat format = targets.multiqc->ends_with("_mqc.json") ? MultiqcFormat::json : MultiqcFormat::tsv;
     output.writeText(*targets.multiqc, makeMultiqcTable(patients, format));
   }
+  if (targets.html) output.writeText(*targets.html, makeRunReportHtml(patients, provenance));
 }
 
 bool storeApplicationStartDefaults(std::string& message) {
@@ -83,7 +87,7 @@ bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentCo
 
 std::vector<NamedOutput> namedOutputsOf(const ParsedOptions& options) {
   std::vector<NamedOutput> outputs;
-  for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc"})
+  for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc", "--html"})
     if (const auto target = options.value(option)) outputs.push_back({option, *target});
   return outputs;
 }

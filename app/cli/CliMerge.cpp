@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::string_view kMergeHelp =
     "Usage: tavlo-cli merge [--save FILE.tavlo] [--report FILE] [--summary FILE] [--json FILE]\n"
-    "                       [--table FILE] [--multiqc FILE] [--json-schema N] DOC.tavlo...\n"
+    "                       [--table FILE] [--multiqc FILE] [--json-schema N] [--html FILE]\n"
+    "                       DOC.tavlo...\n"
     "\n"
     "Joins the patients of several saved result documents, in the order given, into one: as\n"
     "if they had been analysed one after the other in one document (each patient keeps its own\n"
@@ -34,6 +35,7 @@ constexpr std::string_view kMergeHelp =
     "  --table FILE    write the long table: a row per catalogue entry and per result of each\n"
     "                  patient, and one per failed patient\n"
     "  --multiqc FILE  write a MultiQC custom-content table (FILE ends in _mqc.json or _mqc.tsv)\n"
+    "  --html FILE     write the run report of the joined results: one self-contained HTML file\n"
     "  -h, --help      show this help\n"
     "FILE '-' is standard output. Without any output named, the summary table goes to standard\n"
     "output.\n"

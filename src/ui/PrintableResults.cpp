@@ -2,7 +2,7 @@
 
 #include "platform/NumberFormat.h"
 #include "ui/RunOverview.h"
-#include "ui/ResultColours.h"
+#include "calling/ResultCells.h"
 
 namespace tavlo {
 namespace {

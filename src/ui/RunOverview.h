@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calling/SummaryForEachPatient.h"
-#include "ui/ResultColours.h"
+#include "calling/ResultCells.h"
 
 namespace tavlo {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "calling/ResultCells.h"
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
 #include "document/DocumentResults.h"
 #include "document/DocumentWindow.h"
 #include "ui/BatchProgress.h"
-#include "ui/ResultColours.h"
 #include "ui/MenuValidation.h"
 #include "ui/ResultDetail.h"
 #include "ui/WindowView.h"

@@ -23,9 +23,10 @@ _tavlo_cli() {
     return
   fi
   local command=${COMP_WORDS[1]}
-  local output_options="--report --summary --json --json-schema --table --multiqc"
+  local output_options="--report --summary --json --json-schema --table --multiqc --html"
   case $prev in
-    --catalogue | --save | --report | --summary | --json | --table | --multiqc | --sample-sheet) _tavlo_cli_files; return ;;
+    --catalogue | --save | --report | --summary | --json | --table | --multiqc | --html | --sample-sheet)
+      _tavlo_cli_files; return ;;
     --work-dir) _tavlo_cli_files -d; return ;;
     --lanes) _tavlo_cli_words "all 1"; return ;;
     --read-names) _tavlo_cli_words "exact slash"; return ;;
