@@ -283,9 +283,9 @@ void ResultWindow::saveResults() {
   panel->open();
 }
 
-void ResultWindow::exportText(const QString& title, const std::string& text, const QString& extension) {
-  auto* panel = new QFileDialog(this, title, toQString(m_document->fastqFileDir()),
-                                tr("Tab-separated text (*.%1)").arg(extension));
+void ResultWindow::exportText(const QString& title, const std::string& text, const QString& kind,
+                              const QString& extension) {
+  auto* panel = new QFileDialog(this, title, toQString(m_document->fastqFileDir()), tr("%1 (*.%2)").arg(kind, extension));
   panel->setAcceptMode(QFileDialog::AcceptSave);
   panel->setFileMode(QFileDialog::AnyFile);
   panel->setDefaultSuffix(extension);
@@ -305,12 +305,13 @@ void ResultWindow::exportText(const QString& title, const std::string& text, con
 
 void ResultWindow::exportReport() {
   if (!validateMenuCommand(*m_controller, MenuCommand::exportReport)) return;
-  exportText(tr("Export Report"), m_controller->copy(), QStringLiteral("txt"));
+  exportText(tr("Export Report"), m_controller->copy(), tr("Tab-separated text"), QStringLiteral("txt"));
 }
 
 void ResultWindow::exportSummaryTable() {
   if (!validateMenuCommand(*m_controller, MenuCommand::exportSummaryTable)) return;
-  exportText(tr("Export Summary Table"), m_document->makeSummaryTable(), QStringLiteral("tsv"));
+  exportText(tr("Export Summary Table"), m_document->makeSummaryTable(), tr("Tab-separated text"),
+             QStringLiteral("tsv"));
 }
 
 void ResultWindow::printTo(QPrinter& printer) const {

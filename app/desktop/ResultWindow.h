@@ -102,8 +102,9 @@ class ResultWindow final : public QMainWindow, public WindowView {
   void buildMenus();
   QAction* addCommand(QMenu& menu, MenuCommand command, const QKeySequence& shortcut, std::function<void()> handler);
   void userSelectionChanged();
-  // Offers to save `text` to a file named like the run folder with `extension`.
-  void exportText(const QString& title, const std::string& text, const QString& extension);
+  // Offers to save `text`, a file of the `kind` ("Tab-separated text"), to a file named like the
+  // run folder with `extension`.
+  void exportText(const QString& title, const std::string& text, const QString& kind, const QString& extension);
   QLineEdit& field(WindowField field) const;
   ResultTableModel& model(TableId table) const;
 
