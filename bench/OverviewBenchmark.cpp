@@ -28,7 +28,8 @@ void sortByColumn(benchmark::State& state) {
   const auto patients = demo::analysedRecords(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   RunOverview overview;
   overview.setPatients(patients);
-  const std::size_t column = state.range(2) < 0 ? overview.columns().size() - 1 : static_cast<std::size_t>(state.range(2));
+  const std::size_t column =
+      state.range(2) < 0 ? overview.columns().size() - 1 : static_cast<std::size_t>(state.range(2));
   bool ascending = true;
   for (auto _ : state) {
     overview.sortBy(column, ascending);

@@ -91,7 +91,8 @@ ResultWindow* AppDelegate::openFile(const QString& path) {
   // The layout is chosen when the window is made; windows already open keep theirs.
   const bool midi = preference::readBoolean(m_preferences, preference::kWindowSizeMidi);
   const QString absolute = QFileInfo(path).absoluteFilePath();
-  auto* window = new ResultWindow(std::move(document), *this, midi, toQString(distinctPathLabels({toStdString(absolute)}).front()));
+  auto* window = new ResultWindow(std::move(document), *this, midi,
+                                  toQString(distinctPathLabels({toStdString(absolute)}).front()));
   window->setOpenedPath(absolute);
   connect(window, &ResultWindow::closed, this, &AppDelegate::windowClosed);
   m_windows.append(window);
@@ -177,7 +178,8 @@ void AppDelegate::retitleWindows() {
   std::vector<std::string> paths;
   for (const ResultWindow* window : m_windows) paths.push_back(toStdString(window->openedPath()));
   const std::vector<std::string> labels = distinctPathLabels(paths);
-  for (qsizetype i = 0; i < m_windows.size(); ++i) m_windows[i]->setWindowTitle(toQString(labels[static_cast<std::size_t>(i)]));
+  for (qsizetype i = 0; i < m_windows.size(); ++i)
+    m_windows[i]->setWindowTitle(toQString(labels[static_cast<std::size_t>(i)]));
 }
 
 void AppDelegate::windowClosed(ResultWindow* window) {

@@ -285,7 +285,8 @@ void ResultWindow::saveResults() {
 
 void ResultWindow::exportText(const QString& title, const std::string& text, const QString& kind,
                               const QString& extension) {
-  auto* panel = new QFileDialog(this, title, toQString(m_document->fastqFileDir()), tr("%1 (*.%2)").arg(kind, extension));
+  auto* panel =
+      new QFileDialog(this, title, toQString(m_document->fastqFileDir()), tr("%1 (*.%2)").arg(kind, extension));
   panel->setAcceptMode(QFileDialog::AcceptSave);
   panel->setFileMode(QFileDialog::AnyFile);
   panel->setDefaultSuffix(extension);

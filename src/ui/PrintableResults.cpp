@@ -1,8 +1,8 @@
 #include "ui/PrintableResults.h"
 
+#include "calling/ResultCells.h"
 #include "platform/NumberFormat.h"
 #include "ui/RunOverview.h"
-#include "calling/ResultCells.h"
 
 namespace tavlo {
 namespace {

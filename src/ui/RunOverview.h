@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "calling/SummaryForEachPatient.h"
 #include "calling/ResultCells.h"
+#include "calling/SummaryForEachPatient.h"
 
 namespace tavlo {
 
