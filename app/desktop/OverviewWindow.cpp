@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -47,6 +48,8 @@ OverviewWindow::OverviewWindow(WindowController& controller, QWidget* owner)
   m_table->setSortingEnabled(true);
   layout->addWidget(m_table, 1);
   setTabOrder(m_filter, m_table);
+  auto* copy = new QShortcut(QKeySequence::Copy, m_table, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(copy, &QShortcut::activated, this, &OverviewWindow::copyRequested);
 
   connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
     m_model->overview().setFilter(toStdString(text));

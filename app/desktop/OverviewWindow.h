@@ -32,6 +32,11 @@ class OverviewWindow final : public QWidget {
   QTableView& overviewTableView() const { return *m_table; }
   OverviewModel& model() const { return *m_model; }
 
+ signals:
+  // The copy shortcut: the document window copies the report of its selection, the patient
+  // chosen here, rather than the table a cell of its own.
+  void copyRequested();
+
  private:
   void userSelectionChanged();
 

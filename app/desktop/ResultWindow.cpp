@@ -92,6 +92,7 @@ ResultWindow::ResultWindow(std::shared_ptr<TavloDocument> document, AppDelegate&
   m_statusLine->setAccessibleName(tr("Job progress"));
   statusBar()->addWidget(m_statusLine, 1);
   connect(m_errorLogWindow, &ErrorLogWindow::clearRequested, this, [this] { m_controller->clearErrorLog(); });
+  connect(m_overviewWindow, &OverviewWindow::copyRequested, this, &ResultWindow::copyReport);
   m_widgets.busyIndicator->setRange(0, 0);
   QSizePolicy keepRoom = m_widgets.busyIndicator->sizePolicy();
   keepRoom.setRetainSizeWhenHidden(true);

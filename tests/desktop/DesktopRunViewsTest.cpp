@@ -217,6 +217,15 @@ void DesktopRunViewsTest::theOverviewSortsFiltersAndSelectsPatients() {
   QCOMPARE(window->widgets().file1TextField->text(),
            toQString(patientAt(*window, static_cast<int>(window->controller().selectedRow())).file1));
 
+  // Copy there copies the report of the patient chosen, not a cell.
+  QApplication::clipboard()->setText("earlier");
+  overview.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&overview));
+  table.setFocus();
+  QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(clipboardBytes(), QByteArray::fromStdString(window->controller().copy()));
+  QVERIFY(clipboardBytes().startsWith(toQString(patientAt(*window, static_cast<int>(window->controller().selectedRow())).file1).toUtf8()));
+
   // The search field keeps the rows that hold its text.
   QTest::keyClicks(&overview.filterField(), "alpha");
   QCOMPARE(table.model()->rowCount(), 1);
