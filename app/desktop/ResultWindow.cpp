@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -31,6 +30,8 @@
 #include "document/DocumentKinds.h"
 #include "document/ResultDocument.h"
 #include "document/TavloDocument.h"
+#include "platform/AtomicFileWriter.h"
+#include "report/RunReportHtml.h"
 #include "ui/PathLabels.h"
 #include "ui/PrintableResults.h"
 
@@ -53,6 +54,7 @@ QString titleWithMnemonic(MenuCommand command) {
     case MenuCommand::analyzeAll: return QObject::tr("Analyze A&ll");
     case MenuCommand::exportReport: return QObject::tr("&Report…");
     case MenuCommand::exportSummaryTable: return QObject::tr("&Summary Table…");
+    case MenuCommand::exportHtmlReport: return QObject::tr("&HTML Report…");
     case MenuCommand::print: return QObject::tr("&Print…");
     case MenuCommand::showOverview: return QObject::tr("Run &Overview");
     case MenuCommand::cancel: break;
@@ -68,6 +70,7 @@ struct ExportEntry {
 constexpr ExportEntry kExports[] = {
     {MenuCommand::exportReport, &ResultWindow::exportReport},
     {MenuCommand::exportSummaryTable, &ResultWindow::exportSummaryTable},
+    {MenuCommand::exportHtmlReport, &ResultWindow::exportHtmlReport},
 };
 
 bool opensDetail(const QKeyEvent& key) {
@@ -294,13 +297,12 @@ void ResultWindow::exportText(const QString& title, const std::string& text, con
   panel->selectFile(toQString(proposedFileName(m_document->fastqFileDir(), toStdString(extension))));
   panel->setWindowModality(Qt::WindowModal);
   panel->setAttribute(Qt::WA_DeleteOnClose);
-  // Taken now: what is written is what the window shows at the command.
+  // Taken now: what is written is what the window shows at the command. A file it replaces is
+  // the old one or the whole new one at every moment, never a part of it.
   connect(panel, &QFileDialog::fileSelected, this, [this, text, title](const QString& chosen) {
-    QFile file(chosen);
-    const bool written =
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) && file.flush();
-    if (!written) runAlert(toStdString(tr("%1 could not be written to %2.").arg(title, chosen)), "");
+    std::string reason;
+    if (!platform::writeFileAtomically(toStdString(chosen), text, reason))
+      runAlert(toStdString(tr("%1 could not be written to %2: %3.").arg(title, chosen, toQString(reason))), "");
   });
   panel->open();
 }
@@ -314,6 +316,13 @@ void ResultWindow::exportSummaryTable() {
   if (!validateMenuCommand(*m_controller, MenuCommand::exportSummaryTable)) return;
   exportText(tr("Export Summary Table"), m_document->makeSummaryTable(), tr("Tab-separated text"),
              QStringLiteral("tsv"));
+}
+
+void ResultWindow::exportHtmlReport() {
+  if (!validateMenuCommand(*m_controller, MenuCommand::exportHtmlReport)) return;
+  exportText(tr("Export HTML Report"),
+             makeRunReportHtml(m_document->results().summaryForEachPatientMutAr, m_document->runProvenance()),
+             tr("HTML"), QStringLiteral("html"));
 }
 
 void ResultWindow::printTo(QPrinter& printer) const {

@@ -65,6 +65,7 @@ class ResultWindow final : public QMainWindow, public WindowView {
   void showThresholds();
   void exportReport();
   void exportSummaryTable();
+  void exportHtmlReport();
   void print();
   // Prints the results of the selected patients on `printer` (a PDF printer writes a PDF).
   void printTo(QPrinter& printer) const;

@@ -17,6 +17,7 @@ std::string_view menuTitle(MenuCommand command) {
     case MenuCommand::analyzeAll: return "Analyze All";
     case MenuCommand::exportReport: return "Report…";
     case MenuCommand::exportSummaryTable: return "Summary Table…";
+    case MenuCommand::exportHtmlReport: return "HTML Report…";
     case MenuCommand::print: return "Print…";
     case MenuCommand::showOverview: return "Run Overview";
     case MenuCommand::cancel: break;
@@ -37,7 +38,8 @@ bool validateMenuCommand(const WindowController& window, MenuCommand command) {
     case MenuCommand::cancel: return window.validateMenuItem(command).value_or(window.indicator());
     case MenuCommand::exportReport:
     case MenuCommand::print: return validateMenuCommand(window, MenuCommand::copy);
-    case MenuCommand::exportSummaryTable: return validateMenuCommand(window, MenuCommand::makeSummaryTable);
+    case MenuCommand::exportSummaryTable:
+    case MenuCommand::exportHtmlReport: return validateMenuCommand(window, MenuCommand::makeSummaryTable);
     case MenuCommand::showOverview:
     case MenuCommand::copy:
     case MenuCommand::showErrorLog:

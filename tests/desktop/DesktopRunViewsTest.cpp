@@ -29,6 +29,7 @@
 #include "ResultPopover.h"
 #include "StartWindow.h"
 #include "calling/PreferenceTable.h"
+#include "report/RunReportHtml.h"
 #include "calling/RecordFigures.h"
 #include "document/TavloDocument.h"
 #include "platform/NumberFormat.h"
@@ -517,7 +518,7 @@ void DesktopRunViewsTest::exportsWriteTheTextsOfTheCommandsAndPrintGivesAPdf() {
   QVERIFY(exports != nullptr);
   QStringList titles;
   for (QAction* entry : exports->actions()) titles << withoutMnemonic(entry->text());
-  QCOMPARE(titles, QStringList({"Report…", "Summary Table…"}));
+  QCOMPARE(titles, QStringList({"Report…", "Summary Table…", "HTML Report…"}));
 
   const QString dir = freshDirectory("exports");
   window->action(MenuCommand::exportReport).trigger();
@@ -526,6 +527,14 @@ void DesktopRunViewsTest::exportsWriteTheTextsOfTheCommandsAndPrintGivesAPdf() {
   window->action(MenuCommand::exportSummaryTable).trigger();
   chooseInPanel(*window, "Export Summary Table", dir + "/summary.tsv");
   QCOMPARE(fileBytes(dir + "/summary.tsv"), runCli({"analyze", "--all", "--summary", "-", demoRunDirectory()}));
+  // The run report of the window's results, as tavlo-cli writes it from them.
+  window->action(MenuCommand::exportHtmlReport).trigger();
+  chooseInPanel(*window, "Export HTML Report", dir + "/report.html");
+  const QByteArray html = fileBytes(dir + "/report.html");
+  QCOMPARE(html, QByteArray::fromStdString(makeRunReportHtml(window->document().results().summaryForEachPatientMutAr,
+                                                             window->document().runProvenance())));
+  QVERIFY(html.startsWith("<!DOCTYPE html>"));
+  QVERIFY(html.contains("Delta"));
 
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
