@@ -14,7 +14,7 @@ namespace {
 
 // Rings given back, for the next copies to take: a job's patients follow one another, each with
 // rings of about the same size, and a ring new to the process is paid for in page faults.
-// As many as a job has at once: two copies, and two more made ahead.
+// As many as a job has at once: two copies, and four more made ahead.
 class RingCache {
  public:
   static RingCache& shared() {
@@ -45,7 +45,7 @@ class RingCache {
   }
 
  private:
-  static constexpr std::size_t kKept = 4;
+  static constexpr std::size_t kKept = 6;
   struct Ring {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t capacity;
