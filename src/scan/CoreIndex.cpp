@@ -32,11 +32,12 @@ std::uint8_t baseCode(char c) { return kBaseCodes[static_cast<unsigned char>(c)]
 CoreIndex::CoreIndex(std::vector<Core> cores)
     : m_cores(std::move(cores)),
       m_method(m_cores.size()),
-      m_initialStart(m_cores.size(), kNotSearched),
+      m_answer(m_cores.size(), Answer::ownSearch),
       m_prefixPresent(kPrefixCount / 64, 0),
       m_prefixFirst(kPrefixCount + 1, 0),
       m_shiftAndSlot(m_cores.size(), 0) {
   std::vector<std::uint32_t> prefixOfPattern;
+  std::array<bool, 256> inExpandedCores{};
   for (std::uint32_t id = 0; id < m_cores.size(); ++id) {
     const Core& core = m_cores[id];
     if (core.wildCard && !core.text.empty()) {
@@ -47,8 +48,8 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
         m_method[id] = Method::wildCardScan;
       }
       if (addExpansions(id, prefixOfPattern)) {
-        m_initialStart[id] = kNotFound;
-        m_expandedCores.push_back(id);
+        m_answer[id] = Answer::onePassWithoutCodes;
+        for (const char c : core.text) inExpandedCores[static_cast<unsigned char>(c)] = true;
       }
       continue;
     }
@@ -61,9 +62,17 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
       continue;
     }
     m_method[id] = Method::packed;
-    m_initialStart[id] = kNotFound;
+    m_answer[id] = Answer::onePass;
     addPattern(id, core.text, prefixOfPattern);
   }
+  // Under the character rule a read byte other than A, C, G and T meets a core character only
+  // as the same byte or as a code facing a plain base, and the expansions cover the windows of
+  // plain bases only: such bytes are the ones that may hide an occurrence from the pass.
+  for (unsigned byte = 0; byte < 256; ++byte)
+    for (unsigned c = 0; c < 256; ++c)
+      if (inExpandedCores[c] && baseCode(static_cast<char>(byte)) == kNotPackable &&
+          baseMatchesWithWildCard(static_cast<char>(byte), static_cast<char>(c)))
+        m_breaksExpansions[byte] = true;
   // Patterns grouped by prefix, in the order they were added within a group.
   for (const std::uint32_t prefix : prefixOfPattern) {
     m_prefixPresent[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
@@ -126,35 +135,6 @@ void CoreIndex::prepareShiftAnd(std::uint32_t id) {
       if (baseMatchesWithWildCard(static_cast<char>(c), text[i])) masks[c] |= std::uint64_t{1} << i;
 }
 
-bool CoreIndex::scanPacked(std::string_view read, std::ptrdiff_t* start) const {
-  constexpr std::uint32_t kMask = kPrefixCount - 1;
-  std::uint32_t prefix = 0;
-  int packedBases = 0;  // how many of the last kPrefixLength bytes were packable, capped
-  bool plainOnly = true;
-  for (std::size_t end = 0; end < read.size(); ++end) {
-    const std::uint8_t code = baseCode(read[end]);
-    if (code == kNotPackable) {
-      packedBases = 0;
-      plainOnly = false;
-      continue;
-    }
-    prefix = ((prefix << 2) | code) & kMask;
-    if (packedBases < kPrefixLength) ++packedBases;
-    if (packedBases < kPrefixLength) continue;
-    if (((m_prefixPresent[prefix / 64] >> (prefix % 64)) & 1u) == 0) continue;
-    const std::size_t at = end + 1 - kPrefixLength;
-    for (std::uint32_t k = m_prefixFirst[prefix]; k < m_prefixFirst[prefix + 1]; ++k) {
-      const Pattern& pattern = m_patterns[k];
-      if (start[pattern.coreId] != kNotFound) continue;  // an earlier occurrence stands
-      if (at + pattern.length > read.size()) continue;
-      if (std::memcmp(read.data() + at + kPrefixLength, m_patternText.data() + pattern.textStart + kPrefixLength,
-                      pattern.length - kPrefixLength) == 0)
-        start[pattern.coreId] = static_cast<std::ptrdiff_t>(at);
-    }
-  }
-  return plainOnly;
-}
-
 std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) const {
   const std::string& text = m_cores[id].text;
   switch (m_method[id]) {
@@ -183,25 +163,81 @@ std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) con
   return kNotFound;
 }
 
-CoreIndex::Occurrences::Occurrences(const CoreIndex& index) : m_index(&index), m_start(index.coreCount()) {}
+CoreIndex::Occurrences::Occurrences(const CoreIndex& index)
+    : m_index(&index), m_generation(index.coreCount(), 0), m_start(index.coreCount()) {}
 
 void CoreIndex::Occurrences::reset(std::string_view read) {
   m_read = read;
-  m_packedScanDone = false;
+  m_scanned = false;
+  m_found.clear();
+  if (++m_currentGeneration == 0) {  // after 2^32 reads: no stale mark may look current
+    std::fill(m_generation.begin(), m_generation.end(), 0);
+    m_currentGeneration = 1;
+  }
+}
+
+void CoreIndex::Occurrences::remember(std::uint32_t id, std::ptrdiff_t start) {
+  m_generation[id] = m_currentGeneration;
+  m_start[id] = start;
+}
+
+void CoreIndex::Occurrences::scanOnce() {
+  m_scanned = true;
+  m_codeCoresAnswered = true;
+  const CoreIndex& index = *m_index;
+  constexpr std::uint32_t kMask = kPrefixCount - 1;
+  std::uint32_t prefix = 0;
+  int packedBases = 0;  // how many of the last kPrefixLength bytes were packable, capped
+  for (std::size_t end = 0; end < m_read.size(); ++end) {
+    const std::uint8_t code = baseCode(m_read[end]);
+    if (code == kNotPackable) {
+      packedBases = 0;
+      if (index.m_breaksExpansions[static_cast<unsigned char>(m_read[end])]) m_codeCoresAnswered = false;
+      continue;
+    }
+    prefix = ((prefix << 2) | code) & kMask;
+    if (packedBases < kPrefixLength) ++packedBases;
+    if (packedBases < kPrefixLength) continue;
+    if (((index.m_prefixPresent[prefix / 64] >> (prefix % 64)) & 1u) == 0) continue;
+    const std::size_t at = end + 1 - kPrefixLength;
+    for (std::uint32_t k = index.m_prefixFirst[prefix]; k < index.m_prefixFirst[prefix + 1]; ++k) {
+      const Pattern& pattern = index.m_patterns[k];
+      if (known(pattern.coreId)) continue;  // an earlier occurrence stands
+      if (at + pattern.length > m_read.size()) continue;
+      if (std::memcmp(m_read.data() + at + kPrefixLength,
+                      index.m_patternText.data() + pattern.textStart + kPrefixLength,
+                      pattern.length - kPrefixLength) == 0) {
+        remember(pattern.coreId, static_cast<std::ptrdiff_t>(at));
+        m_found.push_back(pattern.coreId);
+      }
+    }
+  }
+  if (m_codeCoresAnswered) return;
+  // The pass's answers for the expanded cores do not hold in this read: they are searched.
+  std::erase_if(m_found, [this](std::uint32_t id) {
+    if (m_index->m_answer[id] != Answer::onePassWithoutCodes) return false;
+    m_generation[id] = m_currentGeneration - 1;
+    return true;
+  });
+}
+
+std::span<const std::uint32_t> CoreIndex::Occurrences::foundInOnePass() {
+  if (!m_scanned) scanOnce();
+  return m_found;
+}
+
+bool CoreIndex::Occurrences::onePassAnswersCodeCores() {
+  if (!m_scanned) scanOnce();
+  return m_codeCoresAnswered;
 }
 
 std::ptrdiff_t CoreIndex::Occurrences::firstOccurrence(std::uint32_t id) {
-  if (!m_packedScanDone) {
-    std::copy(m_index->m_initialStart.begin(), m_index->m_initialStart.end(), m_start.begin());
-    if (!m_index->m_patterns.empty() || !m_index->m_expandedCores.empty()) {
-      const bool plainOnly = m_index->scanPacked(m_read, m_start.data());
-      if (!plainOnly)
-        for (const std::uint32_t id : m_index->m_expandedCores) m_start[id] = kNotSearched;
-    }
-    m_packedScanDone = true;
-  }
-  std::ptrdiff_t& start = m_start[id];
-  if (start == kNotSearched) start = m_index->searchOne(id, m_read);
+  if (!m_scanned) scanOnce();
+  if (known(id)) return m_start[id];
+  const Answer answer = m_index->m_answer[id];
+  if (answer == Answer::onePass || (answer == Answer::onePassWithoutCodes && m_codeCoresAnswered)) return kNotFound;
+  const std::ptrdiff_t start = m_index->searchOne(id, m_read);
+  remember(id, start);
   return start;
 }
 

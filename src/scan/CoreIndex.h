@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,14 +14,22 @@ namespace tavlo {
 // core in a read is found in one pass over the read: the first kPrefixLength bases of each
 // such core, packed two bits a base, select it from a table, and only the cores so selected
 // are compared in full. A core with ambiguity codes takes part in the same pass through the
-// plain cores it stands for, which decide it in a read of A, C, G and T only; in any other
-// read, and for cores that cannot be packed (shorter, lower case, too many expansions), the
-// core is searched on its own when asked for.
+// plain cores it stands for, which decide it in any read whose other characters (N, mostly)
+// none of its own characters accepts; in a read with an ambiguity code, and for cores that
+// cannot be packed (shorter, lower case, too many expansions), the core is searched on its
+// own when asked for.
 class CoreIndex {
  public:
   struct Core {
     std::string text;
     bool wildCard = false;  // compared with baseMatchesWithWildCard instead of byte for byte
+  };
+
+  // Who answers where a core first occurs in a read.
+  enum class Answer : std::uint8_t {
+    onePass,              // the one pass, in every read
+    onePassWithoutCodes,  // the one pass, in reads without a character its expansions miss
+    ownSearch,            // a search of the core alone, when asked for
   };
 
   static constexpr std::ptrdiff_t kNotFound = -1;
@@ -34,27 +43,44 @@ class CoreIndex {
 
   std::size_t coreCount() const { return m_cores.size(); }
   const Core& core(std::size_t id) const { return m_cores[id]; }
+  Answer answerFor(std::size_t id) const { return m_answer[id]; }
 
-  // The first occurrences in one read, found when first asked for and kept until reset.
+  // The first occurrences in one read: those the one pass finds, and those searched on their
+  // own when first asked for, kept until reset. A reset costs the same for any number of cores.
   class Occurrences {
    public:
     explicit Occurrences(const CoreIndex& index);
     void reset(std::string_view read);
     // Start of the first occurrence of the core `id` in the read, or kNotFound.
     std::ptrdiff_t firstOccurrence(std::uint32_t id);
+    // The cores that the one pass found in the read, in no particular order; every other core
+    // it answers for is absent.
+    std::span<const std::uint32_t> foundInOnePass();
+    // Whether the one pass answers for the onePassWithoutCodes cores in this read.
+    bool onePassAnswersCodeCores();
 
    private:
+    // The one pass: enters the first occurrence of every pattern.
+    void scanOnce();
+    bool known(std::uint32_t id) const { return m_generation[id] == m_currentGeneration; }
+    void remember(std::uint32_t id, std::ptrdiff_t start);
+
     const CoreIndex* m_index;
     std::string_view m_read;
-    bool m_packedScanDone = false;
+    bool m_scanned = false;
+    bool m_codeCoresAnswered = true;
+    // m_start[id] holds the read's answer when m_generation[id] is the current generation, so
+    // that a new read forgets the last one's answers without touching them.
+    std::uint32_t m_currentGeneration = 0;
+    std::vector<std::uint32_t> m_generation;
     std::vector<std::ptrdiff_t> m_start;
+    std::vector<std::uint32_t> m_found;
   };
 
  private:
   // 8 bases: a 65536-entry table whose presence bits (8 KiB) stay in the first-level cache.
   static constexpr int kPrefixLength = 8;
   static constexpr std::uint32_t kPrefixCount = 1u << (2 * kPrefixLength);
-  static constexpr std::ptrdiff_t kNotSearched = -2;
 
   enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan };
 
@@ -68,15 +94,14 @@ class CoreIndex {
   void addPattern(std::uint32_t coreId, std::string_view text, std::vector<std::uint32_t>& prefixOfPattern);
   bool addExpansions(std::uint32_t coreId, std::vector<std::uint32_t>& prefixOfPattern);
   void prepareShiftAnd(std::uint32_t id);
-  // Enters every first occurrence of a pattern in `start`; true when the read holds A, C, G
-  // and T only.
-  bool scanPacked(std::string_view read, std::ptrdiff_t* start) const;
   std::ptrdiff_t searchOne(std::uint32_t id, std::string_view read) const;
 
   std::vector<Core> m_cores;
-  std::vector<Method> m_method;                // how searchOne finds a core
-  std::vector<std::ptrdiff_t> m_initialStart;  // kNotFound where the one pass decides, else kNotSearched
-  std::vector<std::uint32_t> m_expandedCores;  // decided by the one pass in plain reads only
+  std::vector<Method> m_method;  // how searchOne finds a core
+  std::vector<Answer> m_answer;
+  // Bytes other than A, C, G and T that some character of an expanded wildcard core accepts:
+  // in a read that holds one, such a core may occur where none of its expansions does.
+  std::array<bool, 256> m_breaksExpansions{};
   std::vector<std::uint64_t> m_prefixPresent;  // one bit per packed prefix
   std::vector<std::uint32_t> m_prefixFirst;    // patterns of prefix k: m_patterns[first[k] .. first[k+1])
   std::vector<Pattern> m_patterns;
