@@ -27,16 +27,18 @@ constexpr std::array<std::uint8_t, 256> kBaseCodes = makeBaseCodes();
 
 std::uint8_t baseCode(char c) { return kBaseCodes[static_cast<unsigned char>(c)]; }
 
+bool plainBases(std::string_view text, std::size_t count) {
+  return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](char c) { return baseCode(c) != kNotPackable; });
+}
+
 }  // namespace
 
 CoreIndex::CoreIndex(std::vector<Core> cores)
     : m_cores(std::move(cores)),
       m_method(m_cores.size()),
       m_answer(m_cores.size(), Answer::ownSearch),
-      m_prefixPresent(kPrefixCount / 64, 0),
-      m_prefixFirst(kPrefixCount + 1, 0),
       m_shiftAndSlot(m_cores.size(), 0) {
-  std::vector<std::uint32_t> prefixOfPattern;
   std::array<bool, 256> inExpandedCores{};
   for (std::uint32_t id = 0; id < m_cores.size(); ++id) {
     const Core& core = m_cores[id];
@@ -47,23 +49,21 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
       } else {
         m_method[id] = Method::wildCardScan;
       }
-      if (addExpansions(id, prefixOfPattern)) {
+      if (addExpansions(id)) {
         m_answer[id] = Answer::onePassWithoutCodes;
         for (const char c : core.text) inExpandedCores[static_cast<unsigned char>(c)] = true;
       }
       continue;
     }
     // An empty core is found at 0 by either rule, which the exact search gives.
-    const bool packable = core.text.size() >= kPrefixLength &&
-                          std::all_of(core.text.begin(), core.text.begin() + kPrefixLength,
-                                      [](char c) { return baseCode(c) != kNotPackable; });
+    const bool packable = core.text.size() >= kShortKeyLength && plainBases(core.text, kShortKeyLength);
     if (!packable) {
       m_method[id] = Method::exact;
       continue;
     }
     m_method[id] = Method::packed;
     m_answer[id] = Answer::onePass;
-    addPattern(id, core.text, prefixOfPattern);
+    addPattern(id, core.text);
   }
   // Under the character rule a read byte other than A, C, G and T meets a core character only
   // as the same byte or as a code facing a plain base, and the expansions cover the windows of
@@ -73,32 +73,56 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
       if (inExpandedCores[c] && baseCode(static_cast<char>(byte)) == kNotPackable &&
           baseMatchesWithWildCard(static_cast<char>(byte), static_cast<char>(c)))
         m_breaksExpansions[byte] = true;
-  // Patterns grouped by prefix, in the order they were added within a group.
-  for (const std::uint32_t prefix : prefixOfPattern) {
-    m_prefixPresent[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
-    ++m_prefixFirst[prefix + 1];
-  }
-  for (std::uint32_t k = 0; k < kPrefixCount; ++k) m_prefixFirst[k + 1] += m_prefixFirst[k];
-  std::vector<Pattern> grouped(m_patterns.size());
-  std::vector<std::uint32_t> filled(m_prefixFirst.begin(), m_prefixFirst.end() - 1);
-  for (std::size_t k = 0; k < m_patterns.size(); ++k) grouped[filled[prefixOfPattern[k]]++] = m_patterns[k];
-  m_patterns = std::move(grouped);
+  m_long.build(kLongKeyLength, std::move(m_longPatterns));
+  m_short.build(kShortKeyLength, std::move(m_shortPatterns));
 }
 
-void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text, std::vector<std::uint32_t>& prefixOfPattern) {
-  std::uint32_t prefix = 0;
-  for (int i = 0; i < kPrefixLength; ++i) prefix = (prefix << 2) | baseCode(text[static_cast<std::size_t>(i)]);
-  prefixOfPattern.push_back(prefix);
-  m_patterns.push_back({coreId, static_cast<std::uint32_t>(text.size()), m_patternText.size()});
+void CoreIndex::PatternTable::build(int keyBases, std::vector<Pattern> unsorted) {
+  keyLength = keyBases;
+  int presentBits = 2 * keyBases;  // 8 bases: every key has a bit of its own
+  int bucketBits = presentBits;
+  multiplier = 1u << (32 - presentBits);
+  if (2 * keyBases > 16) {
+    // At least 16 presence bits per pattern keep a window's chance hit under 1 in 16, and
+    // never fewer bits than the table of 8 bases has; a bucket holds one or two patterns.
+    int patternBits = 0;
+    while ((std::size_t{1} << patternBits) < unsorted.size()) ++patternBits;
+    presentBits = std::clamp(patternBits + 4, 16, 24);
+    bucketBits = std::clamp(patternBits + 1, 1, presentBits);
+    multiplier = 0x9E3779B1u;  // Fibonacci hashing: the top bits of the product mix every base
+  }
+  presentShift = 32 - presentBits;
+  bucketShift = presentBits - bucketBits;
+  present.assign((std::size_t{1} << presentBits) / 64 + 1, 0);
+  first.assign((std::size_t{1} << bucketBits) + 1, 0);
+  // Patterns grouped by bucket, in the order they were added within one.
+  for (const Pattern& pattern : unsorted) {
+    const std::uint32_t index = indexOf(pattern.key);
+    present[index / 64] |= std::uint64_t{1} << (index % 64);
+    ++first[(index >> bucketShift) + 1];
+  }
+  for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
+  patterns.resize(unsorted.size());
+  std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
+  for (const Pattern& pattern : unsorted) patterns[filled[indexOf(pattern.key) >> bucketShift]++] = pattern;
+}
+
+void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text) {
+  const bool isLong = text.size() >= kLongKeyLength && plainBases(text, kLongKeyLength);
+  std::uint32_t key = 0;
+  for (int i = 0; i < (isLong ? kLongKeyLength : kShortKeyLength); ++i)
+    key = (key << 2) | baseCode(text[static_cast<std::size_t>(i)]);
+  (isLong ? m_longPatterns : m_shortPatterns)
+      .push_back({coreId, static_cast<std::uint32_t>(text.size()), key, m_patternText.size()});
   m_patternText.append(text);
 }
 
 // In a read of plain bases only, a wildcard core occurs exactly where one of the plain cores
 // it stands for does: each core character stands for the plain bases it meets under the
 // wildcard rule. False when the core is left to its own search.
-bool CoreIndex::addExpansions(std::uint32_t coreId, std::vector<std::uint32_t>& prefixOfPattern) {
+bool CoreIndex::addExpansions(std::uint32_t coreId) {
   const std::string& text = m_cores[coreId].text;
-  if (text.size() < kPrefixLength) return false;
+  if (text.size() < kShortKeyLength) return false;
   std::vector<std::string> choices;
   choices.reserve(text.size());
   for (const char c : text) {
@@ -120,7 +144,7 @@ bool CoreIndex::addExpansions(std::uint32_t coreId, std::vector<std::uint32_t>& 
       expansion[i] = choices[i][rest % choices[i].size()];
       rest /= choices[i].size();
     }
-    addPattern(coreId, expansion, prefixOfPattern);
+    addPattern(coreId, expansion);
   }
   return true;
 }
@@ -181,37 +205,61 @@ void CoreIndex::Occurrences::remember(std::uint32_t id, std::ptrdiff_t start) {
   m_start[id] = start;
 }
 
-void CoreIndex::Occurrences::scanOnce() {
-  m_scanned = true;
-  m_codeCoresAnswered = true;
-  const CoreIndex& index = *m_index;
-  constexpr std::uint32_t kMask = kPrefixCount - 1;
-  std::uint32_t prefix = 0;
-  int packedBases = 0;  // how many of the last kPrefixLength bytes were packable, capped
-  for (std::size_t end = 0; end < m_read.size(); ++end) {
-    const std::uint8_t code = baseCode(m_read[end]);
-    if (code == kNotPackable) {
-      packedBases = 0;
-      if (index.m_breaksExpansions[static_cast<unsigned char>(m_read[end])]) m_codeCoresAnswered = false;
-      continue;
-    }
-    prefix = ((prefix << 2) | code) & kMask;
-    if (packedBases < kPrefixLength) ++packedBases;
-    if (packedBases < kPrefixLength) continue;
-    if (((index.m_prefixPresent[prefix / 64] >> (prefix % 64)) & 1u) == 0) continue;
-    const std::size_t at = end + 1 - kPrefixLength;
-    for (std::uint32_t k = index.m_prefixFirst[prefix]; k < index.m_prefixFirst[prefix + 1]; ++k) {
-      const Pattern& pattern = index.m_patterns[k];
-      if (known(pattern.coreId)) continue;  // an earlier occurrence stands
-      if (at + pattern.length > m_read.size()) continue;
-      if (std::memcmp(m_read.data() + at + kPrefixLength,
-                      index.m_patternText.data() + pattern.textStart + kPrefixLength,
-                      pattern.length - kPrefixLength) == 0) {
-        remember(pattern.coreId, static_cast<std::ptrdiff_t>(at));
-        m_found.push_back(pattern.coreId);
-      }
+void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key,
+                                   std::size_t at) {
+  const std::uint32_t bucket = index >> table.bucketShift;
+  const auto keyLength = static_cast<std::size_t>(table.keyLength);
+  for (std::uint32_t k = table.first[bucket]; k < table.first[bucket + 1]; ++k) {
+    const Pattern& pattern = table.patterns[k];
+    if (pattern.key != key || known(pattern.coreId)) continue;  // an earlier occurrence stands
+    if (at + pattern.length > m_read.size()) continue;
+    if (std::memcmp(m_read.data() + at + keyLength, m_index->m_patternText.data() + pattern.textStart + keyLength,
+                    pattern.length - keyLength) == 0) {
+      remember(pattern.coreId, static_cast<std::ptrdiff_t>(at));
+      m_found.push_back(pattern.coreId);
     }
   }
+}
+
+void CoreIndex::Occurrences::scanOnce() {
+  m_scanned = true;
+  const CoreIndex& index = *m_index;
+  const PatternTable& longTable = index.m_long;
+  const PatternTable& shortTable = index.m_short;
+  const bool anyLong = !longTable.patterns.empty();
+  const bool anyShort = !shortTable.patterns.empty();
+  // Locals, not members: probe writes through pointers the compiler cannot tell apart from
+  // them, and would have them loaded again at every base.
+  const char* const read = m_read.data();
+  const std::size_t length = m_read.size();
+  const std::uint64_t* const longPresent = longTable.present.data();
+  const std::uint32_t longMultiplier = longTable.multiplier;
+  const int longShift = longTable.presentShift;
+  const std::uint64_t* const shortPresent = shortTable.present.data();
+  bool codeCoresAnswered = true;
+  std::uint32_t packed = 0;  // the last 16 bases, two bits each
+  int plainRun = 0;          // how many of the last 16 bytes were plain bases, capped
+  for (std::size_t end = 0; end < length; ++end) {
+    const std::uint8_t code = baseCode(read[end]);
+    if (code == kNotPackable) {
+      plainRun = 0;
+      if (index.m_breaksExpansions[static_cast<unsigned char>(read[end])]) codeCoresAnswered = false;
+      continue;
+    }
+    packed = (packed << 2) | code;
+    if (plainRun < kLongKeyLength) ++plainRun;
+    // The presence bits are tested here, inline: nearly every window stops at them.
+    // The short table's index is its key itself.
+    if (anyShort && plainRun >= kShortKeyLength) {
+      const std::uint32_t key = packed & ((1u << (2 * kShortKeyLength)) - 1);
+      if ((shortPresent[key / 64] >> (key % 64)) & 1u) probe(shortTable, key, key, end + 1 - kShortKeyLength);
+    }
+    if (anyLong && plainRun >= kLongKeyLength) {
+      const std::uint32_t at = (packed * longMultiplier) >> longShift;
+      if ((longPresent[at / 64] >> (at % 64)) & 1u) probe(longTable, at, packed, end + 1 - kLongKeyLength);
+    }
+  }
+  m_codeCoresAnswered = codeCoresAnswered;
   if (m_codeCoresAnswered) return;
   // The pass's answers for the expanded cores do not hold in this read: they are searched.
   std::erase_if(m_found, [this](std::uint32_t id) {

@@ -11,14 +11,18 @@
 namespace tavlo {
 
 // The distinct cores of a catalogue, prepared so that the first occurrence of every plain
-// core in a read is found in one pass over the read: the first kPrefixLength bases of each
-// such core, packed two bits a base, select it from a table, and only the cores so selected
-// are compared in full. A core with ambiguity codes takes part in the same pass through the
-// plain cores it stands for, which decide it in any read whose other characters (N, mostly)
-// none of its own characters accepts; in a read with an ambiguity code, and for cores that
-// cannot be packed (shorter, lower case, too many expansions), the core is searched on its
-// own when asked for.
+// core in a read is found in one pass over the read: the packed first bases of each such core
+// (16 bases, two bits a base, through a hash; 8 bases directly for cores shorter than 16 or
+// with other bytes among their first 16) select it from a table, and only the cores so
+// selected are compared in full, so the pass costs little more for 30,000 cores than for 30.
+// A core with ambiguity codes takes part in the same pass through the plain cores it stands
+// for, which decide it in any read whose other characters (N, mostly) none of its own
+// characters accepts; in a read with an ambiguity code, and for cores that cannot be packed
+// (shorter than 8 bases, lower case, too many expansions), the core is searched on its own
+// when asked for.
 class CoreIndex {
+  struct PatternTable;
+
  public:
   struct Core {
     std::string text;
@@ -62,6 +66,8 @@ class CoreIndex {
    private:
     // The one pass: enters the first occurrence of every pattern.
     void scanOnce();
+    // Compares the patterns of the key's bucket with the read at `at`.
+    void probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t at);
     bool known(std::uint32_t id) const { return m_generation[id] == m_currentGeneration; }
     void remember(std::uint32_t id, std::ptrdiff_t start);
 
@@ -78,21 +84,39 @@ class CoreIndex {
   };
 
  private:
-  // 8 bases: a 65536-entry table whose presence bits (8 KiB) stay in the first-level cache.
-  static constexpr int kPrefixLength = 8;
-  static constexpr std::uint32_t kPrefixCount = 1u << (2 * kPrefixLength);
-
-  enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan };
-
-  // A plain text of the table: a packed core itself or one expansion of a wildcard core.
+  // A plain text of a table: a packed core itself or one expansion of a wildcard core.
   struct Pattern {
     std::uint32_t coreId;
     std::uint32_t length;
+    std::uint32_t key;      // its first keyLength bases, packed
     std::size_t textStart;  // into m_patternText
   };
 
-  void addPattern(std::uint32_t coreId, std::string_view text, std::vector<std::uint32_t>& prefixOfPattern);
-  bool addExpansions(std::uint32_t coreId, std::vector<std::uint32_t>& prefixOfPattern);
+  // The patterns whose first keyLength bases are plain, grouped by a bucket of their key.
+  struct PatternTable {
+    int keyLength = 0;
+    // index = (key * multiplier) >> presentShift, over 2^presentBits presence bits; the bucket
+    // is the index's top bits.
+    std::uint32_t multiplier = 0;
+    int presentShift = 0;
+    int bucketShift = 0;
+    std::vector<std::uint64_t> present;
+    std::vector<std::uint32_t> first;  // patterns of bucket b: patterns[first[b] .. first[b + 1])
+    std::vector<Pattern> patterns;
+
+    void build(int keyBases, std::vector<Pattern> unsorted);
+    std::uint32_t indexOf(std::uint32_t key) const { return (key * multiplier) >> presentShift; }
+  };
+
+  // Cores of 16 bases and more are told apart by their first 16, which a read's window
+  // seldom holds by chance even for 30,000 cores; shorter ones by their first 8.
+  static constexpr int kLongKeyLength = 16;
+  static constexpr int kShortKeyLength = 8;
+
+  enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan };
+
+  void addPattern(std::uint32_t coreId, std::string_view text);
+  bool addExpansions(std::uint32_t coreId);
   void prepareShiftAnd(std::uint32_t id);
   std::ptrdiff_t searchOne(std::uint32_t id, std::string_view read) const;
 
@@ -102,9 +126,10 @@ class CoreIndex {
   // Bytes other than A, C, G and T that some character of an expanded wildcard core accepts:
   // in a read that holds one, such a core may occur where none of its expansions does.
   std::array<bool, 256> m_breaksExpansions{};
-  std::vector<std::uint64_t> m_prefixPresent;  // one bit per packed prefix
-  std::vector<std::uint32_t> m_prefixFirst;    // patterns of prefix k: m_patterns[first[k] .. first[k+1])
-  std::vector<Pattern> m_patterns;
+  std::vector<Pattern> m_longPatterns;  // until the tables are built
+  std::vector<Pattern> m_shortPatterns;
+  PatternTable m_long;
+  PatternTable m_short;
   std::string m_patternText;
   // Shift-And masks of wildcard cores up to 64 bases: bit i of mask[c] is set when the text
   // character c is compatible with core character i.
