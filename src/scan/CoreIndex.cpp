@@ -27,6 +27,23 @@ constexpr std::array<std::uint8_t, 256> kBaseCodes = makeBaseCodes();
 
 std::uint8_t baseCode(char c) { return kBaseCodes[static_cast<unsigned char>(c)]; }
 
+// The plain bases and the ambiguity codes, each a class of its own for the Shift-And masks; every
+// other byte is one class, which meets none of them.
+constexpr std::string_view kClassLetters = "ACGTRYSWKMBDHV";
+constexpr std::uint8_t kOtherCharacter = kClassLetters.size();
+
+constexpr std::array<std::uint8_t, 256> makeCharacterClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  classes.fill(kOtherCharacter);
+  for (std::size_t k = 0; k < kClassLetters.size(); ++k)
+    classes[static_cast<unsigned char>(kClassLetters[k])] = static_cast<std::uint8_t>(k);
+  return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> kCharacterClasses = makeCharacterClasses();
+
+std::uint8_t characterClass(char c) { return kCharacterClasses[static_cast<unsigned char>(c)]; }
+
 bool plainBases(std::string_view text, std::size_t count) {
   return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count),
                      [](char c) { return baseCode(c) != kNotPackable; });
@@ -43,7 +60,9 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
   for (std::uint32_t id = 0; id < m_cores.size(); ++id) {
     const Core& core = m_cores[id];
     if (core.wildCard && !core.text.empty()) {
-      if (core.text.size() <= 64) {
+      if (core.text.size() <= 64 && std::all_of(core.text.begin(), core.text.end(), [](char c) {
+            return characterClass(c) != kOtherCharacter;
+          })) {
         m_method[id] = Method::shiftAnd;
         prepareShiftAnd(id);
       } else {
@@ -154,9 +173,10 @@ void CoreIndex::prepareShiftAnd(std::uint32_t id) {
   m_shiftAndSlot[id] = static_cast<std::uint32_t>(m_shiftAndMasks.size());
   auto& masks = m_shiftAndMasks.emplace_back();
   masks.fill(0);
+  // Every byte of a class meets every core character alike; the other bytes meet none.
   for (std::size_t i = 0; i < text.size(); ++i)
-    for (unsigned c = 0; c < 256; ++c)
-      if (baseMatchesWithWildCard(static_cast<char>(c), text[i])) masks[c] |= std::uint64_t{1} << i;
+    for (std::size_t k = 0; k < kClassLetters.size(); ++k)
+      if (baseMatchesWithWildCard(kClassLetters[k], text[i])) masks[k] |= std::uint64_t{1} << i;
 }
 
 std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) const {
@@ -174,7 +194,7 @@ std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) con
       const std::uint64_t top = std::uint64_t{1} << (text.size() - 1);
       std::uint64_t state = 0;
       for (std::size_t end = 0; end < read.size(); ++end) {
-        state = ((state << 1) | 1u) & masks[static_cast<unsigned char>(read[end])];
+        state = ((state << 1) | 1u) & masks[characterClass(read[end])];
         if (state & top) return static_cast<std::ptrdiff_t>(end + 1 - text.size());
       }
       return kNotFound;
@@ -187,22 +207,13 @@ std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) con
   return kNotFound;
 }
 
-CoreIndex::Occurrences::Occurrences(const CoreIndex& index)
-    : m_index(&index), m_generation(index.coreCount(), 0), m_start(index.coreCount()) {}
+CoreIndex::Occurrences::Occurrences(const CoreIndex& index) : m_index(&index) {}
 
 void CoreIndex::Occurrences::reset(std::string_view read) {
   m_read = read;
   m_scanned = false;
   m_found.clear();
-  if (++m_currentGeneration == 0) {  // after 2^32 reads: no stale mark may look current
-    std::fill(m_generation.begin(), m_generation.end(), 0);
-    m_currentGeneration = 1;
-  }
-}
-
-void CoreIndex::Occurrences::remember(std::uint32_t id, std::ptrdiff_t start) {
-  m_generation[id] = m_currentGeneration;
-  m_start[id] = start;
+  m_starts.clear();
 }
 
 void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key,
@@ -211,11 +222,11 @@ void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t inde
   const auto keyLength = static_cast<std::size_t>(table.keyLength);
   for (std::uint32_t k = table.first[bucket]; k < table.first[bucket + 1]; ++k) {
     const Pattern& pattern = table.patterns[k];
-    if (pattern.key != key || known(pattern.coreId)) continue;  // an earlier occurrence stands
+    if (pattern.key != key || m_starts.find(pattern.coreId)) continue;  // an earlier occurrence stands
     if (at + pattern.length > m_read.size()) continue;
     if (std::memcmp(m_read.data() + at + keyLength, m_index->m_patternText.data() + pattern.textStart + keyLength,
                     pattern.length - keyLength) == 0) {
-      remember(pattern.coreId, static_cast<std::ptrdiff_t>(at));
+      m_starts.enter(pattern.coreId, static_cast<std::ptrdiff_t>(at));
       m_found.push_back(pattern.coreId);
     }
   }
@@ -264,7 +275,7 @@ void CoreIndex::Occurrences::scanOnce() {
   // The pass's answers for the expanded cores do not hold in this read: they are searched.
   std::erase_if(m_found, [this](std::uint32_t id) {
     if (m_index->m_answer[id] != Answer::onePassWithoutCodes) return false;
-    m_generation[id] = m_currentGeneration - 1;
+    m_starts.enter(id, kNotSearched);
     return true;
   });
 }
@@ -281,12 +292,14 @@ bool CoreIndex::Occurrences::onePassAnswersCodeCores() {
 
 std::ptrdiff_t CoreIndex::Occurrences::firstOccurrence(std::uint32_t id) {
   if (!m_scanned) scanOnce();
-  if (known(id)) return m_start[id];
+  std::ptrdiff_t* start = m_starts.find(id);
+  if (start && *start != kNotSearched) return *start;
   const Answer answer = m_index->m_answer[id];
-  if (answer == Answer::onePass || (answer == Answer::onePassWithoutCodes && m_codeCoresAnswered)) return kNotFound;
-  const std::ptrdiff_t start = m_index->searchOne(id, m_read);
-  remember(id, start);
-  return start;
+  if (!start && (answer == Answer::onePass || (answer == Answer::onePassWithoutCodes && m_codeCoresAnswered)))
+    return kNotFound;
+  const std::ptrdiff_t searched = m_index->searchOne(id, m_read);
+  m_starts.enter(id, searched);
+  return searched;
 }
 
 }  // namespace tavlo

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/StartsOfCores.h"
+
 namespace tavlo {
 
 // The distinct cores of a catalogue, prepared so that the first occurrence of every plain
@@ -37,6 +39,7 @@ class CoreIndex {
   };
 
   static constexpr std::ptrdiff_t kNotFound = -1;
+  static constexpr std::ptrdiff_t kNotSearched = -2;
   // A core with ambiguity codes is expanded when it stands for at most this many plain cores
   // (two two-base codes give 4, five give 32); past it the table would hold a crowd of near
   // copies behind one prefix, and the core keeps its bit-parallel search.
@@ -68,18 +71,14 @@ class CoreIndex {
     void scanOnce();
     // Compares the patterns of the key's bucket with the read at `at`.
     void probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t at);
-    bool known(std::uint32_t id) const { return m_generation[id] == m_currentGeneration; }
-    void remember(std::uint32_t id, std::ptrdiff_t start);
 
     const CoreIndex* m_index;
     std::string_view m_read;
     bool m_scanned = false;
     bool m_codeCoresAnswered = true;
-    // m_start[id] holds the read's answer when m_generation[id] is the current generation, so
-    // that a new read forgets the last one's answers without touching them.
-    std::uint32_t m_currentGeneration = 0;
-    std::vector<std::uint32_t> m_generation;
-    std::vector<std::ptrdiff_t> m_start;
+    // The pass's finds and the own searches' answers; kNotSearched for a find that the pass
+    // cannot vouch for in this read.
+    StartsOfCores m_starts;
     std::vector<std::uint32_t> m_found;
   };
 
@@ -131,9 +130,9 @@ class CoreIndex {
   PatternTable m_long;
   PatternTable m_short;
   std::string m_patternText;
-  // Shift-And masks of wildcard cores up to 64 bases: bit i of mask[c] is set when the text
-  // character c is compatible with core character i.
-  std::vector<std::array<std::uint64_t, 256>> m_shiftAndMasks;
+  // Shift-And masks of wildcard cores up to 64 bases of plain bases and codes: bit i of mask[k]
+  // is set when the text characters of class k are compatible with core character i.
+  std::vector<std::array<std::uint64_t, 16>> m_shiftAndMasks;
   std::vector<std::uint32_t> m_shiftAndSlot;  // per core, into m_shiftAndMasks
 };
 

@@ -126,7 +126,7 @@ ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search
       const bool wildCard = mutation->coreSeqContainsWildCard;
       auto [it, added] = coreIds.try_emplace({wildCard, mutation->coreSeq}, static_cast<std::uint32_t>(cores.size()));
       if (added) cores.push_back({mutation->coreSeq, wildCard});
-      m_entries.push_back({strands, wildCard, domainNo, it->second, mutation->coreSeq});
+      m_entries.push_back({strands, wildCard, domainNo, it->second});
     }
   }
   m_cores = CoreIndex(std::move(cores));
@@ -238,16 +238,17 @@ bool ReadMatcher::matchPair(const ReadPairView& pair, PairCounters counters, Scr
     return qualityReachesThreshold(quality, *at, length) ? CoreInRead::fits : CoreInRead::belowQuality;
   };
   if (m_search == Search::reference) {
-    return decidePair(counters, [&pair, &coreAt](const Entry& entry, int read) {
+    return decidePair(counters, [this, &pair, &coreAt](const Entry& entry, int read) {
       const std::string_view seq = read == 1 ? pair.r1Seq : pair.r2Seq;
       const std::string_view qual = read == 1 ? pair.r1Qual : pair.r2Qual;
+      const std::string& coreSeq = coreSeqOf(entry);
       std::optional<std::size_t> at;
       if (entry.coreSeqContainsWildCard) {
-        at = findSeqWithWildCard(seq, entry.coreSeq);
-      } else if (const std::size_t found = seq.find(entry.coreSeq); found != std::string_view::npos) {
+        at = findSeqWithWildCard(seq, coreSeq);
+      } else if (const std::size_t found = seq.find(coreSeq); found != std::string_view::npos) {
         at = found;
       }
-      return coreAt(at, qual, entry.coreSeq.size());
+      return coreAt(at, qual, coreSeq.size());
     });
   }
   scratch.m_read1.reset(pair.r1Seq);
@@ -259,11 +260,11 @@ bool ReadMatcher::matchPair(const ReadPairView& pair, PairCounters counters, Scr
   if (!m_read1Side.viaCores.entries.empty()) gatherVisits(scratch.m_read1, m_read1Side, visits);
   if (!m_read2Side.viaCores.entries.empty()) gatherVisits(scratch.m_read2, m_read2Side, visits);
   std::sort(visits.begin(), visits.end());
-  return decideVisits(visits, counters, [&pair, &scratch, &coreAt](const Entry& entry, int read) {
+  return decideVisits(visits, counters, [this, &pair, &scratch, &coreAt](const Entry& entry, int read) {
     CoreIndex::Occurrences& occurrences = read == 1 ? scratch.m_read1 : scratch.m_read2;
     const std::ptrdiff_t at = occurrences.firstOccurrence(entry.coreId);
     return coreAt(at == CoreIndex::kNotFound ? std::nullopt : std::optional(static_cast<std::size_t>(at)),
-                  read == 1 ? pair.r1Qual : pair.r2Qual, entry.coreSeq.size());
+                  read == 1 ? pair.r1Qual : pair.r2Qual, coreSeqOf(entry).size());
   });
 }
 

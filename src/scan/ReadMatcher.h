@@ -91,8 +91,7 @@ class ReadMatcher {
     Strands strands;
     bool coreSeqContainsWildCard;
     std::uint32_t domain;  // into m_domains
-    std::uint32_t coreId;  // into m_cores
-    std::string coreSeq;
+    std::uint32_t coreId;  // into m_cores, which holds its coreSeq
   };
 
   // Per core, the entries to try when the one pass finds it in the read that their strands
@@ -122,6 +121,7 @@ class ReadMatcher {
   // threshold, or first found with every base at or above it.
   enum class CoreInRead : std::uint8_t { absent, belowQuality, fits };
 
+  const std::string& coreSeqOf(const Entry& entry) const { return m_cores.core(entry.coreId).text; }
   // How the pair holds the entry's core, by its strand rule; `found(entry, read)` says how
   // read 1 or 2 holds it.
   template <class Found>
