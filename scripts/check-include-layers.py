@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails on an include that runs the wrong way between the layers of the code.
 
-From the bottom: platform <- catalogue <- calling <- scan <- document <- ui <- app. A file
+From the bottom: platform <- catalogue <- calling <- report <- scan <- document <- ui <- app. A file
 under src/<layer>/ or app/ may include its own folder and the folders below it; an include
 of a higher folder is reported with file and line, and the exit status is 1. Also prints how
 often each folder includes each other one, so a reader sees the shape at a glance.
@@ -13,7 +13,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["platform", "catalogue", "calling", "scan", "document", "ui", "app"]
+LAYERS = ["platform", "catalogue", "calling", "report", "scan", "document", "ui", "app"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 

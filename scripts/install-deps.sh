@@ -7,7 +7,8 @@
 #   package      making the Debian package (beside build)
 #   workflow     Snakemake, for workflow/Snakefile
 #   multiqc      MultiQC, to show the --multiqc tables in a report
-#   screenshots  a virtual X server, for scripts/screenshots.sh
+#   screenshots  a virtual X server, for scripts/screenshots.sh; a headless browser and the PDF
+#                tools, for the run report's screenshots and the test that prints it to A4
 # TAVLO_EXTRA_PACKAGES adds packages of your own.
 set -eu
 
@@ -31,6 +32,7 @@ libgmock-dev
 libbenchmark-dev
 python3
 python3-jsonschema
+python3-html5lib
 locales
 desktop-file-utils
 " ;;
@@ -48,6 +50,8 @@ multiqc
     screenshots) echo "
 xvfb
 xauth
+chromium
+poppler-utils
 " ;;
     *) echo "install-deps.sh: no group $1 (build, test, package, workflow, multiqc, screenshots)" >&2
        return 1 ;;

@@ -18,6 +18,7 @@
 #include "catalogue/CatalogueReader.h"
 #include "document/ResultDocument.h"
 #include "document/RunDirectoryScan.h"
+#include "document/SampleSheet.h"
 #include "document/TavloDocument.h"
 #include "platform/MainLoop.h"
 #include "platform/NumberFormat.h"
@@ -50,8 +51,9 @@ constexpr std::string_view kAnalyzeHelp =
     "Usage: tavlo-cli analyze [--all [--sample N | --list-patients]] [--lanes all]\n"
     "                         [--catalogue FILE] [--save FILE.tavlo] [--report FILE]\n"
     "                         [--summary FILE] [--json FILE] [--table FILE] [--multiqc FILE]\n"
-    "                         [--set KEY=VALUE]... [--threads N] [--work-dir DIR]\n"
-    "                         [--read-names exact|slash] [--quiet] INPUT\n"
+    "                         [--json-schema N] [--html FILE] [--set KEY=VALUE]... [--threads N]\n"
+    "                         [--work-dir DIR] [--read-names exact|slash] [--sample-sheet FILE]\n"
+    "                         [--quiet] INPUT\n"
     "\n"
     "Analyses the patient whose read-1 or read-2 FASTQ file (plain or .gz) INPUT is; its partner\n"
     "must lie beside it. With --all, analyses every patient of INPUT's directory one after the\n"
@@ -69,9 +71,13 @@ constexpr std::string_view kAnalyzeHelp =
     "  --report FILE     write the tab-separated report of every patient\n"
     "  --summary FILE    write the summary table (one line per patient)\n"
     "  --json FILE       write the run as one JSON document, with its provenance\n"
+    "  --json-schema N   write the JSON in the layout of schema N: 2 (default) or 1, the\n"
+    "                    layout before the sample sheet and the quality figures\n"
     "  --table FILE      write the long table: a row per catalogue entry and per result of each\n"
     "                    patient, and one per failed patient\n"
     "  --multiqc FILE    write a MultiQC custom-content table (FILE ends in _mqc.json or _mqc.tsv)\n"
+    "  --html FILE       write the run report: one self-contained HTML file with the run's\n"
+    "                    identity, every patient's calls and figures, and plots; prints to A4\n"
     "  --set KEY=VALUE   use VALUE for the preference KEY in this run only, in front of the\n"
     "                    preferences file, which stays as it is (repeatable); VALUE is\n"
     "                    bool:B, int:N, float:X or string:S, or without a prefix the kind the\n"
@@ -82,6 +88,10 @@ constexpr std::string_view kAnalyzeHelp =
     "                    or leaveFileForFailedToBeAssignedReads (those files) keep it\n"
     "  --threads N       match the reads on N worker threads (default, and at most: one per\n"
     "                    processor this process may use); the results are the same for every N\n"
+    "  --sample-sheet FILE  the run's sample sheet: each patient's Sample_ID, Sample_Name and\n"
+    "                    Sample_Project go into the JSON, the long table and the MultiQC table\n"
+    "                    (default: SampleSheet.csv in the run folder or up to three folders\n"
+    "                    above it); what disagrees with the files is noted, never a failure\n"
     "  --read-names RULE when the read names of a pair agree: 'exact' (default) when they\n"
     "                    are equal up to the first space, 'slash' also when they differ only\n"
     "                    by a final /1 in read 1 and /2 in read 2\n"
@@ -160,8 +170,10 @@ std::string inputProblem(const std::filesystem::path& input, bool all) {
 // The files no output of the run may replace: the catalogue, the input, the patient's pair, and
 // every FASTQ file of the folder the inputs lie in (any lane), the raw reads of every patient.
 std::vector<ProtectedFile> filesOfTheRun(const TavloDocument& document, const std::filesystem::path& input,
-                                         const std::string& cataloguePath) {
+                                         const std::string& cataloguePath, const std::optional<std::string>& sampleSheet) {
   std::vector<ProtectedFile> files = {{"the catalogue", cataloguePath}};
+  if (const auto sheet = sampleSheet ? sampleSheet : findSampleSheet(document.fastqFileDir()))
+    files.push_back({"the sample sheet", *sheet});
   std::error_code ec;
   if (!std::filesystem::is_directory(input, ec)) files.push_back({"the input", input});
   const std::filesystem::path dir = document.fastqFileDir();
@@ -184,7 +196,8 @@ int runAnalyze(const std::vector<std::string>& args) {
   ParsedOptions options;
   std::string problem;
   std::set<std::string> valueOptions = {"--catalogue", "--save",  "--report",     "--summary", "--work-dir",
-                                        "--threads",   "--lanes", "--read-names", "--sample"};
+                                        "--threads",   "--lanes", "--read-names", "--sample",
+                                        "--sample-sheet"};
   valueOptions.merge(machineReadableOptionNames());
   MachineReadableTargets machineReadable;
   if (!parseOptions(args, {"--all", "--list-patients", "--quiet", "--help"}, valueOptions, {"--set"}, options, problem) ||
@@ -201,6 +214,9 @@ int runAnalyze(const std::vector<std::string>& args) {
     return usageError("analyze", "--read-names takes exact or slash, not '" + readNames + "'.");
   if (const auto workDir = options.value("--work-dir"); workDir && workDir->empty())
     return usageError("analyze", "--work-dir takes a folder, not ''.");
+  const std::optional<std::string> sampleSheet = options.value("--sample-sheet");
+  if (std::error_code ec; sampleSheet && !std::filesystem::is_regular_file(wholePath(*sampleSheet), ec))
+    return usageError("analyze", "the sample sheet " + *sampleSheet + " is not a file.");
   std::int64_t threads = 0;
   if (const auto text = options.value("--threads");
       text && (!parseInteger(*text, threads) || threads < 1 || threads > kMostThreads))
@@ -289,7 +305,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   if (listPatients) return listRunDirectoryPatients(document->fastqFileDir(), analysedLanes, interrupts);
   // Every output is checked, and those written in place opened, before anything is made.
   OutputWriter output;
-  if (!output.open("analyze", namedOutputsOf(options), filesOfTheRun(*document, input, cataloguePath)))
+  if (!output.open("analyze", namedOutputsOf(options), filesOfTheRun(*document, input, cataloguePath, sampleSheet)))
     return kExitUsage;
   output.holdReplacementsUntilFinish(interrupts.signalledFd());
   // The defaults a window stores as it loads, stored as the desktop's own run would.
@@ -304,6 +320,7 @@ int runAnalyze(const std::vector<std::string>& args) {
     if (!workingFolder) return usageError("analyze", problem);
     document->jobOptions().workingDirectory = workingFolder->path().string();
   }
+  if (sampleSheet) document->jobOptions().sampleSheetPath = *sampleSheet;
   document->addJobListener(reporter);
   if (all ? document->analyzeAll() : document->analyze()) loop.run();
   if (workingFolder && document->jobSettings()) workingFolder->keepFiles(*document->jobSettings());

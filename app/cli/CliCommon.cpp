@@ -3,12 +3,15 @@
 #include <set>
 
 #include "CliCommon.h"
+#include "CliPreferenceValues.h"
 #include "calling/ClipboardReport.h"
 #include "calling/MachineReadableOutputs.h"
 #include "calling/PreferenceTable.h"
 #include "calling/SummaryTable.h"
+#include "platform/NumberFormat.h"
 #include "platform/PreferencesStore.h"
 #include "platform/WholePath.h"
+#include "report/RunReportHtml.h"
 
 namespace tavlo::cli {
 
@@ -28,25 +31,37 @@ void writeReportAndSummary(OutputWriter& output, const std::vector<SummaryForEac
   if (summary) output.writeText(*summary, makeSummaryTable(patients));
 }
 
-std::set<std::string> machineReadableOptionNames() { return {"--json", "--table", "--multiqc"}; }
+std::set<std::string> machineReadableOptionNames() {
+  return {"--json", "--json-schema", "--table", "--multiqc", "--html"};
+}
 
 bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTargets& targets, std::string& problem) {
-  targets = {options.value("--json"), options.value("--table"), options.value("--multiqc")};
+  targets = {options.value("--json"), options.value("--table"), options.value("--multiqc"), options.value("--html")};
   if (targets.multiqc && !targets.multiqc->ends_with("_mqc.json") && !targets.multiqc->ends_with("_mqc.tsv")) {
     problem = "the --multiqc file name must end in _mqc.json or _mqc.tsv.";
     return false;
+  }
+  if (const auto schema = options.value("--json-schema")) {
+    std::int64_t version = 0;
+    if (!parseInteger(*schema, version) || version < kOldestRunJsonSchemaVersion || version > kRunJsonSchemaVersion) {
+      problem = "--json-schema takes " + formatLong(kOldestRunJsonSchemaVersion) + " or " +
+                formatLong(kRunJsonSchemaVersion) + ", not '" + *schema + "'.";
+      return false;
+    }
+    targets.jsonSchema = static_cast<int>(version);
   }
   return true;
 }
 
 void writeMachineReadableOutputs(OutputWriter& output, const std::vector<SummaryForEachPatientPtr>& patients,
                                  const platform::PlainValue* provenance, const MachineReadableTargets& targets) {
-  if (targets.json) output.writeText(*targets.json, makeRunJson(patients, provenance));
+  if (targets.json) output.writeText(*targets.json, makeRunJson(patients, provenance, targets.jsonSchema));
   if (targets.table) output.writeText(*targets.table, makeLongTable(patients, provenance));
   if (targets.multiqc) {
     const MultiqcFormat format = targets.multiqc->ends_with("_mqc.json") ? MultiqcFormat::json : MultiqcFormat::tsv;
     output.writeText(*targets.multiqc, makeMultiqcTable(patients, format));
   }
+  if (targets.html) output.writeText(*targets.html, makeRunReportHtml(patients, provenance));
 }
 
 bool storeApplicationStartDefaults(std::string& message) {
@@ -72,7 +87,7 @@ bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentCo
 
 std::vector<NamedOutput> namedOutputsOf(const ParsedOptions& options) {
   std::vector<NamedOutput> outputs;
-  for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc"})
+  for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc", "--html"})
     if (const auto target = options.value(option)) outputs.push_back({option, *target});
   return outputs;
 }

@@ -11,6 +11,7 @@
 
 #include "CliOptions.h"
 #include "CliOutput.h"
+#include "calling/MachineReadableOutputs.h"
 #include "calling/SummaryForEachPatient.h"
 #include "document/ResultDocument.h"
 #include "platform/PlainValue.h"
@@ -30,18 +31,22 @@ std::filesystem::path executableDirectory();
 void writeReportAndSummary(OutputWriter& output, const std::vector<SummaryForEachPatientPtr>& patients,
                            const std::optional<std::string>& report, const std::optional<std::string>& summary);
 
-// The machine-readable outputs a command was asked for: --json, --table and --multiqc.
+// The outputs made from the records and the run's provenance a command was asked for: --json,
+// --table, --multiqc and the HTML report, --html.
 struct MachineReadableTargets {
   std::optional<std::string> json;
   std::optional<std::string> table;
   std::optional<std::string> multiqc;
+  std::optional<std::string> html;
+  int jsonSchema = kRunJsonSchemaVersion;  // --json-schema: the layout the JSON is written in
 
-  bool any() const { return json || table || multiqc; }
+  bool any() const { return json || table || multiqc || html; }
 };
 // The value options of MachineReadableTargets, for a command's parser.
 std::set<std::string> machineReadableOptionNames();
 // Takes the targets from the parsed options. False with a usage problem when the --multiqc file
-// name ends in neither "_mqc.json" nor "_mqc.tsv" (MultiQC finds its input by that ending).
+// name ends in neither "_mqc.json" nor "_mqc.tsv" (MultiQC finds its input by that ending), or
+// --json-schema names no layout the JSON can be written in.
 [[nodiscard]] bool readMachineReadableTargets(const ParsedOptions& options, MachineReadableTargets& targets,
                                               std::string& problem);
 // Writes each output that is asked for from the records and the run's provenance (none for a
@@ -66,7 +71,7 @@ void warnUnlessStored(bool stored, const std::string& message);
 [[nodiscard]] bool readSavedResultDocument(const std::filesystem::path& path, ResultDocumentContents& contents);
 
 // The outputs a command was asked for, as OutputWriter::open() checks them: --save, --report,
-// --summary, --json, --table and --multiqc, those given, in this order.
+// --summary, --json, --table, --multiqc and --html, those given, in this order.
 std::vector<NamedOutput> namedOutputsOf(const ParsedOptions& options);
 // The result documents a command reads, which no output may replace.
 std::vector<ProtectedFile> documentsRead(const std::vector<std::string>& paths);

@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::string_view kMergeHelp =
     "Usage: tavlo-cli merge [--save FILE.tavlo] [--report FILE] [--summary FILE] [--json FILE]\n"
-    "                       [--table FILE] [--multiqc FILE] DOC.tavlo...\n"
+    "                       [--table FILE] [--multiqc FILE] [--json-schema N] [--html FILE]\n"
+    "                       DOC.tavlo...\n"
     "\n"
     "Joins the patients of several saved result documents, in the order given, into one: as\n"
     "if they had been analysed one after the other in one document (each patient keeps its own\n"
@@ -29,9 +30,12 @@ constexpr std::string_view kMergeHelp =
     "  --report FILE   write the tab-separated report of every patient\n"
     "  --summary FILE  write the summary table (one line per patient)\n"
     "  --json FILE     write the joined results as one JSON document\n"
+    "  --json-schema N write the JSON in the layout of schema N: 2 (default) or 1, the\n"
+    "                  layout before the sample sheet and the quality figures\n"
     "  --table FILE    write the long table: a row per catalogue entry and per result of each\n"
     "                  patient, and one per failed patient\n"
     "  --multiqc FILE  write a MultiQC custom-content table (FILE ends in _mqc.json or _mqc.tsv)\n"
+    "  --html FILE     write the run report of the joined results: one self-contained HTML file\n"
     "  -h, --help      show this help\n"
     "FILE '-' is standard output. Without any output named, the summary table goes to standard\n"
     "output.\n"

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kShowHelp =
     "Usage: tavlo-cli show [--info] [--report FILE] [--summary FILE] [--json FILE] [--table FILE]\n"
-    "                      [--multiqc FILE] FILE.tavlo\n"
+    "                      [--multiqc FILE] [--json-schema N] [--html FILE] FILE.tavlo\n"
     "\n"
     "Opens a saved result document and writes the outputs asked for; FILE '-' is standard\n"
     "output. Without any option the summary table goes to standard output.\n"
@@ -22,9 +22,13 @@ constexpr std::string_view kShowHelp =
     "  --report FILE   write the tab-separated report of every patient\n"
     "  --summary FILE  write the summary table (one line per patient)\n"
     "  --json FILE     write the results as one JSON document, with their provenance\n"
+    "  --json-schema N write the JSON in the layout of schema N: 2 (default) or 1, the\n"
+    "                  layout before the sample sheet and the quality figures\n"
     "  --table FILE    write the long table: a row per catalogue entry and per result of each\n"
     "                  patient, and one per failed patient\n"
     "  --multiqc FILE  write a MultiQC custom-content table (FILE ends in _mqc.json or _mqc.tsv)\n"
+    "  --html FILE     write the run report: one self-contained HTML file with the run's\n"
+    "                  identity, every patient's calls and figures, and plots; prints to A4\n"
     "  -h, --help      show this help\n"
     "\n"
     "A FILE that exists is replaced whole and keeps its owner and mode; a device or a FIFO is\n"

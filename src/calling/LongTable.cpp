@@ -31,6 +31,16 @@ enum Column {
   kDiagnosis,
   kComment,
   kMessage,
+  // Added after the first fifteen, so that a reader taking columns by position still finds them.
+  kSampleId,
+  kSampleName,
+  kSampleProject,
+  kDepth,
+  kQualityFailedPairs,
+  kRead1Q30Percent,
+  kRead1MeanLength,
+  kRead2Q30Percent,
+  kRead2MeanLength,
   kColumnCount
 };
 constexpr std::array<std::string_view, kColumnCount> kHeader = {"sample",
@@ -47,7 +57,16 @@ constexpr std::array<std::string_view, kColumnCount> kHeader = {"sample",
                                                                 "informative_reads",
                                                                 "diagnosis",
                                                                 "comment",
-                                                                "message"};
+                                                                "message",
+                                                                "sample_id",
+                                                                "sample_name",
+                                                                "sample_project",
+                                                                "depth",
+                                                                "quality_failed_pairs",
+                                                                "read1_q30_percent",
+                                                                "read1_mean_length",
+                                                                "read2_q30_percent",
+                                                                "read2_mean_length"};
 
 using Row = std::array<std::string, kColumnCount>;
 
@@ -65,6 +84,16 @@ Row patientRow(const SummaryForEachPatient& record, std::string_view level) {
   row[kPatientNo] = record.patientNo;
   row[kStatus] = "analysed";
   row[kLevel] = level;
+  const SampleIdentity sample = sheetIdentity(record);
+  row[kSampleId] = sample.id;
+  row[kSampleName] = sample.name;
+  row[kSampleProject] = sample.project;
+  const ReadQualityTexts read1 = readQualityTexts(record, record.read1Quality);
+  const ReadQualityTexts read2 = readQualityTexts(record, record.read2Quality);
+  row[kRead1Q30Percent] = read1.q30Percent;
+  row[kRead1MeanLength] = read1.meanLength;
+  row[kRead2Q30Percent] = read2.q30Percent;
+  row[kRead2MeanLength] = read2.meanLength;
   return row;
 }
 
@@ -81,6 +110,7 @@ void appendEntryRows(std::string& out, const SummaryForEachPatient& record) {
       row[kMutantCellRatioPercent] = figures.mutantCellRatioPercent;
       row[kFalsePositiveRate] = figures.falsePositiveRate;
       if (figures.informativeReads) row[kInformativeReads] = formatLong(*figures.informativeReads);
+      if (const auto failed = qualityFailedPairs(record, *domain->mutationMutAr[i])) row[kQualityFailedPairs] = formatLong(*failed);
       append(out, row);
     }
   }
@@ -98,7 +128,10 @@ Row domainRow(const SummaryForEachPatient& record, const MutDomainPtr& domain, c
               const std::string& diagnosis) {
   Row row = patientRow(record, "domain");
   row[kDomain] = domain ? domain->name : area;
-  if (domain) row[kDomainType] = domain->type;
+  if (domain) {
+    row[kDomainType] = domain->type;
+    row[kDepth] = formatLong(domainDepth(*domain));
+  }
   if (diagnosis == v::kPositive) row[kEntry] = area;
   row[kDiagnosis] = diagnosis;
   return row;

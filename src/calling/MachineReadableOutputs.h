@@ -9,13 +9,17 @@
 namespace tavlo {
 
 // The version of the JSON output's layout, published with its JSON Schema (docs/tavlo-run.schema.json).
-inline constexpr int kRunJsonSchemaVersion = 1;
+// Version 2 adds to version 1 the sample sheet's row and the quality figures; a consumer of
+// version 1 asks for it and gets its layout byte for byte.
+inline constexpr int kRunJsonSchemaVersion = 2;
+inline constexpr int kOldestRunJsonSchemaVersion = 1;
 
 // One JSON document of a run: the schema version, the provenance (null when none is known), and
 // per patient its input files, totals, every entry's count, call and figures and its report
 // rows; the failed patients of the provenance follow the analysed ones, with their files and
 // messages.
-std::string makeRunJson(const std::vector<SummaryForEachPatientPtr>& patients, const platform::PlainValue* provenance);
+std::string makeRunJson(const std::vector<SummaryForEachPatientPtr>& patients, const platform::PlainValue* provenance,
+                        int schema = kRunJsonSchemaVersion);
 
 // The long table: a header row, then per analysed patient one row per catalogue entry and one
 // per report row (a domain's result), then one row per failed patient of the provenance with its

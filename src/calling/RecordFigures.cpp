@@ -58,6 +58,23 @@ std::string sampleName(const std::string& name) {
   return name;
 }
 
+ReadQualityTexts readQualityTexts(const SummaryForEachPatient& record, const ReadQualityFigures& side) {
+  if (!record.hasQualityFigures) return {};
+  const auto q30 = side.q30Fraction();
+  const auto length = side.meanLength();
+  return {q30 ? formatFixed(100.0 * *q30, 1) : std::string(), length ? formatFixed(*length, 1) : std::string()};
+}
+
+std::optional<std::int64_t> qualityFailedPairs(const SummaryForEachPatient& record, const Mutation& entry) {
+  return record.hasQualityFigures ? std::optional(entry.qualityFailedPairs) : std::nullopt;
+}
+
+std::int64_t domainDepth(const MutDomain& domain) {
+  return domain.totalNumberOfNormalReads + domain.totalNumberOfMutantReads;
+}
+
+SampleIdentity sheetIdentity(const SummaryForEachPatient& record) { return record.sample.value_or(SampleIdentity{}); }
+
 std::string mappedPercent(const SummaryForEachPatient& record) {
   return percentOf(record.readsMapped, record.totalNumberOfReads);
 }

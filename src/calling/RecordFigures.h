@@ -39,4 +39,24 @@ std::string sampleName(const SummaryForEachPatient& record);
 std::string mappedPercent(const SummaryForEachPatient& record);
 std::string unassignedPercent(const SummaryForEachPatient& record);
 
+// One side's quality figures as the outputs give them, with one decimal: Q30 bases in percent of
+// all bases ("93.4") and the mean read length ("150.0"); empty where the record has no figures
+// or no base was read.
+struct ReadQualityTexts {
+  std::string q30Percent;
+  std::string meanLength;
+};
+ReadQualityTexts readQualityTexts(const SummaryForEachPatient& record, const ReadQualityFigures& side);
+
+// The pairs that carried the entry's core under the quality threshold; none when the record was
+// saved without its quality figures.
+std::optional<std::int64_t> qualityFailedPairs(const SummaryForEachPatient& record, const Mutation& entry);
+
+// A domain's depth: its normal and mutant reads together.
+std::int64_t domainDepth(const MutDomain& domain);
+
+// The sample's Sample_ID, Sample_Name and Sample_Project from the run's sample sheet; empty
+// texts where the record has no sheet row.
+SampleIdentity sheetIdentity(const SummaryForEachPatient& record);
+
 }  // namespace tavlo

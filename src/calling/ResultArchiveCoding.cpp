@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "calling/PatientFigures.h"
 #include "calling/SummaryForEachPatient.h"
 #include "platform/KeyedArchiveVocabulary.h"
 #include "platform/KeyedArchiver.h"
@@ -23,6 +24,7 @@ using platform::kNullUid;
 constexpr std::string_view kPatientListKey = "summaryForEachPatientMutAr";
 constexpr std::string_view kSelectedRowKey = "selectedPatientRowNo";
 constexpr std::string_view kProvenanceKey = "provenance";
+constexpr std::string_view kPatientFiguresKey = "patientFigures";
 
 template <class T>
 struct ArchivedClass;
@@ -302,6 +304,7 @@ bool decodeRoot(KeyedUnarchiver& unarchiver, ArchiveUid rootUid, MainMutDictiona
   if (kind != platform::ArchivedKind::dictionary) {
     return unarchiver.fail("its root, " + unarchiver.describe(rootUid) + ", is not a dictionary");
   }
+  platform::PlainValue figures;
   bool decoded = unarchiver.decodeDictionary(rootUid, [&](const std::string& key, ArchiveUid value) {
     if (value == kNullUid) return true;  // an empty value is the same as none
     if (key == kPatientListKey) {
@@ -316,9 +319,17 @@ bool decodeRoot(KeyedUnarchiver& unarchiver, ArchiveUid rootUid, MainMutDictiona
       platform::PlainValue provenance;
       if (!decodePlain(unarchiver, value, provenance)) return false;
       root.provenance = std::move(provenance);
+    } else if (key == kPatientFiguresKey) {
+      if (!decodePlain(unarchiver, value, figures)) return false;
     }
     return true;
   });
+  // Figures of another number of records than the list's belong to none of them.
+  const platform::PlainValue::Array* perRecord = figures.array();
+  if (decoded && root.summaryForEachPatientMutAr && perRecord != nullptr &&
+      perRecord->size() == root.summaryForEachPatientMutAr->size()) {
+    for (std::size_t i = 0; i < perRecord->size(); ++i) takePatientFigures((*perRecord)[i], *(*root.summaryForEachPatientMutAr)[i]);
+  }
   if (decoded && !root.summaryForEachPatientMutAr && !root.selectedPatientRowNo) {
     return unarchiver.fail("its root dictionary holds neither \"" + std::string(kPatientListKey) + "\" nor \"" +
                            std::string(kSelectedRowKey) + "\"");
@@ -342,6 +353,13 @@ bool archivedDataWithRootObject(const MainMutDictionary& root, std::vector<std::
     if (root.provenance) {
       ArchiveUid key = archiver.encodeString(kProvenanceKey);
       entries.emplace_back(key, encodePlain(archiver, *root.provenance));
+    }
+    if (root.summaryForEachPatientMutAr && anyPatientFigures(*root.summaryForEachPatientMutAr)) {
+      platform::PlainValue::Array figures;
+      for (const SummaryForEachPatientPtr& record : *root.summaryForEachPatientMutAr)
+        figures.push_back(patientFiguresValue(*record));
+      ArchiveUid key = archiver.encodeString(kPatientFiguresKey);
+      entries.emplace_back(key, encodePlain(archiver, platform::PlainValue(std::move(figures))));
     }
   });
   return archiver.archivedData(rootUid, bytes, message);

@@ -160,10 +160,6 @@ std::string_view presence(const Mutation& entry, std::string_view seen, std::str
   return entry.match != 0 ? seen : notSeen;
 }
 
-bool namesInternalControl(const Mutation& entry) {
-  return entry.name.find(vocab::kInternalControlNamePart) != std::string::npos;
-}
-
 void callGenotype(MutDomain& domain) {
   // Without its two alleles the genotype cannot be formed; such a domain gets no call.
   if (domain.mutationMutAr.size() < 2) return;
@@ -181,14 +177,6 @@ void callGenotype(MutDomain& domain) {
   }
 }
 
-// The mutant cell ratio: twice the percentage of mutant reads, capped at 100%.
-std::string mutantCellRatio(std::int64_t mutantReads, std::int64_t informativeReads) {
-  double x = static_cast<double>(mutantReads) / static_cast<double>(informativeReads);
-  x = x * 100.0;
-  x = x + x;
-  return formatPercent(std::min(kMaximumMutantCellRatio, x));
-}
-
 void callSomaticDNA(const ResultCalc& calc, MutDomain& domain, std::int64_t nD1Threshold,
                     bool calculateFalsePositiveRate) {
   if (domain.mutationMutAr.size() < 2) return;
@@ -200,17 +188,14 @@ void callSomaticDNA(const ResultCalc& calc, MutDomain& domain, std::int64_t nD1T
       setCall(entry, vocab::kTooFewInformativeReads);
       continue;
     }
-    const auto falseNegative = static_cast<std::int64_t>(calc.noMutantReadsAtFalseNegativeThresholdForTotalNoReads(
-        t, kTrulyMutantReadFrequency, entry.allowableFalseNegativeRate));
-    const auto falsePositive = static_cast<std::int64_t>(calc.noMutantReadsAtFalsePositiveThresholdForTotalNoReads(
-        t, entry.referenceFrequencyOfTheMutantReads, entry.allowableFalsePositiveRate));
+    const auto [falseNegative, falsePositive] = calc.somaticThresholds(entry, t);
     if (m <= falseNegative) {
       setCall(entry, vocab::kNegative);
     } else if (m >= falsePositive && m >= 1) {
       // A threshold of 0 (few reads, a small background) would otherwise call an entry
       // without a single mutant read positive.
       entry.posNegDetectedOrAlleleType = vocab::kPositive;
-      entry.mutantCellRatio = mutantCellRatio(m, t);
+      entry.mutantCellRatio = formatPercent(mutantCellRatioPercent(m, t));
       entry.comment = calculateFalsePositiveRate
                           ? formatFixed(calc.falsePositiveRate(m, t, entry.referenceFrequencyOfTheMutantReads),
                                         kFalsePositiveRateDecimals)
@@ -367,6 +352,17 @@ void summarizeSomaticRNA(const MutDomainPtr& domain, PatientNumberOnce& rnaPatie
 
 }  // namespace
 
+bool namesInternalControl(const Mutation& entry) {
+  return entry.name.find(vocab::kInternalControlNamePart) != std::string::npos;
+}
+
+double mutantCellRatioPercent(std::int64_t mutantReads, std::int64_t informativeReads) {
+  double x = static_cast<double>(mutantReads) / static_cast<double>(informativeReads);
+  x = x * 100.0;
+  x = x + x;
+  return std::min(kMaximumMutantCellRatio, x);
+}
+
 double ResultCalc::p_nor(double x) const { return standardNormalCdf(x); }
 
 double ResultCalc::q_nor(double x) const { return 1.0 - standardNormalCdf(x); }
@@ -410,6 +406,13 @@ double ResultCalc::noMutantReadsAtFalsePositiveThresholdForTotalNoReads(std::int
 double ResultCalc::falsePositiveRate(std::int64_t mutantReads, std::int64_t informativeReads,
                                      double referenceFrequency) const {
   return std::fabs(1.0 - cumBinomialToNumberOfReads(mutantReads, informativeReads, referenceFrequency));
+}
+
+SomaticThresholds ResultCalc::somaticThresholds(const Mutation& entry, std::int64_t informativeReads) const {
+  return {static_cast<std::int64_t>(noMutantReadsAtFalseNegativeThresholdForTotalNoReads(
+              informativeReads, kTrulyMutantReadFrequency, entry.allowableFalseNegativeRate)),
+          static_cast<std::int64_t>(noMutantReadsAtFalsePositiveThresholdForTotalNoReads(
+              informativeReads, entry.referenceFrequencyOfTheMutantReads, entry.allowableFalsePositiveRate))};
 }
 
 void ResultCalc::calculateResult(MutDomain& domain) const {

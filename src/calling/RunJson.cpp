@@ -56,7 +56,59 @@ void optionalText(JsonWriter& json, const std::string& text) {
   }
 }
 
-void writeDomains(JsonWriter& json, const SummaryForEachPatient& record) {
+void optionalInteger(JsonWriter& json, std::optional<std::int64_t> value) {
+  if (value) {
+    json.integer(*value);
+  } else {
+    json.null();
+  }
+}
+
+// Schema 2: the sample sheet's row, null without one.
+void writeSampleSheetRow(JsonWriter& json, const SummaryForEachPatient& record) {
+  json.key("sampleSheet");
+  if (!record.sample) {
+    json.null();
+    return;
+  }
+  json.beginObject()
+      .key("id")
+      .string(record.sample->id)
+      .key("name")
+      .string(record.sample->name)
+      .key("project")
+      .string(record.sample->project)
+      .endObject();
+}
+
+// Schema 2: each side's quality figures, null for a record saved without them.
+void writeQuality(JsonWriter& json, const SummaryForEachPatient& record) {
+  json.key("quality");
+  if (!record.hasQualityFigures) {
+    json.null();
+    return;
+  }
+  json.beginObject();
+  for (const auto& [name, side] : {std::pair{"read1", &record.read1Quality}, std::pair{"read2", &record.read2Quality}}) {
+    const ReadQualityTexts texts = readQualityTexts(record, *side);
+    json.key(name)
+        .beginObject()
+        .key("reads")
+        .integer(side->reads)
+        .key("bases")
+        .integer(side->bases)
+        .key("q30Bases")
+        .integer(side->q30Bases)
+        .key("q30Percent");
+    optionalDecimal(json, texts.q30Percent);
+    json.key("meanLength");
+    optionalDecimal(json, texts.meanLength);
+    json.endObject();
+  }
+  json.endObject();
+}
+
+void writeDomains(JsonWriter& json, const SummaryForEachPatient& record, int schema) {
   json.key("domains").beginArray();
   for (const MutDomainPtr& domain : record.mutDomains) {
     json.beginObject()
@@ -67,9 +119,9 @@ void writeDomains(JsonWriter& json, const SummaryForEachPatient& record) {
         .key("normalReads")
         .integer(domain->totalNumberOfNormalReads)
         .key("mutantReads")
-        .integer(domain->totalNumberOfMutantReads)
-        .key("entries")
-        .beginArray();
+        .integer(domain->totalNumberOfMutantReads);
+    if (schema >= 2) json.key("depth").integer(domainDepth(*domain));
+    json.key("entries").beginArray();
     for (std::size_t i = 0; i < domain->mutationMutAr.size(); ++i) {
       const EntryFigures figures = entryFigures(*domain, i);
       json.beginObject().key("name").string(domain->mutationMutAr[i]->name).key("readCount").integer(figures.readCount);
@@ -80,10 +132,10 @@ void writeDomains(JsonWriter& json, const SummaryForEachPatient& record) {
       json.key("falsePositiveRate");
       optionalDecimal(json, figures.falsePositiveRate);
       json.key("informativeReads");
-      if (figures.informativeReads) {
-        json.integer(*figures.informativeReads);
-      } else {
-        json.null();
+      optionalInteger(json, figures.informativeReads);
+      if (schema >= 2) {
+        json.key("qualityFailedPairs");
+        optionalInteger(json, qualityFailedPairs(record, *domain->mutationMutAr[i]));
       }
       json.endObject();
     }
@@ -133,12 +185,14 @@ void writeReportRows(JsonWriter& json, const SummaryForEachPatient& record) {
   json.endObject();
 }
 
-void writeAnalysedPatient(JsonWriter& json, const SummaryForEachPatient& record, const PlainValue* provenance) {
+void writeAnalysedPatient(JsonWriter& json, const SummaryForEachPatient& record, const PlainValue* provenance,
+                          int schema) {
   const std::string dir = record.fastqFileDir.empty() || record.fastqFileDir.back() == '/' ? record.fastqFileDir
                                                                                            : record.fastqFileDir + "/";
   const std::string path1 = dir + record.file1;
   const PlainValue* recorded = recordedFiles(provenance, path1);
   json.beginObject().key("patientNo").string(record.patientNo).key("sample").string(sampleName(record));
+  if (schema >= 2) writeSampleSheetRow(json, record);
   json.key("status").string("analysed");
   json.key("files").beginArray();
   writeFile(json, path1, recorded);
@@ -153,7 +207,8 @@ void writeAnalysedPatient(JsonWriter& json, const SummaryForEachPatient& record,
       .key("readsFailedToBeMapped")
       .integer(record.readsFailedToBeMapped)
       .endObject();
-  writeDomains(json, record);
+  if (schema >= 2) writeQuality(json, record);
+  writeDomains(json, record, schema);
   writeReportRows(json, record);
   json.key("messages").beginArray().endArray();
   json.endObject();
@@ -178,16 +233,17 @@ void writeFailedPatient(JsonWriter& json, const FailedPatient& patient) {
 
 }  // namespace
 
-std::string makeRunJson(const std::vector<SummaryForEachPatientPtr>& patients, const PlainValue* provenance) {
+std::string makeRunJson(const std::vector<SummaryForEachPatientPtr>& patients, const PlainValue* provenance,
+                        int schema) {
   JsonWriter json;
-  json.beginObject().key("schema").integer(kRunJsonSchemaVersion).key("provenance");
+  json.beginObject().key("schema").integer(schema).key("provenance");
   if (provenance) {
     json.plain(*provenance);
   } else {
     json.null();
   }
   json.key("patients").beginArray();
-  for (const SummaryForEachPatientPtr& record : patients) writeAnalysedPatient(json, *record, provenance);
+  for (const SummaryForEachPatientPtr& record : patients) writeAnalysedPatient(json, *record, provenance, schema);
   for (const FailedPatient& patient : failedPatients(provenance)) writeFailedPatient(json, patient);
   json.endArray().endObject();
   return json.finish();

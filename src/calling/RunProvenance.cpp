@@ -175,7 +175,7 @@ PlainValue provenanceValue(const RunProvenance& p) {
                                               {"files", PlainValue(std::move(files))},
                                               {"messages", textList(patient.messages)}});
   }
-  return PlainValue::Dictionary{
+  PlainValue::Dictionary provenance{
       {"program", p.program},
       {"version", p.version},
       {"commandLine", textList(p.commandLine)},
@@ -187,6 +187,9 @@ PlainValue provenanceValue(const RunProvenance& p) {
       {"preferences", PlainValue(std::move(preferences))},
       {"patients", PlainValue(std::move(patients))},
   };
+  // Absent rather than empty, so a run without notes is recorded as before.
+  if (!p.notes.empty()) provenance.emplace_back("notes", textList(p.notes));
+  return provenance;
 }
 
 std::string describeProvenance(const PlainValue* provenance) {

@@ -45,6 +45,8 @@ struct RunProvenance {
   std::string catalogueThresholdLine;
   std::vector<PreferenceReading> preferences;
   std::vector<Patient> patients;
+  // What the run noted without failing anything (the sample sheet's notes), each without its line end.
+  std::vector<std::string> notes;
 };
 
 // "2026-12-18T19:48:43Z".

@@ -78,6 +78,7 @@ void AnalysisJob::run() noexcept {
 
 void AnalysisJob::analyseEveryPatient() {
   const platform::StopRequest& stop = m_options.stop;
+  takeUpSampleSheet();
   for (std::size_t i = 0; i < m_patients.size(); ++i) {
     const JobPatient& patient = m_patients[i];
     if (stop.skipsFurtherPatients()) {
@@ -89,6 +90,29 @@ void AnalysisJob::analyseEveryPatient() {
     if (stop.stopRequested()) return;  // closed: nothing more is reported
     m_listener.jobPatientFinished(outcome);
   }
+}
+
+void AnalysisJob::takeUpSampleSheet() {
+  std::string path = m_options.sampleSheetPath;
+  if (path.empty()) {
+    const std::optional<std::string> found = findSampleSheet(m_folder);
+    if (!found) return;
+    path = *found;
+  }
+  SampleSheetParse parse = readSampleSheet(path);
+  if (!parse.sheet) {
+    m_listener.jobNote(unusableSampleSheetNote(path, parse.problem));
+    return;
+  }
+  std::vector<SheetPatient> patients;
+  for (const JobPatient& patient : m_patients) {
+    const std::string read1 = lastPathComponent(patient.read1Name);
+    patients.push_back({patientNoFromRead1Name(read1), read1});
+  }
+  // Rows without a pair are worth a note only where the job takes the whole folder.
+  const bool wholeRun = m_options.onlySampleNo == 0 && !m_patients.empty() && m_patients.front().sampleNo != 0;
+  for (const std::string& note : sampleSheetNotes(*parse.sheet, patients, wholeRun)) m_listener.jobNote(note);
+  m_sampleSheet = std::move(parse.sheet);
 }
 
 void AnalysisJob::reportJobFailure(const std::exception_ptr& failure) noexcept {
@@ -137,6 +161,9 @@ PatientOutcome AnalysisJob::analysePatient(const JobPatient& patient, const JobP
     record->file2 = lastPathComponent(patient.read2Name);
     record->fastqFileDir = m_folder;
     record->patientNo = patientNo;
+    if (m_sampleSheet) {
+      if (const SampleIdentity* sample = m_sampleSheet->sampleOfPatient(patientNo)) record->sample = *sample;
+    }
     showField(WindowField::file1, record->file1);
     showField(WindowField::file2, record->file2);
     // The next patient's copies begin with this one, while this one's may still be inflated:

@@ -13,6 +13,7 @@
 #include "catalogue/Catalogue.h"
 #include "document/JobListener.h"
 #include "document/RunDirectoryScan.h"
+#include "document/SampleSheet.h"
 #include "platform/Inflater.h"
 #include "platform/StopRequest.h"
 #include "platform/WorkerPool.h"
@@ -38,6 +39,9 @@ struct JobOptions {
   // With a sample number, a directory job takes that sample of the folder alone, as it would
   // take it among all the others (0: every sample).
   std::int64_t onlySampleNo = 0;
+  // The sample sheet that names the patients; empty: the one findSampleSheet finds for the
+  // job's folder, if any.
+  std::string sampleSheetPath;
   // Where the input copies and unassigned-reads files are made; empty: beside the inputs.
   std::string workingDirectory;
   InputReading inputReading;
@@ -77,6 +81,8 @@ class AnalysisJob final : private RunFeedback {
 
  private:
   void analyseEveryPatient();
+  // Reads the job's sample sheet, if it has one, and notes what it says of the job's patients.
+  void takeUpSampleSheet();
   PatientOutcome analysePatient(const JobPatient& patient, const JobPatient* next);
   // Says what ended the job early, unless it was stopped.
   void reportJobFailure(const std::exception_ptr& failure) noexcept;
@@ -119,6 +125,7 @@ class AnalysisJob final : private RunFeedback {
     std::shared_ptr<PatientCopies> copies;
   };
   std::optional<CopiesAhead> m_copiesAhead;  // job thread only
+  std::optional<SampleSheet> m_sampleSheet;
   MainRoutine m_mainRoutine;
 };
 

@@ -18,6 +18,10 @@ class JobListener {
   virtual void jobRefused(const std::string& alert) = 0;
   // A message for the error log, with its line end.
   virtual void jobMessage(const std::string& message) = 0;
+  // A note on the job that fails nothing (what its sample sheet says of its patients), without
+  // a line end: for the error log and the run's record of how it was made. A listener that
+  // keeps no record logs it as a message.
+  virtual void jobNote(const std::string& note) { jobMessage(note + "\n"); }
   // One of the five progress fields now shows `text`.
   virtual void jobFieldChanged(WindowField field, const std::string& text) = 0;
   // A patient has reached a new phase.

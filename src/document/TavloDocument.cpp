@@ -34,6 +34,12 @@ class TavloDocument::JobRelay final : public JobListener {
   void jobMessage(const std::string& message) override {
     post([message](TavloDocument& document) { document.jobMessage(message); });
   }
+  void jobNote(const std::string& note) override {
+    post([note](TavloDocument& document) {
+      document.m_jobNotes.push_back(note);
+      document.tellListeners([&](JobListener& l) { l.jobNote(note); });
+    });
+  }
   void jobFieldChanged(WindowField field, const std::string& text) override {
     post([field, text](TavloDocument& document) {
       document.tellListeners([&](JobListener& l) { l.jobFieldChanged(field, text); });
@@ -240,6 +246,7 @@ void TavloDocument::startJob(std::vector<JobPatient> patients, const std::string
   m_jobStart = std::chrono::system_clock::now();
   m_jobPatients.clear();
   m_jobFailures.clear();
+  m_jobNotes.clear();
   m_messagesOfPatientUnderWay.clear();
   disableControles();
   JobOptions options = m_jobOptions;
@@ -318,6 +325,7 @@ void TavloDocument::finishJob() {
   describeCatalogue(*m_catalogue, provenance);
   if (m_jobSettings) provenance.preferences = m_jobSettings->readings;
   provenance.patients = m_jobPatients;
+  provenance.notes = m_jobNotes;
   for (const PatientFailure& failure : m_jobFailures) {
     RunProvenance::Patient patient{failure.patientNo, true, {}, failure.messages};
     for (const std::string& file : failure.files) patient.files.push_back(inputFile(file));

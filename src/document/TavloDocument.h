@@ -195,6 +195,7 @@ class TavloDocument final : public std::enable_shared_from_this<TavloDocument> {
   // The messages logged since the last patient of a job ended, without line ends: a failed
   // patient's own.
   std::vector<std::string> m_messagesOfPatientUnderWay;
+  std::vector<std::string> m_jobNotes;
   RunProvenance m_provenanceOrigin;
   std::set<std::string, std::less<>> m_defaultedPreferenceKeys;
   std::chrono::system_clock::time_point m_jobStart;

@@ -14,35 +14,9 @@ namespace {
 
 namespace v = vocabulary;
 
-// The cell texts of one report row, by column identifier.
-std::string cellOf(const ReportGermlineDNA& row, std::string_view column) {
-  if (column == "0") return row.areaSearched;
-  if (column == "1") return row.allelicType;
-  return {};
-}
-
-std::string cellOf(const ReportSomaticDNA& row, std::string_view column) {
-  if (column == "0") return row.areaSearched;
-  if (column == "1") return row.diagnosis;
-  if (column == "2") return row.mutantCellRatio;
-  return {};
-}
-
-template <typename RnaRow>
-std::string rnaCellOf(const RnaRow& row, std::string_view column) {
-  if (column == "0") return row.gene;
-  if (column == "1") return row.diagnosis;
-  if (column == "2") return row.numberOfReads;
-  if (column == "3") return row.comment;
-  return {};
-}
-
-std::string cellOf(const ReportGermlineRNA& row, std::string_view column) { return rnaCellOf(row, column); }
-std::string cellOf(const ReportSomaticRNA& row, std::string_view column) { return rnaCellOf(row, column); }
-
 template <typename Rows>
 std::string cellOfRows(const Rows& rows, std::string_view column, std::size_t row) {
-  return row < rows.size() ? cellOf(*rows[row], column) : std::string();
+  return row < rows.size() ? resultCellText(*rows[row], column) : std::string();
 }
 
 template <typename Rows, typename Predicate>
@@ -60,26 +34,6 @@ constexpr TableId kResultTables[] = {TableId::germlineDNAResult, TableId::somati
                                      TableId::germlineRNAResult, TableId::somaticRNAResult};
 
 }  // namespace
-
-RgbColour rgbOf(TextColour colour) {
-  switch (colour) {
-    case TextColour::blue: return {0.0, 0.0, 1.0};
-    case TextColour::red: return {1.0, 0.0, 0.0};
-    case TextColour::orange: return {1.0, 0.5, 0.0};
-    case TextColour::black: break;
-  }
-  return {0.0, 0.0, 0.0};
-}
-
-TextColour textColourForResultText(std::string_view text) {
-  if (text == v::kNegative) return TextColour::blue;
-  if (text == v::kPositive) return TextColour::red;
-  if (text == v::kRnaDegraded) return TextColour::red;
-  if (text == v::kRnaNotDegraded) return TextColour::blue;
-  if (text == v::kControlNotWorking) return TextColour::orange;
-  if (text == v::kNotDetectedDiagnosis) return TextColour::blue;
-  return TextColour::black;
-}
 
 WindowController::WindowController(TavloDocument& tavloDocument) : m_tavloDocument(&tavloDocument) {}
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "calling/ResultCells.h"
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
 #include "document/DocumentResults.h"
@@ -18,22 +19,6 @@
 namespace tavlo {
 
 class TavloDocument;
-
-// The colours a result cell's text is drawn in.
-enum class TextColour { blue, red, orange, black };
-
-struct RgbColour {
-  double red;
-  double green;
-  double blue;
-};
-
-// The named colours: blue (0, 0, 1), red (1, 0, 0), orange (1, 0.5, 0), black (0, 0, 0).
-RgbColour rgbOf(TextColour colour);
-
-// The colour of a result text: "Negative", "RNA not degraded" and "Not Detected" blue;
-// "Positive" and "RNA degraded" red; "Control Not Working" orange; anything else black.
-TextColour textColourForResultText(std::string_view text);
 
 // The presentation logic of a document window, free of any toolkit. It holds the window's
 // state, serves its tables from the document's run, follows the patient-list selection and

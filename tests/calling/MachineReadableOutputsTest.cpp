@@ -63,27 +63,45 @@ PlainValue provenanceWithFailedPatient() {
 
 TEST(LongTable, HasADomainRowPerReportRowAndARowPerFailedPatient) {
   const PlainValue provenance = provenanceWithFailedPatient();
-  const std::vector<std::string> rows = lines(makeLongTable({patientOne(150, 0.01)}, &provenance));
+  SummaryForEachPatientPtr patient = patientOne(150, 0.01);
+  patient->sample = SampleIdentity{"D-01", "Delta", "Onc"};
+  patient->hasQualityFigures = true;
+  patient->read1Quality = {2000, 300000, 281000};
+  patient->read2Quality = {2000, 298000, 250000};
+  patient->mutDomains[2]->mutationMutAr[1]->qualityFailedPairs = 7;
+  const std::vector<std::string> rows = lines(makeLongTable({patient}, &provenance));
   const std::string rate = formatShortest(ResultCalc().falsePositiveRate(150, 1650, 0.01));
   ASSERT_EQ(rows.size(), 1u + 9 + 6 + 1);
   EXPECT_EQ(
       rows[0],
       "sample\tpatient_no\tstatus\tlevel\tdomain\tdomain_type\tentry\tread_count\tcall\tmutant_cell_ratio_percent\t"
-      "false_positive_rate\tinformative_reads\tdiagnosis\tcomment\tmessage");
-  EXPECT_EQ(rows[6],
-            "Delta\t1\tanalysed\tentry\tGeneB\tSomaticDNA\tGeneB_mutR\t150\tPositive\t18.2\t" + rate + "\t1650\t\t\t");
+      "false_positive_rate\tinformative_reads\tdiagnosis\tcomment\tmessage\tsample_id\tsample_name\tsample_project\t"
+      "depth\tquality_failed_pairs\tread1_q30_percent\tread1_mean_length\tread2_q30_percent\tread2_mean_length");
+  // The sheet's row and the quality figures stand on every row of the patient.
+  const std::string sample = "\tD-01\tDelta\tOnc\t";
+  const std::string quality = "\t93.7\t150.0\t83.9\t149.0";
+  EXPECT_EQ(rows[6], "Delta\t1\tanalysed\tentry\tGeneB\tSomaticDNA\tGeneB_mutR\t150\tPositive\t18.2\t" + rate +
+                         "\t1650\t\t\t" + sample + "\t7" + quality);
+  EXPECT_EQ(rows[5], "Delta\t1\tanalysed\tentry\tGeneB\tSomaticDNA\tGeneB_normal\t1500\t\t\t\t\t\t\t" + sample + "\t0" +
+                         quality);
   const std::vector<std::string> domainRows = {
-      "Delta\t1\tanalysed\tdomain\tBIM\tGermline\t\t\t\t\t\t\twt/wt\t\t",
-      "Delta\t1\tanalysed\tdomain\tGeneA\tSomaticDNA\t\t\t\t\t\t\tND *1\t\t",
-      "Delta\t1\tanalysed\tdomain\tGeneB\tSomaticDNA\tGeneB_mutR\t150\t\t18.2\t" + rate + "\t1650\tPositive\t\t",
-      "Delta\t1\tanalysed\tdomain\tOAZ1\tgermline_mRNA\t\t320\t\t\t\t\tRNA not degraded\t\t",
-      "Delta\t1\tanalysed\tdomain\tFUSION\tfusion_RNA\t\t120\t\t\t\t\tNegative\t<3764 copies\t",
-      "Delta\t1\tanalysed\tdomain\tFUSION2\tfusion_RNA\t\t\t\t\t\t\tControl Not Working\t\t",
+      "Delta\t1\tanalysed\tdomain\tBIM\tGermline\t\t\t\t\t\t\twt/wt\t\t" + sample + "0\t" + quality,
+      "Delta\t1\tanalysed\tdomain\tGeneA\tSomaticDNA\t\t\t\t\t\t\tND *1\t\t" + sample + "40\t" + quality,
+      "Delta\t1\tanalysed\tdomain\tGeneB\tSomaticDNA\tGeneB_mutR\t150\t\t18.2\t" + rate + "\t1650\tPositive\t\t" + sample +
+          "1650\t" + quality,
+      "Delta\t1\tanalysed\tdomain\tOAZ1\tgermline_mRNA\t\t320\t\t\t\t\tRNA not degraded\t\t" + sample + "0\t" + quality,
+      "Delta\t1\tanalysed\tdomain\tFUSION\tfusion_RNA\t\t120\t\t\t\t\tNegative\t<3764 copies\t" + sample + "0\t" + quality,
+      "Delta\t1\tanalysed\tdomain\tFUSION2\tfusion_RNA\t\t\t\t\t\t\tControl Not Working\t\t" + sample + "0\t" + quality,
   };
   EXPECT_EQ(std::vector<std::string>(rows.begin() + 10, rows.begin() + 16), domainRows);
   EXPECT_EQ(rows[16],
             "Charlie\t10\tfailed\tpatient\t\t\t\t\t\t\t\t\t\t\t"
-            "Two fastq files do not match. Error occurred for files x and y");
+            "Two fastq files do not match. Error occurred for files x and y\t\t\t\t\t\t\t\t\t");
+  // Saved without quality figures: unknown, not zero.
+  patient->hasQualityFigures = false;
+  EXPECT_EQ(lines(makeLongTable({patient}, nullptr))[6],
+            "Delta\t1\tanalysed\tentry\tGeneB\tSomaticDNA\tGeneB_mutR\t150\tPositive\t18.2\t" + rate + "\t1650\t\t\t" +
+                sample + "\t\t\t\t\t");
 }
 
 TEST(MachineReadableOutputs, WriteAFalsePositiveRateWithItsSignificantDigits) {
@@ -124,6 +142,13 @@ TEST(MultiqcTable, HeadersGiveEveryColumnATitleADescriptionAndAFormat) {
       {"positive_findings", "Positive findings", "{:,.0f}"},
       {"bim_type", "BIM type", "{}"},
       {"rna_degraded", "RNA degraded", "{}"},
+      {"sample_id", "Sample ID", "{}"},
+      {"sample_name", "Sample name", "{}"},
+      {"sample_project", "Project", "{}"},
+      {"read1_q30_percent", "R1 Q30", "{:,.1f}"},
+      {"read2_q30_percent", "R2 Q30", "{:,.1f}"},
+      {"read1_mean_length", "R1 length", "{:,.1f}"},
+      {"read2_mean_length", "R2 length", "{:,.1f}"},
   };
   for (const Column& c : columns) {
     SCOPED_TRACE(c.key);
@@ -137,6 +162,39 @@ TEST(MultiqcTable, HeadersGiveEveryColumnATitleADescriptionAndAFormat) {
   }
   EXPECT_LT(json.find("\"headers\""), json.find("\"data\""));
   EXPECT_LT(tsv.find("# headers:\n"), tsv.find("Sample\tread_pairs"));
+}
+
+TEST(RunJson, SchemaTwoAddsTheSheetRowAndTheQualityFiguresThatSchemaOneLeavesOut) {
+  SummaryForEachPatientPtr patient = patientOne(150, 0.01);
+  patient->sample = SampleIdentity{"D-01", "Delta \"1\"", ""};
+  patient->hasQualityFigures = true;
+  patient->read1Quality = {2000, 300000, 281000};
+  patient->read2Quality = {0, 0, 0};
+  patient->mutDomains[2]->mutationMutAr[1]->qualityFailedPairs = 7;
+  const std::string two = makeRunJson({patient}, nullptr);
+  for (const std::string& expected : {
+           std::string("{\n  \"schema\": 2,"),
+           std::string("\"sample\": \"Delta\",\n      \"sampleSheet\": {\n        \"id\": \"D-01\",\n        \"name\": "
+                       "\"Delta \\\"1\\\"\",\n        \"project\": \"\"\n      },"),
+           std::string("\"read1\": {\n          \"reads\": 2000,\n          \"bases\": 300000,\n          \"q30Bases\": "
+                       "281000,\n          \"q30Percent\": 93.7,\n          \"meanLength\": 150.0\n        }"),
+           std::string("\"q30Percent\": null,\n          \"meanLength\": null"),  // read 2 without a base
+           std::string("\"mutantReads\": 150,\n          \"depth\": 1650,"),
+           std::string("\"informativeReads\": 1650,\n              \"qualityFailedPairs\": 7"),
+       }) {
+    EXPECT_NE(two.find(expected), std::string::npos) << expected << "\nin\n" << two;
+  }
+  const std::string one = makeRunJson({patient}, nullptr, 1);
+  EXPECT_EQ(one.rfind("{\n  \"schema\": 1,", 0), 0u);
+  for (const char* added : {"sampleSheet", "quality", "depth", "qualityFailedPairs"})
+    EXPECT_EQ(one.find(added), std::string::npos) << added;
+
+  patient->hasQualityFigures = false;
+  patient->sample.reset();
+  const std::string unknown = makeRunJson({patient}, nullptr);
+  EXPECT_NE(unknown.find("\"sampleSheet\": null,"), std::string::npos);
+  EXPECT_NE(unknown.find("\"quality\": null,"), std::string::npos);
+  EXPECT_NE(unknown.find("\"qualityFailedPairs\": null"), std::string::npos);
 }
 
 }  // namespace

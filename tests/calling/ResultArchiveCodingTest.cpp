@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calling/PatientFigures.h"
 #include "calling/ResultArchiveCoding.h"
 #include "calling/SummaryForEachPatient.h"
 #include "platform/KeyedArchiver.h"
@@ -65,6 +66,41 @@ TEST(ResultArchiveCoding, KeepsTheProvenanceBesideTheTwoKeysAndOpensDocumentsWit
   ASSERT_TRUE(unarchiveObjectWithData(archive(MainMutDictionary{records, 0, std::nullopt}), without, message));
   EXPECT_FALSE(without.provenance.has_value());
   test::expectSameRecords(records, *without.summaryForEachPatientMutAr);
+}
+
+TEST(ResultArchiveCoding, KeepsEachRecordsQualityFiguresAndSampleAndLeavesFiguresThatDoNotFitUnknown) {
+  using platform::PlainValue;
+  std::vector<SummaryForEachPatientPtr> records = test::makeAnalysedRecords();
+  records[0]->hasQualityFigures = true;
+  records[0]->read1Quality = {1000, 151000, 140000};
+  records[0]->read2Quality = {1000, 150000, 120000};
+  std::int64_t failures = 0;
+  for (const MutDomainPtr& domain : records[0]->mutDomains)
+    for (const MutationPtr& entry : domain->mutationMutAr) entry->qualityFailedPairs = ++failures;
+  records[1]->sample = SampleIdentity{"B-02", "Bravo", "Onc"};
+  MainMutDictionary root;
+  std::string message;
+  ASSERT_TRUE(unarchiveObjectWithData(archive(MainMutDictionary{records, 0, std::nullopt}), root, message)) << message;
+  test::expectSameRecords(records, *root.summaryForEachPatientMutAr);
+  // A row's domain is the record's own, so its entry shows the figures too.
+  const auto& read = *root.summaryForEachPatientMutAr;
+  EXPECT_EQ(read[0]->germlineDNAResultMutAr[0]->mutDomain->mutationMutAr[0]->qualityFailedPairs, 1);
+
+  // Figures of a catalogue of another size, or a count that is no count, are not taken in part.
+  SummaryForEachPatient record = *test::makeAnalysedRecords()[0];
+  const PlainValue read1 = PlainValue::Dictionary{{"reads", 1}, {"bases", 10}, {"q30Bases", 9}};
+  for (const PlainValue& failuresValue : {PlainValue(PlainValue::Array{1, 2}), PlainValue("7")}) {
+    takePatientFigures(PlainValue::Dictionary{{"read1", read1}, {"read2", read1}, {"qualityFailedPairs", failuresValue}},
+                       record);
+    EXPECT_FALSE(record.hasQualityFigures);
+    EXPECT_EQ(record.mutDomains[0]->mutationMutAr[0]->qualityFailedPairs, 0);
+  }
+  const PlainValue moreQ30 = PlainValue::Dictionary{{"reads", 1}, {"bases", 10}, {"q30Bases", 11}};
+  PlainValue::Array zeros(failures, PlainValue(std::int64_t{0}));
+  takePatientFigures(PlainValue::Dictionary{{"read1", moreQ30}, {"read2", read1}, {"qualityFailedPairs", zeros}}, record);
+  EXPECT_FALSE(record.hasQualityFigures);
+  takePatientFigures(PlainValue::Dictionary{{"read1", read1}, {"read2", read1}, {"qualityFailedPairs", zeros}}, record);
+  EXPECT_TRUE(record.hasQualityFigures);
 }
 
 TEST(ResultArchiveCoding, RefusesAProvenanceHoldingAnObjectOfAnotherKind) {

@@ -176,13 +176,24 @@ TEST_F(MachineReadableOutputs, TheLongTableHasRowsOfFixedKindsPerEntryDomainAndF
   ASSERT_EQ(rows.size(), 1u + 4 * 14 + 4 * 6 + 1);
   EXPECT_EQ(rows[0],
             "sample\tpatient_no\tstatus\tlevel\tdomain\tdomain_type\tentry\tread_count\tcall\t"
-            "mutant_cell_ratio_percent\tfalse_positive_rate\tinformative_reads\tdiagnosis\tcomment\tmessage");
+            "mutant_cell_ratio_percent\tfalse_positive_rate\tinformative_reads\tdiagnosis\tcomment\tmessage\t"
+            "sample_id\tsample_name\tsample_project\tdepth\tquality_failed_pairs\tread1_q30_percent\tread1_mean_length\t"
+            "read2_q30_percent\tread2_mean_length");
   std::map<std::string, int> perSampleAndLevel;
+  // The rows cut after their first fifteen columns, those of the first layout.
+  std::vector<std::string> firstColumns;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::vector<std::string> cells = fields(rows[i]);
-    ASSERT_EQ(cells.size(), 15u) << rows[i];
+    ASSERT_EQ(cells.size(), 24u) << rows[i];
     ++perSampleAndLevel[cells[0] + "/" + cells[1] + "/" + cells[2] + "/" + cells[3]];
-    for (std::size_t column : {7u, 9u, 10u, 11u}) {
+    std::string first = cells[0];
+    for (std::size_t column = 1; column < 15; ++column) first += "\t" + cells[column];
+    firstColumns.push_back(first);
+    if (cells[2] == "analysed") {
+      EXPECT_FALSE(cells[20].empty() || cells[21].empty() || cells[22].empty() || cells[23].empty()) << rows[i];
+      EXPECT_EQ(cells[3] == "entry", !cells[19].empty()) << "quality failures on entry rows: " << rows[i];
+    }
+    for (std::size_t column : {7u, 9u, 10u, 11u, 18u, 19u, 20u, 21u, 22u, 23u}) {
       if (cells[column].empty()) continue;
       std::size_t used = 0;
       std::stod(cells[column], &used);
@@ -205,7 +216,7 @@ TEST_F(MachineReadableOutputs, TheLongTableHasRowsOfFixedKindsPerEntryDomainAndF
            "Echo\t4\tanalysed\tdomain\tGeneB\tSomaticDNA\t\t\t\t\t\t\tND *1\t\t",
            "Bravo\t2\tanalysed\tdomain\tFUSION\tfusion_RNA\t\t\t\t\t\t\tControl Not Working\t\t",
        }) {
-    EXPECT_NE(std::find(rows.begin(), rows.end(), expected), rows.end()) << expected;
+    EXPECT_NE(std::find(firstColumns.begin(), firstColumns.end(), expected), firstColumns.end()) << expected;
   }
   EXPECT_EQ(rows.back().rfind("Charlie\t10\tfailed\tpatient\t\t\t\t\t\t\t\t\t\t\tTwo fastq files do not match at @", 0),
             0u)

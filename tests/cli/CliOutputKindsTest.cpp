@@ -134,6 +134,7 @@ struct Output {
   // The end a file for this option must have: MultiQC finds its table by "_mqc.tsv".
   std::string ending() const {
     if (option == "--multiqc") return "_mqc.tsv";
+    if (option == "--html") return ".html";
     return option == "--save" ? ".tavlo" : ".txt";
   }
   // Another output option of the command, for the cases that need two.
@@ -144,7 +145,7 @@ const std::vector<Output>& everyOutput() {
   static const std::vector<Output> outputs = [] {
     std::vector<Output> all;
     for (const char* command : {"analyze", "show", "merge"})
-      for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc"})
+      for (const char* option : {"--save", "--report", "--summary", "--json", "--table", "--multiqc", "--html"})
         if (std::string(command) != "show" || std::string(option) != "--save") all.push_back({command, option});
     return all;
   }();

@@ -63,7 +63,7 @@ TEST_F(SavedDocumentWithoutCatalogue, ShowAndMergeGiveWhatTheyGiveWithTheCatalog
   const std::vector<std::vector<std::string>> commands = {
       {"show", path("analysed.tavlo")},
       {"show", "--info", "--report", "-", "--summary", "-", "--json", "-", "--table", "-", "--multiqc",
-       path("x_mqc.tsv"), path("analysed.tavlo")},
+       path("x_mqc.tsv"), "--html", "-", path("analysed.tavlo")},
       {"show", "--info", "--json", "-", path("older.tavlo")},
       {"merge", "--report", "-", "--json", "-", "--multiqc", path("x_mqc.json"), path("analysed.tavlo"),
        path("analysed-copy.tavlo")},

@@ -9,9 +9,11 @@
 #include "calling/ClipboardReport.h"
 #include "calling/MachineReadableOutputs.h"
 #include "calling/ResultArchiveCoding.h"
+#include "platform/Utf8.h"
+#include "report/RunReportHtml.h"
 
-// Every document the reader accepts is written as the report of all its patients, the JSON and
-// the long table, as `show` writes them. The reader's bound on a document's expanded size is what
+// Every document the reader accepts is written as the report of all its patients, the JSON, the
+// long table and the HTML run report, as `show` writes them. The reader's bound on a document's expanded size is what
 // keeps these within the run's memory and time limits, however the document shares its objects.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tavlo::MainMutDictionary root;
@@ -26,5 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string json = tavlo::makeRunJson(patients, root.provenance ? &*root.provenance : nullptr);
   if (json.empty()) __builtin_trap();
   (void)tavlo::makeLongTable(patients, root.provenance ? &*root.provenance : nullptr);
+  // Whatever the document's texts hold, the report stays UTF-8 and has a page per patient: no
+  // text of the document can open or close an element.
+  const std::string html = tavlo::makeRunReportHtml(patients, root.provenance ? &*root.provenance : nullptr);
+  if (!tavlo::platform::isValidUtf8(html)) __builtin_trap();
+  std::size_t pages = 0;
+  for (std::size_t at = html.find("<section class=\"patient\""); at != std::string::npos;
+       at = html.find("<section class=\"patient\"", at + 1))
+    ++pages;
+  if (pages != patients.size()) __builtin_trap();
   return 0;
 }

@@ -64,6 +64,7 @@ void expectSameEntry(const Mutation& e, const Mutation& a) {
   EXPECT_EQ(e.after10bp, a.after10bp);
   EXPECT_EQ(e.strandRequiredToRead, a.strandRequiredToRead);
   EXPECT_EQ(e.match, a.match);
+  EXPECT_EQ(e.qualityFailedPairs, a.qualityFailedPairs);
   EXPECT_EQ(e.posNegDetectedOrAlleleType, a.posNegDetectedOrAlleleType);
   EXPECT_EQ(e.mutantCellRatio, a.mutantCellRatio);
   EXPECT_EQ(e.comment, a.comment);
@@ -114,6 +115,10 @@ void expectSameRecordFields(const SummaryForEachPatient& e, const SummaryForEach
   EXPECT_EQ(e.totalNumberOfReads, a.totalNumberOfReads);
   EXPECT_EQ(e.readsFailedToBeMapped, a.readsFailedToBeMapped);
   EXPECT_EQ(e.readsMapped, a.readsMapped);
+  EXPECT_EQ(e.hasQualityFigures, a.hasQualityFigures);
+  EXPECT_EQ(e.read1Quality, a.read1Quality);
+  EXPECT_EQ(e.read2Quality, a.read2Quality);
+  EXPECT_EQ(e.sample, a.sample);
   expectDomainLists(e.mutDomains, a.mutDomains);
   expectRows(e.germlineDNAResultMutAr, a.germlineDNAResultMutAr, [](const auto& x, const auto& y) {
     EXPECT_EQ(x.areaSearched, y.areaSearched);

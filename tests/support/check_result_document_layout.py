@@ -149,11 +149,19 @@ class Checker:
         require(len(root["NS.keys"]) == len(root["NS.objects"]), "NS.keys and NS.objects differ")
         entries = {self.text(k): v for k, v in zip(root["NS.keys"], root["NS.objects"])}
         known = {"summaryForEachPatientMutAr", "selectedPatientRowNo"}
-        require(set(entries) in (known, known | {"provenance"}), f"root keys {sorted(entries)}")
+        optional = {"provenance", "patientFigures"}
+        require(known <= set(entries) <= known | optional, f"root keys {sorted(entries)}")
         provenance = ""
         if "provenance" in entries:
             require(isinstance(self.get(entries["provenance"]), dict), "provenance is not a dictionary")
             provenance = f" provenance={self.check_plain(entries['provenance'])}"
+        figures = ""
+        if "patientFigures" in entries:
+            require(self.class_of(entries["patientFigures"])[0] == "NSMutableArray", "patientFigures is not an array")
+            require(len(self.elements(entries["patientFigures"])) ==
+                    len(self.elements(entries["summaryForEachPatientMutAr"])),
+                    "patientFigures has not one element per record")
+            figures = f" patientFigures={self.check_plain(entries['patientFigures'])}"
         row = self.get(entries["selectedPatientRowNo"])
         require(type(row) is int, "selectedPatientRowNo is not an integer object")
         shared_entries = 0
@@ -167,7 +175,7 @@ class Checker:
             entry_uids = [e for d in domains for e in self.elements(self.get(d)["mutationMutAr"])]
             shared_entries += len(entry_uids) - len(set(entry_uids))
         counts = " ".join(f"{name}={self.counts.get(name, 0)}" for name in SCHEMA)
-        return f"row={row} {counts} sharedEntries={shared_entries}{provenance}"
+        return f"row={row} {counts} sharedEntries={shared_entries}{provenance}{figures}"
 
 
 def main():

@@ -23,19 +23,21 @@ _tavlo_cli() {
     return
   fi
   local command=${COMP_WORDS[1]}
-  local output_options="--report --summary --json --table --multiqc"
+  local output_options="--report --summary --json --json-schema --table --multiqc --html"
   case $prev in
-    --catalogue | --save | --report | --summary | --json | --table | --multiqc) _tavlo_cli_files; return ;;
+    --catalogue | --save | --report | --summary | --json | --table | --multiqc | --html | --sample-sheet)
+      _tavlo_cli_files; return ;;
     --work-dir) _tavlo_cli_files -d; return ;;
     --lanes) _tavlo_cli_words "all 1"; return ;;
     --read-names) _tavlo_cli_words "exact slash"; return ;;
+    --json-schema) _tavlo_cli_words "2 1"; return ;;
     --threads | --sample | --set) return ;;  # a number or KEY=VALUE: nothing to offer
   esac
   case $command in
     analyze)
       if [[ $cur == -* ]]; then
         _tavlo_cli_words "--all --sample --list-patients --lanes --catalogue --save $output_options --set --threads
-                          --work-dir --read-names --quiet --help"
+                          --work-dir --read-names --sample-sheet --quiet --help"
       else
         _tavlo_cli_files
       fi
