@@ -127,13 +127,13 @@ peak_memory() { # pairs
 # medians and the large panel's ratios to gzip and to the 30 entries.
 compare_panel_size() { # entries label [pinning command...]
   entries=$1 label=$2; shift 2
-  rm -f "$work/gz" "$work/small" "$work/large"
+  rm -f "$work/gz" "$work/panel-small" "$work/panel-large"
   for i in $(seq "$runs"); do
     seconds decompress "$@" >> "$work/gz"
-    catalogue=$small_panel; seconds analyze "$@" >> "$work/small"
-    catalogue=$dir/panel-$entries.txt; seconds analyze "$@" >> "$work/large"
+    catalogue=$small_panel; seconds analyze "$@" >> "$work/panel-small"
+    catalogue=$dir/panel-$entries.txt; seconds analyze "$@" >> "$work/panel-large"
   done
-  gz=$(median < "$work/gz"); small=$(median < "$work/small"); large=$(median < "$work/large")
+  gz=$(median < "$work/gz"); small=$(median < "$work/panel-small"); large=$(median < "$work/panel-large")
   printf '  %-26s gzip -dc both %6.2f s | 30 entries %6.2f s | %s entries %6.2f s | ratio to gzip %.2f, to 30 entries %.2f\n' \
     "$entries entries, $label" "$gz" "$small" "$entries" "$large" "$(ratio "$large" "$gz")" "$(ratio "$large" "$small")"
 }
