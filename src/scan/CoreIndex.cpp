@@ -100,30 +100,29 @@ void CoreIndex::PatternTable::build(int keyBases, std::vector<Pattern> unsorted)
   keyLength = keyBases;
   int presentBits = 2 * keyBases;  // 8 bases: every key has a bit of its own
   int bucketBits = presentBits;
-  multiplier = 1u << (32 - presentBits);
-  if (2 * keyBases > 16) {
-    // At least 16 presence bits per pattern keep a window's chance hit under 1 in 16, and
-    // never fewer bits than the table of 8 bases has; a bucket holds one or two patterns.
+  hashed = 2 * keyBases > 16;
+  if (hashed) {
+    // At least 64 presence bits per pattern keep a window's chance hit near 1 in 64, and never
+    // fewer bits than the table of 8 bases has; a bucket holds one or two patterns.
     int patternBits = 0;
     while ((std::size_t{1} << patternBits) < unsorted.size()) ++patternBits;
-    presentBits = std::clamp(patternBits + 4, 16, 24);
+    presentBits = std::clamp(patternBits + 6, 16, 24);
     bucketBits = std::clamp(patternBits + 1, 1, presentBits);
-    multiplier = 0x9E3779B1u;  // Fibonacci hashing: the top bits of the product mix every base
   }
-  presentShift = 32 - presentBits;
-  bucketShift = presentBits - bucketBits;
+  presentMask = static_cast<std::uint32_t>((std::uint64_t{1} << presentBits) - 1);
+  bucketMask = static_cast<std::uint32_t>((std::uint64_t{1} << bucketBits) - 1);
   present.assign((std::size_t{1} << presentBits) / 64 + 1, 0);
   first.assign((std::size_t{1} << bucketBits) + 1, 0);
   // Patterns grouped by bucket, in the order they were added within one.
   for (const Pattern& pattern : unsorted) {
     const std::uint32_t index = indexOf(pattern.key);
     present[index / 64] |= std::uint64_t{1} << (index % 64);
-    ++first[(index >> bucketShift) + 1];
+    ++first[(index & bucketMask) + 1];
   }
   for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
   patterns.resize(unsorted.size());
   std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
-  for (const Pattern& pattern : unsorted) patterns[filled[indexOf(pattern.key) >> bucketShift]++] = pattern;
+  for (const Pattern& pattern : unsorted) patterns[filled[indexOf(pattern.key) & bucketMask]++] = pattern;
 }
 
 void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text) {
@@ -218,7 +217,7 @@ void CoreIndex::Occurrences::reset(std::string_view read) {
 
 void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key,
                                    std::size_t at) {
-  const std::uint32_t bucket = index >> table.bucketShift;
+  const std::uint32_t bucket = index & table.bucketMask;
   const auto keyLength = static_cast<std::size_t>(table.keyLength);
   for (std::uint32_t k = table.first[bucket]; k < table.first[bucket + 1]; ++k) {
     const Pattern& pattern = table.patterns[k];
@@ -234,43 +233,7 @@ void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t inde
 
 void CoreIndex::Occurrences::scanOnce() {
   m_scanned = true;
-  const CoreIndex& index = *m_index;
-  const PatternTable& longTable = index.m_long;
-  const PatternTable& shortTable = index.m_short;
-  const bool anyLong = !longTable.patterns.empty();
-  const bool anyShort = !shortTable.patterns.empty();
-  // Locals, not members: probe writes through pointers the compiler cannot tell apart from
-  // them, and would have them loaded again at every base.
-  const char* const read = m_read.data();
-  const std::size_t length = m_read.size();
-  const std::uint64_t* const longPresent = longTable.present.data();
-  const std::uint32_t longMultiplier = longTable.multiplier;
-  const int longShift = longTable.presentShift;
-  const std::uint64_t* const shortPresent = shortTable.present.data();
-  bool codeCoresAnswered = true;
-  std::uint32_t packed = 0;  // the last 16 bases, two bits each
-  int plainRun = 0;          // how many of the last 16 bytes were plain bases, capped
-  for (std::size_t end = 0; end < length; ++end) {
-    const std::uint8_t code = baseCode(read[end]);
-    if (code == kNotPackable) {
-      plainRun = 0;
-      if (index.m_breaksExpansions[static_cast<unsigned char>(read[end])]) codeCoresAnswered = false;
-      continue;
-    }
-    packed = (packed << 2) | code;
-    if (plainRun < kLongKeyLength) ++plainRun;
-    // The presence bits are tested here, inline: nearly every window stops at them.
-    // The short table's index is its key itself.
-    if (anyShort && plainRun >= kShortKeyLength) {
-      const std::uint32_t key = packed & ((1u << (2 * kShortKeyLength)) - 1);
-      if ((shortPresent[key / 64] >> (key % 64)) & 1u) probe(shortTable, key, key, end + 1 - kShortKeyLength);
-    }
-    if (anyLong && plainRun >= kLongKeyLength) {
-      const std::uint32_t at = (packed * longMultiplier) >> longShift;
-      if ((longPresent[at / 64] >> (at % 64)) & 1u) probe(longTable, at, packed, end + 1 - kLongKeyLength);
-    }
-  }
-  m_codeCoresAnswered = codeCoresAnswered;
+  m_codeCoresAnswered = m_index->m_short.patterns.empty() ? scanPass<false>() : scanPass<true>();
   if (m_codeCoresAnswered) return;
   // The pass's answers for the expanded cores do not hold in this read: they are searched.
   std::erase_if(m_found, [this](std::uint32_t id) {
@@ -278,6 +241,47 @@ void CoreIndex::Occurrences::scanOnce() {
     m_starts.enter(id, kNotSearched);
     return true;
   });
+}
+
+template <bool withShortKeys>
+bool CoreIndex::Occurrences::scanPass() {
+  const CoreIndex& index = *m_index;
+  const PatternTable& longTable = index.m_long;
+  const PatternTable& shortTable = index.m_short;
+  // Locals, not members: probe writes through pointers the compiler cannot tell apart from
+  // them, and would have them loaded again at every base.
+  const char* const read = m_read.data();
+  const std::size_t length = m_read.size();
+  const std::uint64_t* const longPresent = longTable.present.data();
+  const std::uint32_t longMask = longTable.presentMask;
+  const std::uint64_t* const shortPresent = shortTable.present.data();
+  const bool anyLong = !longTable.patterns.empty();
+  bool codeCoresAnswered = true;
+  std::uint32_t packed = 0;  // the last 16 bases, two bits each
+  // The first ends of windows of 8 and of 16 plain bases since the last other byte.
+  std::size_t firstShortEnd = kShortKeyLength - 1;
+  std::size_t firstLongEnd = anyLong ? kLongKeyLength - 1 : length;
+  for (std::size_t end = 0; end < length; ++end) {
+    const std::uint8_t code = baseCode(read[end]);
+    if (code == kNotPackable) {
+      firstShortEnd = end + kShortKeyLength;
+      if (anyLong) firstLongEnd = end + kLongKeyLength;
+      if (index.m_breaksExpansions[static_cast<unsigned char>(read[end])]) codeCoresAnswered = false;
+      continue;
+    }
+    packed = (packed << 2) | code;
+    // The presence bits are tested here, inline: nearly every window stops at them. The short
+    // table's index is its key itself.
+    if (withShortKeys && end >= firstShortEnd) {
+      const std::uint32_t key = packed & ((1u << (2 * kShortKeyLength)) - 1);
+      if ((shortPresent[key / 64] >> (key % 64)) & 1u) probe(shortTable, key, key, end + 1 - kShortKeyLength);
+    }
+    if (end >= firstLongEnd) {
+      const std::uint32_t at = hashOf(packed) & longMask;
+      if ((longPresent[at / 64] >> (at % 64)) & 1u) probe(longTable, at, packed, end + 1 - kLongKeyLength);
+    }
+  }
+  return codeCoresAnswered;
 }
 
 std::span<const std::uint32_t> CoreIndex::Occurrences::foundInOnePass() {

@@ -69,6 +69,9 @@ class CoreIndex {
    private:
     // The one pass: enters the first occurrence of every pattern.
     void scanOnce();
+    // The pass itself; false when the read holds a byte that hides code cores from it.
+    template <bool withShortKeys>
+    bool scanPass();
     // Compares the patterns of the key's bucket with the read at `at`.
     void probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t at);
 
@@ -94,18 +97,24 @@ class CoreIndex {
   // The patterns whose first keyLength bases are plain, grouped by a bucket of their key.
   struct PatternTable {
     int keyLength = 0;
-    // index = (key * multiplier) >> presentShift, over 2^presentBits presence bits; the bucket
-    // is the index's top bits.
-    std::uint32_t multiplier = 0;
-    int presentShift = 0;
-    int bucketShift = 0;
+    // A key's index among 2^presentBits presence bits: the key itself for 8 bases, a hash of
+    // it for 16; its bucket is the index's low bits.
+    bool hashed = false;
+    std::uint32_t presentMask = 0;
+    std::uint32_t bucketMask = 0;
     std::vector<std::uint64_t> present;
     std::vector<std::uint32_t> first;  // patterns of bucket b: patterns[first[b] .. first[b + 1])
     std::vector<Pattern> patterns;
 
     void build(int keyBases, std::vector<Pattern> unsorted);
-    std::uint32_t indexOf(std::uint32_t key) const { return (key * multiplier) >> presentShift; }
+    std::uint32_t indexOf(std::uint32_t key) const { return hashed ? hashOf(key) & presentMask : key; }
   };
+
+  // The upper half of a 64-bit product with an odd constant (Fibonacci hashing): each of its
+  // bits depends on every base of the key.
+  static std::uint32_t hashOf(std::uint32_t key) {
+    return static_cast<std::uint32_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32);
+  }
 
   // Cores of 16 bases and more are told apart by their first 16, which a read's window
   // seldom holds by chance even for 30,000 cores; shorter ones by their first 8.

@@ -20,15 +20,6 @@ void StartsOfCores::clear() {
   }
 }
 
-std::ptrdiff_t* StartsOfCores::find(std::uint32_t id) {
-  const std::size_t mask = m_slots.size() - 1;
-  for (std::size_t k = slotOf(id);; k = (k + 1) & mask) {
-    Slot& slot = m_slots[k];
-    if (slot.generation != m_generation) return nullptr;
-    if (slot.id == id) return &slot.start;
-  }
-}
-
 void StartsOfCores::enter(std::uint32_t id, std::ptrdiff_t start) {
   if (std::ptrdiff_t* entered = find(id)) {
     *entered = start;

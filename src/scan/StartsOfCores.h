@@ -14,8 +14,16 @@ class StartsOfCores {
   StartsOfCores();
 
   void clear();
-  // The start entered for `id` since the last clear, or nullptr.
-  std::ptrdiff_t* find(std::uint32_t id);
+  // The start entered for `id` since the last clear, or nullptr. Inline: the one pass asks it
+  // at every core it finds.
+  std::ptrdiff_t* find(std::uint32_t id) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t k = slotOf(id);; k = (k + 1) & mask) {
+      Slot& slot = m_slots[k];
+      if (slot.generation != m_generation) return nullptr;
+      if (slot.id == id) return &slot.start;
+    }
+  }
   // Enters or replaces the start of `id`.
   void enter(std::uint32_t id, std::ptrdiff_t start);
 
