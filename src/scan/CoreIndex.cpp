@@ -5,6 +5,10 @@
 
 #include "catalogue/WildCard.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tavlo {
 
 namespace {
@@ -43,6 +47,22 @@ constexpr std::array<std::uint8_t, 256> makeCharacterClasses() {
 constexpr std::array<std::uint8_t, 256> kCharacterClasses = makeCharacterClasses();
 
 std::uint8_t characterClass(char c) { return kCharacterClasses[static_cast<unsigned char>(c)]; }
+
+// True when `text` holds A, C, G and T only, 16 bytes at a time where the processor has SSE2.
+bool plainBasesOnly(std::string_view text) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i ac = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('A')), _mm_cmpeq_epi8(x, _mm_set1_epi8('C')));
+    const __m128i gt = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('G')), _mm_cmpeq_epi8(x, _mm_set1_epi8('T')));
+    if (_mm_movemask_epi8(_mm_or_si128(ac, gt)) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (baseCode(text[i]) == kNotPackable) return false;
+  return true;
+}
 
 bool plainBases(std::string_view text, std::size_t count) {
   return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count),
@@ -256,6 +276,20 @@ bool CoreIndex::Occurrences::scanPass() {
   const std::uint32_t longMask = longTable.presentMask;
   const std::uint64_t* const shortPresent = shortTable.present.data();
   const bool anyLong = !longTable.patterns.empty();
+  if constexpr (!withShortKeys) {
+    if (anyLong && plainBasesOnly(m_read)) {
+      // Most reads: no byte breaks a window, so every base from the 16th on ends one.
+      std::uint32_t packed = 0;
+      std::size_t end = 0;
+      for (; end < length && end + 1 < kLongKeyLength; ++end) packed = (packed << 2) | baseCode(read[end]);
+      for (; end < length; ++end) {
+        packed = (packed << 2) | baseCode(read[end]);
+        const std::uint32_t at = hashOf(packed) & longMask;
+        if ((longPresent[at / 64] >> (at % 64)) & 1u) probe(longTable, at, packed, end + 1 - kLongKeyLength);
+      }
+      return true;
+    }
+  }
   bool codeCoresAnswered = true;
   std::uint32_t packed = 0;  // the last 16 bases, two bits each
   // The first ends of windows of 8 and of 16 plain bases since the last other byte.
