@@ -5,8 +5,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "PreferencesWindow.h"
 #include "QtText.h"
@@ -15,6 +18,8 @@
 #include "calling/PreferenceTable.h"
 #include "document/DocumentKinds.h"
 #include "document/TavloDocument.h"
+#include "ui/PathLabels.h"
+#include "ui/WindowController.h"
 
 namespace tavlo::desktop {
 
@@ -56,6 +61,14 @@ bool AppDelegate::preferencesUsable(std::string& message) {
 }
 
 ResultWindow* AppDelegate::openFile(const QString& path) {
+  // A file that is open already is shown, not opened a second time.
+  for (ResultWindow* open : m_windows) {
+    if (!open->shows(path)) continue;
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
   MessageBoxAlerts alerts(QApplication::activeWindow());
   std::string message;
   // No window, so no job, while the preferences cannot be read or their defaults kept: every
@@ -77,9 +90,13 @@ ResultWindow* AppDelegate::openFile(const QString& path) {
   m_recentFiles.add(path);
   // The layout is chosen when the window is made; windows already open keep theirs.
   const bool midi = preference::readBoolean(m_preferences, preference::kWindowSizeMidi);
-  auto* window = new ResultWindow(std::move(document), *this, midi, QFileInfo(path).fileName());
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  auto* window = new ResultWindow(std::move(document), *this, midi,
+                                  toQString(distinctPathLabels({toStdString(absolute)}).front()));
+  window->setOpenedPath(absolute);
   connect(window, &ResultWindow::closed, this, &AppDelegate::windowClosed);
   m_windows.append(window);
+  retitleWindows();
   window->show();
   m_startWindow->hide();
   emit windowOpened(window);
@@ -101,15 +118,15 @@ void AppDelegate::showPreferenceWindow() {
 }
 
 void AppDelegate::addOpenCommands(QMenu& fileMenu, QWidget* window) {
-  fileMenu.addAction(tr("Open…"), QKeySequence::Open, window, [this, window] { showOpenDialog(window); });
-  QMenu* recent = fileMenu.addMenu(tr("Open Recent"));
+  fileMenu.addAction(tr("&Open…"), QKeySequence::Open, window, [this, window] { showOpenDialog(window); });
+  QMenu* recent = fileMenu.addMenu(tr("Open &Recent"));
   connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(*recent); });
   // A menu without items cannot open; it is filled when it is about to show.
   fillRecentMenu(*recent);
 }
 
 void AppDelegate::addQuitCommand(QMenu& fileMenu) {
-  QAction* quitCommand = fileMenu.addAction(tr("Quit"), QKeySequence::Quit, this, &AppDelegate::quit);
+  QAction* quitCommand = fileMenu.addAction(tr("&Quit"), QKeySequence::Quit, this, &AppDelegate::quit);
   quitCommand->setMenuRole(QAction::QuitRole);
   quitCommand->setShortcutContext(Qt::WindowShortcut);
 }
@@ -117,13 +134,24 @@ void AppDelegate::addQuitCommand(QMenu& fileMenu) {
 void AppDelegate::fillRecentMenu(QMenu& menu) {
   menu.clear();
   const QStringList files = m_recentFiles.files();
-  for (const QString& file : files) {
-    QAction* open = menu.addAction(QFileInfo(file).fileName(), this, [this, file] { openFiles({file}); });
+  const QStringList labels = recentFileLabels();
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const QString file = files[i];
+    // "&&": a file name's "&" is no mnemonic.
+    QAction* open = menu.addAction(QString(labels[i]).replace('&', "&&"), this, [this, file] { openFiles({file}); });
     open->setToolTip(file);
   }
   if (files.isEmpty()) menu.addAction(tr("No Recent Files"))->setEnabled(false);
   menu.addSeparator();
-  menu.addAction(tr("Clear Menu"), this, [this] { m_recentFiles.clear(); })->setEnabled(!files.isEmpty());
+  menu.addAction(tr("&Clear Menu"), this, [this] { m_recentFiles.clear(); })->setEnabled(!files.isEmpty());
+}
+
+QStringList AppDelegate::recentFileLabels() const {
+  std::vector<std::string> paths;
+  for (const QString& file : m_recentFiles.files()) paths.push_back(toStdString(file));
+  QStringList labels;
+  for (const std::string& label : distinctPathLabels(paths)) labels << toQString(label);
+  return labels;
 }
 
 AppDelegate::Thresholds AppDelegate::thresholds() {
@@ -146,8 +174,17 @@ void AppDelegate::closeDocument(std::shared_ptr<TavloDocument> document) {
   });
 }
 
+void AppDelegate::retitleWindows() {
+  std::vector<std::string> paths;
+  for (const ResultWindow* window : m_windows) paths.push_back(toStdString(window->openedPath()));
+  const std::vector<std::string> labels = distinctPathLabels(paths);
+  for (qsizetype i = 0; i < m_windows.size(); ++i)
+    m_windows[i]->setWindowTitle(toQString(labels[static_cast<std::size_t>(i)]));
+}
+
 void AppDelegate::windowClosed(ResultWindow* window) {
   m_windows.removeAll(window);
+  retitleWindows();
   window->deleteLater();
   if (m_windows.isEmpty() && !m_quitting) m_startWindow->show();
 }
@@ -157,8 +194,22 @@ void AppDelegate::startWindowClosed() {
 }
 
 void AppDelegate::quit() {
+  // Once for every job under way.
+  const bool jobsRunning = std::any_of(m_windows.begin(), m_windows.end(),
+                                       [](ResultWindow* window) { return window->controller().closingStopsAJob(); });
+  if (jobsRunning) {
+    QMessageBox question(QMessageBox::Question, tr("Quit"), toQString(kQuitDuringJobQuestion), QMessageBox::NoButton,
+                         QApplication::activeWindow());
+    QPushButton* stop = question.addButton(tr("&Stop and Quit"), QMessageBox::DestructiveRole);
+    question.addButton(QMessageBox::Cancel);
+    question.setDefaultButton(QMessageBox::Cancel);
+    keepTitleWhole(question);
+    question.exec();
+    if (question.clickedButton() != stop) return;
+  }
   m_quitting = true;
   const QList<ResultWindow*> windows = m_windows;
+  for (ResultWindow* window : windows) window->setJobStopConfirmed();
   for (ResultWindow* window : windows) window->close();
   m_startWindow->close();
   m_preferenceWindow->close();

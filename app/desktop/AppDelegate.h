@@ -65,6 +65,8 @@ class AppDelegate final : public QObject {
   StartWindow& startWindow() const { return *m_startWindow; }
   PreferencesWindow& preferenceWindow() const { return *m_preferenceWindow; }
   RecentFiles& recentFiles() { return m_recentFiles; }
+  // The recent files as lists show them: with as much of their paths as tells them apart.
+  QStringList recentFileLabels() const;
   platform::PreferencesStore& preferences() { return m_preferences; }
 
   // Closes a document whose window has gone; it is kept until its job (if any) has ended.
@@ -81,6 +83,8 @@ class AppDelegate final : public QObject {
   // case the cause has gone); false with the store's message.
   bool preferencesUsable(std::string& message);
   void windowClosed(ResultWindow* window);
+  // Titles every window with as much of its file's path as tells it from the others.
+  void retitleWindows();
   void startWindowClosed();
   void fillRecentMenu(QMenu& menu);
   void quit();

@@ -7,11 +7,13 @@ namespace Ui {
 class ErrorLogWindow;
 }
 class QPlainTextEdit;
+class QPushButton;
 
 namespace tavlo::desktop {
 
-// The separate window of a document's error log. Its text only grows: every message is
-// appended to its end, and nothing clears it for the life of the window.
+// The separate window of a document's error log: every message is appended to its end, each
+// job's after a line that names it. Save… writes the text to a file; Clear asks the window
+// controller to empty the log.
 class ErrorLogWindow final : public QWidget {
   Q_OBJECT
 
@@ -20,10 +22,18 @@ class ErrorLogWindow final : public QWidget {
   ~ErrorLogWindow() override;
 
   void append(const QString& message);
+  void clear();
+  // Titles itself after the document window it belongs to.
+  void followOwnerTitle();
+  // Writes the log's text to `path`; false when it cannot be written.
+  bool saveTo(const QString& path) const;
   // Shows the window in front of the others with the keyboard focus.
   void bringToFront();
   QString text() const;
   QPlainTextEdit& errorLogTextView() const;
+
+ signals:
+  void clearRequested();
 
  private:
   std::unique_ptr<Ui::ErrorLogWindow> m_layout;

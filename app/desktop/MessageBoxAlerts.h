@@ -5,7 +5,12 @@
 
 #include "ui/WindowView.h"
 
+class QMessageBox;
+
 namespace tavlo::desktop {
+
+// Makes `box` wide enough that its title is shown whole.
+void keepTitleWhole(QMessageBox& box);
 
 // Alerts as modal message boxes with the single button "OK", in front of `owner` (or of the
 // whole application when it has none).

@@ -1,8 +1,10 @@
 #include "PreferencesWindow.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <limits>
@@ -73,6 +75,11 @@ PreferencesWindow::PreferencesWindow(platform::Preferences& store, QWidget* pare
       form->addRow(label, field);
     }
   }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+  form->addRow(buttons);
+  auto* escape = new QShortcut(QKeySequence::Cancel, this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   reload();
 }
 

@@ -13,7 +13,8 @@ namespace tavlo::desktop {
 
 // The preferences window, built from the table of preferences: one control per key, a check box for a boolean and a
 // number field for a number kept as text. A change is written at once, as the key's kind;
-// readers ask the store at every use, so it takes effect at the next use.
+// readers ask the store at every use, so it takes effect at the next use. Close and Escape
+// close it.
 class PreferencesWindow final : public QWidget {
   Q_OBJECT
 

@@ -29,6 +29,8 @@ void ResultTableModel::attachTo(QTableView& view) {
   view.setSelectionMode(m_table == TableId::patientsNo ? QAbstractItemView::ExtendedSelection
                                                        : QAbstractItemView::SingleSelection);
   view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab moves on to the next control; the arrow keys move within the table.
+  view.setTabKeyNavigation(false);
   view.setWordWrap(false);
   view.verticalHeader()->hide();
   // Every column as wide as its texts, the last one taking the room that is left.

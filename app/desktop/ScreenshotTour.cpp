@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTableView>
@@ -13,7 +15,9 @@
 #include <cstdio>
 
 #include "AppDelegate.h"
+#include "CountChart.h"
 #include "ErrorLogWindow.h"
+#include "OverviewWindow.h"
 #include "PreferencesWindow.h"
 #include "QtMainThread.h"
 #include "QtText.h"
@@ -36,10 +40,10 @@ void settle(int milliseconds = 400) {
   loop.exec();
 }
 
-bool analyzeAll(ResultWindow& window) {
+bool analyzeAll(ResultWindow& window, bool all = true) {
   QEventLoop loop;
   QObject::connect(&window, &ResultWindow::analysisFinished, &loop, &QEventLoop::quit);
-  if (!window.controller().analyzeAll()) return false;
+  if (!(all ? window.controller().analyzeAll() : window.controller().analyze())) return false;
   loop.exec();
   return true;
 }
@@ -120,12 +124,25 @@ int tour(const QString& outDir, const QString& demoRun) {
     results->tableView(TableId::somaticDNAResult).selectRow(static_cast<int>(row));
     results->controller().doubleClickAction(TableId::somaticDNAResult, static_cast<std::int64_t>(row));
     saved &= grabScreen({results, &results->popover()}, outDir, "popover.png");
+    saved &= grab(results->popover().countChart(), outDir, "chart.png");
     results->popover().close();
     break;
   }
 
-  ResultWindow* failing = app.openFile(failingRun(demoRun) + "/Echo_S4_L001_R1_001.fastq.gz");
-  if (failing == nullptr || !analyzeAll(*failing)) return 1;
+  // Every patient at once, then sorted by the mapped share, most first.
+  OverviewWindow& overview = results->overviewWindow();
+  overview.bringToFront();
+  overview.move(40, 40);
+  saved &= grab(overview, outDir, "overview.png");
+  overview.overviewTableView().horizontalHeader()->setSortIndicator(4, Qt::DescendingOrder);
+  saved &= grab(overview, outDir, "overview-sorted.png");
+  overview.close();
+  // The larger layout below opens the same file: a window of it still open would be raised.
+  results->close();
+
+  // Two jobs in one error log: the whole run folder, then the opened patient alone.
+  ResultWindow* failing = app.openFile(failingRun(demoRun) + "/Golf_S9_L001_R1_001.fastq");
+  if (failing == nullptr || !analyzeAll(*failing) || !analyzeAll(*failing, false)) return 1;
   failing->errorLogWindow().move(40, 40);
   saved &= grab(failing->errorLogWindow(), outDir, "error-log.png");
   failing->close();

@@ -53,8 +53,8 @@ StartWindow::StartWindow(AppDelegate& app) : m_app(app) {
   QMenu& file = *menuBar()->addMenu(tr("&File"));
   m_app.addOpenCommands(file, this);
   file.addSeparator();
-  QAction* preferencesCommand = file.addAction(toQString(menuTitle(MenuCommand::preferences)),
-                                               QKeySequence::Preferences, &m_app, &AppDelegate::showPreferenceWindow);
+  QAction* preferencesCommand =
+      file.addAction(tr("Pr&eferences…"), QKeySequence(tr("Ctrl+,")), &m_app, &AppDelegate::showPreferenceWindow);
   preferencesCommand->setMenuRole(QAction::PreferencesRole);
   m_app.addQuitCommand(file);
   resize(460, 380);
@@ -62,8 +62,11 @@ StartWindow::StartWindow(AppDelegate& app) : m_app(app) {
 
 void StartWindow::refreshRecentFiles() {
   m_recentFiles->clear();
-  for (const QString& path : m_app.recentFiles().files()) {
-    auto* item = new QListWidgetItem(QFileInfo(path).fileName(), m_recentFiles);
+  const QStringList files = m_app.recentFiles().files();
+  const QStringList labels = m_app.recentFileLabels();
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const QString& path = files[i];
+    auto* item = new QListWidgetItem(labels[i], m_recentFiles);
     item->setData(Qt::UserRole, path);
     item->setToolTip(path);
   }

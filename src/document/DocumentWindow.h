@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,17 @@ class TavloDocument;
 
 // The six tables of a document window.
 enum class TableId { patientsNo, germlineDNAResult, somaticDNAResult, germlineRNAResult, somaticRNAResult, popover };
+
+// A job as it begins: the patient of a single-patient job (its read-1 file) or the run folder of
+// a directory job, how many patients it takes up, and when it began.
+struct JobStart {
+  enum class Kind { analyze, analyzeAll };
+  Kind kind = Kind::analyzeAll;
+  std::string folder;
+  std::string file1;  // analyze: the patient's read-1 file name
+  std::size_t patients = 0;
+  std::chrono::system_clock::time_point time;
+};
 
 // Shows modal alerts. Needed before a document has a window (opening an unpaired file),
 // so it stands apart from the window itself.
@@ -40,6 +52,8 @@ class DocumentWindow : public AlertPresenter, public JobListener {
   virtual const std::set<std::size_t>& selectedRowIndexes() const = 0;
 
   virtual void setControls(bool analyzeButtonsEnabled, bool indicator) = 0;
+  // A job begins: told before anything else of it (its refusal, its messages, its patients).
+  virtual void jobStarted(const JobStart& start) = 0;
   // Appends to the error log and brings its window to the front.
   virtual void appendToErrorLog(const std::string& message) = 0;
   virtual void reloadTable(TableId table) = 0;

@@ -219,7 +219,7 @@ bool TavloDocument::analyze() {
     shown->patientNo = patientNoFromRead1Name(m_file1);
     startNewPatientList(std::move(shown));
   }
-  startJob({std::move(patient)}, refusal);
+  startJob(JobStart::Kind::analyze, {std::move(patient)}, refusal);
   return true;
 }
 
@@ -237,13 +237,17 @@ bool TavloDocument::analyzeAll() {
   }
   if (refusal.empty()) refusal = notUtf8JobPathReason(m_fastqFileDir, patients, m_jobOptions.workingDirectory);
   if (refusal.empty()) startNewPatientList(std::make_shared<SummaryForEachPatient>());
-  startJob(std::move(patients), refusal);
+  startJob(JobStart::Kind::analyzeAll, std::move(patients), refusal);
   return true;
 }
 
-void TavloDocument::startJob(std::vector<JobPatient> patients, const std::string& refusal) {
+void TavloDocument::startJob(JobStart::Kind kind, std::vector<JobPatient> patients, const std::string& refusal) {
   m_jobRunning = true;
   m_jobStart = std::chrono::system_clock::now();
+  if (m_windowController) {
+    const std::string file1 = kind == JobStart::Kind::analyze ? m_file1 : std::string();
+    m_windowController->jobStarted({kind, m_fastqFileDir, file1, patients.size(), m_jobStart});
+  }
   m_jobPatients.clear();
   m_jobFailures.clear();
   m_jobNotes.clear();

@@ -163,7 +163,7 @@ class TavloDocument final : public std::enable_shared_from_this<TavloDocument> {
   void startNewPatientList(SummaryForEachPatientPtr inProgress);
   // Starts a job over `patients` of the document's folder on the job thread; with a refusal,
   // tells it and ends the job at once.
-  void startJob(std::vector<JobPatient> patients, const std::string& refusal = {});
+  void startJob(JobStart::Kind kind, std::vector<JobPatient> patients, const std::string& refusal = {});
   // The main-thread half of the job's reports.
   void jobMessage(const std::string& message);
   void jobPatientFinished(const PatientOutcome& outcome);

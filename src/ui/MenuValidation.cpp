@@ -15,6 +15,11 @@ std::string_view menuTitle(MenuCommand command) {
     case MenuCommand::makeSummaryTable: return "Make Summary Table";
     case MenuCommand::analyze: return "Analyze";
     case MenuCommand::analyzeAll: return "Analyze All";
+    case MenuCommand::exportReport: return "Report…";
+    case MenuCommand::exportSummaryTable: return "Summary Table…";
+    case MenuCommand::exportHtmlReport: return "HTML Report…";
+    case MenuCommand::print: return "Print…";
+    case MenuCommand::showOverview: return "Run Overview";
     case MenuCommand::cancel: break;
   }
   return "Cancel";
@@ -31,6 +36,11 @@ bool validateMenuCommand(const WindowController& window, MenuCommand command) {
     case MenuCommand::analyzeAll: return window.validateMenuItem(command).value_or(window.analyzeButtonsEnabled());
     // Cancel stops a running job; with none running it would do nothing.
     case MenuCommand::cancel: return window.validateMenuItem(command).value_or(window.indicator());
+    case MenuCommand::exportReport:
+    case MenuCommand::print: return validateMenuCommand(window, MenuCommand::copy);
+    case MenuCommand::exportSummaryTable:
+    case MenuCommand::exportHtmlReport: return validateMenuCommand(window, MenuCommand::makeSummaryTable);
+    case MenuCommand::showOverview:
     case MenuCommand::copy:
     case MenuCommand::showErrorLog:
     case MenuCommand::showThresholds: break;

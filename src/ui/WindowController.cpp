@@ -1,6 +1,7 @@
 #include "ui/WindowController.h"
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "calling/PreferenceTable.h"
@@ -8,6 +9,8 @@
 #include "document/TavloDocument.h"
 #include "platform/NumberFormat.h"
 #include "scan/MainRoutine.h"
+#include "ui/ResultDetail.h"
+#include "ui/RunOverview.h"
 
 namespace tavlo {
 namespace {
@@ -34,6 +37,18 @@ constexpr TableId kResultTables[] = {TableId::germlineDNAResult, TableId::somati
                                      TableId::germlineRNAResult, TableId::somaticRNAResult};
 
 }  // namespace
+
+std::string errorLogJobHeading(const JobStart& start) {
+  const std::time_t time = std::chrono::system_clock::to_time_t(start.time);
+  std::tm local{};
+  localtime_r(&time, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string what = start.kind == JobStart::Kind::analyze
+                               ? "Analyze " + (start.folder.empty() ? start.file1 : start.folder + "/" + start.file1)
+                               : "Analyze All " + start.folder;
+  return std::string("=== ") + stamp + " " + what + " ===\n";
+}
 
 WindowController::WindowController(TavloDocument& tavloDocument) : m_tavloDocument(&tavloDocument) {}
 
@@ -85,13 +100,15 @@ std::size_t WindowController::numberOfRowsInTableView(TableId table) const {
 std::string WindowController::objectValue(TableId table, std::string_view column, std::size_t row) const {
   if (table == TableId::patientsNo) {
     const auto& patients = results().summaryForEachPatientMutAr;
-    return row < patients.size() ? patients[row]->patientNo : std::string();
+    if (row >= patients.size()) return {};
+    return column == kSampleNameColumn ? shownSampleName(*patients[row]) : patients[row]->patientNo;
   }
   if (table == TableId::popover) {
     if (!m_popoverDomain || row >= m_popoverDomain->mutationMutAr.size()) return {};
     const Mutation& entry = *m_popoverDomain->mutationMutAr[row];
     if (column == "0") return entry.name;
     if (column == "1") return formatLong(entry.match);
+    if (column == kQualityFailedColumn && m_popoverRecord) return qualityFailedText(*m_popoverRecord, entry);
     return {};
   }
   const SummaryForEachPatient* patient = currentPatient();
@@ -136,7 +153,8 @@ void WindowController::tableViewSelectionDidChange(TableId table) {
   if (table != TableId::patientsNo || m_selectedRows.empty()) return;
   results().selectedPatientRowNo = m_selectedRow;
   const SummaryForEachPatient& patient = *results().summaryForEachPatientMutAr[static_cast<std::size_t>(m_selectedRow)];
-  showRecordFields(patient);
+  // While a job runs the fields show its patient under way; they show this one once it has ended.
+  if (!m_indicator) showRecordFields(patient);
   setNoticeVisible(NoticeId::germlineDNAResult, anyRow(patient.germlineDNAResultMutAr, [](const ReportGermlineDNA& row) {
                      return row.allelicType == v::kMutantHomozygous || row.allelicType == v::kHeterozygous ||
                             row.allelicType == v::kNotDetermined;
@@ -183,8 +201,27 @@ void WindowController::setControls(bool analyzeButtonsEnabled, bool indicator) {
   if (m_view != nullptr) m_view->controlsChanged(analyzeButtonsEnabled, indicator);
 }
 
+void WindowController::jobStarted(const JobStart& start) {
+  const std::string heading = errorLogJobHeading(start);
+  m_errorLogShownText += heading;
+  if (m_view != nullptr) m_view->errorLogJobBegan(heading);
+  m_batchProgress.jobStarted(start.patients, BatchProgress::Clock::now());
+  tellJobStatus();
+}
+
+void WindowController::tellJobStatus() {
+  if (m_view != nullptr) m_view->jobStatusChanged();
+}
+
+void WindowController::clearErrorLog() {
+  m_errorLogText.clear();
+  m_errorLogShownText.clear();
+  if (m_view != nullptr) m_view->errorLogCleared();
+}
+
 void WindowController::appendToErrorLog(const std::string& message) {
   m_errorLogText += message;
+  m_errorLogShownText += message;
   if (m_view == nullptr) return;
   m_view->errorLogAppended(message);
   m_view->errorLogWindowBroughtToFront();
@@ -215,17 +252,28 @@ void WindowController::runAlert(const std::string& messageText, const std::strin
   if (m_view != nullptr) m_view->runAlert(messageText, informativeText);
 }
 
-void WindowController::jobRefused(const std::string& alert) { runAlert(alert, ""); }
+void WindowController::jobRefused(const std::string& alert) {
+  m_batchProgress.jobRefused();
+  tellJobStatus();
+  runAlert(alert, "");
+}
 
 void WindowController::jobMessage(const std::string& message) { appendToErrorLog(message); }
 
-void WindowController::jobFieldChanged(WindowField field, const std::string& text) { setFieldText(field, text); }
+void WindowController::jobFieldChanged(WindowField field, const std::string& text) {
+  setFieldText(field, text);
+  if (field == WindowField::totalNumberOfReads) tellJobStatus();
+}
 
 void WindowController::jobPatientProgress(const PatientProgress& progress) {
+  m_batchProgress.progressChanged(progress);
   if (m_view != nullptr) m_view->patientProgressChanged(progress);
+  tellJobStatus();
 }
 
 void WindowController::jobPatientFinished(const PatientOutcome& outcome) {
+  m_batchProgress.patientFinished(outcome, BatchProgress::Clock::now());
+  tellJobStatus();
   if (outcome.kind != PatientOutcome::Kind::analysed) {
     if (m_view != nullptr) m_view->patientFailed(outcome.failure);
     return;
@@ -236,6 +284,10 @@ void WindowController::jobPatientFinished(const PatientOutcome& outcome) {
 }
 
 void WindowController::jobEnded() {
+  m_batchProgress.jobEnded(BatchProgress::Clock::now());
+  tellJobStatus();
+  // No job's patient under way any more: the fields show the patient the tables show.
+  if (const SummaryForEachPatient* patient = currentPatient()) showRecordFields(*patient);
   if (m_view != nullptr) m_view->jobFinished();
 }
 
@@ -274,6 +326,15 @@ bool WindowController::fillPopover(TableId table, std::int64_t row) {
   m_popoverComment = std::move(comment);
   m_popoverDomain = std::move(domain);
   return true;
+}
+
+std::string WindowController::popoverFiguresText() const {
+  if (!m_popoverRecord || !m_popoverDomain) return {};
+  return detailFiguresText(*m_popoverRecord, *m_popoverDomain);
+}
+
+std::vector<CountBar> WindowController::popoverCountBars() const {
+  return m_popoverDomain ? countBars(*m_popoverDomain) : std::vector<CountBar>();
 }
 
 WindowController& makeWindowControllers(TavloDocument& document, WindowView& view) {

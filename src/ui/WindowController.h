@@ -7,18 +7,32 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calling/ResultCells.h"
 #include "calling/SummaryForEachPatient.h"
 #include "catalogue/MutDomain.h"
 #include "document/DocumentResults.h"
 #include "document/DocumentWindow.h"
+#include "ui/BatchProgress.h"
 #include "ui/MenuValidation.h"
+#include "ui/ResultDetail.h"
 #include "ui/WindowView.h"
 
 namespace tavlo {
 
 class TavloDocument;
+
+// The identifier of the patient list's column that shows the sample name.
+inline constexpr std::string_view kSampleNameColumn = "sampleName";
+
+// The question asked before a window whose job is under way closes.
+inline constexpr std::string_view kCloseDuringJobQuestion = "A job is running. Stop it and close?";
+// The one question asked before quitting while any window's job is under way.
+inline constexpr std::string_view kQuitDuringJobQuestion = "A job is running. Stop it and quit?";
+
+// The error log's line ahead of a job's messages: its local start time and what it analyses.
+std::string errorLogJobHeading(const JobStart& start);
 
 // The presentation logic of a document window, free of any toolkit. It holds the window's
 // state, serves its tables from the document's run, follows the patient-list selection and
@@ -44,6 +58,8 @@ class WindowController final : public DocumentWindow {
   // Table data source: row counts, cell texts by column identifier "0".."3" (anything else,
   // or a row outside the table, gives the empty text) and the text colour of result cells
   // (none for the patient list, the germline DNA table and the popover: they keep their own).
+  // The patient list shows the patient number in every column but kSampleNameColumn, which
+  // shows the patient's sample name.
   std::size_t numberOfRowsInTableView(TableId table) const;
   std::string objectValue(TableId table, std::string_view columnIdentifier, std::size_t row) const;
   std::optional<TextColour> textColourForCell(TableId table, std::string_view columnIdentifier,
@@ -65,12 +81,25 @@ class WindowController final : public DocumentWindow {
   bool analyzeButtonsEnabled() const override { return m_analyzeButtonsEnabled; }
   bool indicator() const { return m_indicator; }
   bool noticeVisible(NoticeId notice) const { return m_noticeVisible[static_cast<std::size_t>(notice)]; }
+  // The messages of the error log, and the log as its window shows it: each job's messages after
+  // a line that names the job and its start.
   const std::string& errorLogText() const { return m_errorLogText; }
+  const std::string& errorLogShownText() const { return m_errorLogShownText; }
+  // Empties the error log (the window's Clear command).
+  void clearErrorLog();
+  // The status line of the job under way, or of the last one, at `now`.
+  std::string jobStatusText(BatchProgress::Clock::time_point now) const { return m_batchProgress.text(now); }
+  // Whether closing the window must first ask to stop the job under way.
+  bool closingStopsAJob() const { return m_indicator; }
 
   // The result detail popover: the record and domain of the last double-click, and its comment.
   const SummaryForEachPatientPtr& summaryForEachPatientUsedForPopover() const { return m_popoverRecord; }
   const MutDomainPtr& mutDomainUsedForPopover() const { return m_popoverDomain; }
   const std::string& popoverCommentText() const { return m_popoverComment; }
+  // The popover's figures under its table: the domain's depth and the patient's read quality.
+  std::string popoverFiguresText() const;
+  // The chart of the popover's domain: a bar per entry with its count.
+  std::vector<CountBar> popoverCountBars() const;
 
   // Menu validation: true or false for the commands this window decides (Show Error Log, Show
   // ND1 and ND2 Threshold, Copy), none for the others.
@@ -87,6 +116,7 @@ class WindowController final : public DocumentWindow {
   // What the document does to the window.
   void setFieldText(WindowField field, const std::string& text);
   void setControls(bool analyzeButtonsEnabled, bool indicator) override;
+  void jobStarted(const JobStart& start) override;
   void appendToErrorLog(const std::string& message) override;
   void reloadTable(TableId table) override;
   void reloadPatientAndResultTables() override;
@@ -111,6 +141,7 @@ class WindowController final : public DocumentWindow {
   DocumentResults& results() const;
   const SummaryForEachPatient* currentPatient() const;
   void showRecordFields(const SummaryForEachPatient& record);
+  void tellJobStatus();
   void setNoticeVisible(NoticeId notice, bool visible);
 
   TavloDocument* m_tavloDocument;  // owns this controller
@@ -121,6 +152,8 @@ class WindowController final : public DocumentWindow {
   bool m_indicator = false;
   std::array<bool, 4> m_noticeVisible{};
   std::string m_errorLogText;
+  std::string m_errorLogShownText;
+  BatchProgress m_batchProgress;
   std::set<std::size_t> m_selectedRows;
   std::int64_t m_selectedRow = -1;
 

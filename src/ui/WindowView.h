@@ -27,6 +27,11 @@ class WindowView : public AlertPresenter {
   virtual void fieldTextChanged(WindowField field, const std::string& text) = 0;
   // `message` was appended to the error log; the log window is to come to the front.
   virtual void errorLogAppended(const std::string& message) = 0;
+  // A job began: the log window shows `heading`, the line that names it, ahead of its messages
+  // (it stays where it is).
+  virtual void errorLogJobBegan(const std::string& heading) { static_cast<void>(heading); }
+  // The error log was emptied.
+  virtual void errorLogCleared() {}
   // The error log window is to come to the front as the key window (the show command).
   virtual void errorLogWindowBroughtToFront() = 0;
   // The analyze buttons' enabled state or the busy indicator changed.
@@ -46,6 +51,8 @@ class WindowView : public AlertPresenter {
   // A patient of the job under way failed (its message is in the error log already). A view
   // that counts failures takes them from here, never from the log text.
   virtual void patientFailed(const PatientFailure& failure) { static_cast<void>(failure); }
+  // The job's status line (WindowController::jobStatusText) has changed.
+  virtual void jobStatusChanged() {}
   // The analysis job that was started last has ended (see above).
   virtual void jobFinished() = 0;
 };

@@ -358,10 +358,12 @@ void DesktopJobsTest::closingDuringAJobLeavesNoWorkingCopy() {
   QTest::mouseClick(window->widgets().analyzeAllButton, Qt::LeftButton);
   QTRY_COMPARE(gate.began(), 1);
   QSignalSpy gone(window, &QObject::destroyed);
+  QuestionAnswerer stop("Stop and Close");
   window->close();
   const bool closedAtOnce = gone.wait(20000);
   gate.release();
   QVERIFY(closedAtOnce);
+  QCOMPARE(stop.texts, QStringList({toQString(kCloseDuringJobQuestion)}));
   QVERIFY(desktop.app->windows().isEmpty());
   QTRY_VERIFY_WITH_TIMEOUT(workingFilesIn(run).isEmpty(), 60000);
   QCOMPARE(QDir(run).entryList(QDir::Files).size(), 4);

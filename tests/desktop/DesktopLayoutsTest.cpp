@@ -62,10 +62,8 @@ void DesktopLayoutsTest::eachLayoutHoldsEveryElement() {
 
   // The column identifiers come from the layout and decide what each column shows.
   const std::map<QString, QStringList> tables = {
-      {"patientsNoTableView", {"0"}},
-      {"germlineDNAResultTableView", {"0", "1"}},
-      {"somaticDNAResultTableView", {"0", "1", "2"}},
-      {"germlineRNAResultTableView", {"0", "1", "2", "3"}},
+      {"patientsNoTableView", {"0", "sampleName"}},        {"germlineDNAResultTableView", {"0", "1"}},
+      {"somaticDNAResultTableView", {"0", "1", "2"}},      {"germlineRNAResultTableView", {"0", "1", "2", "3"}},
       {"somaticRNAResultTableView", {"0", "1", "2", "3"}},
   };
   for (const auto& [name, identifiers] : tables) {
@@ -79,9 +77,10 @@ void DesktopLayoutsTest::eachLayoutHoldsEveryElement() {
   // The popover and the error log are windows of their own.
   QTableView& popoverTable = window->popover().popoverTableView();
   QCOMPARE(popoverTable.objectName(), QString("popoverTableView"));
-  QCOMPARE(popoverTable.property("columnIdentifiers").toStringList(), QStringList({"0", "1"}));
+  QCOMPARE(popoverTable.property("columnIdentifiers").toStringList(), QStringList({"0", "1", "qualityFailedPairs"}));
   QCOMPARE(window->popover().popoverCommentTextField().objectName(), QString("popoverCommentTextField"));
-  QVERIFY(window->popover().windowFlags().testFlag(Qt::Popup));
+  // A window of its own, not a popup: screen readers find only windows.
+  QCOMPARE(window->popover().windowType(), Qt::Tool);
   QVERIFY(window->errorLogWindow().isWindow());
   QCOMPARE(window->errorLogWindow().errorLogTextView().objectName(), QString("errorLogTextView"));
   QVERIFY(window->errorLogWindow().errorLogTextView().isReadOnly());

@@ -110,6 +110,20 @@ void AlertCatcher::poll() {
   alert->button(QMessageBox::Ok)->click();
 }
 
+QuestionAnswerer::QuestionAnswerer(QString answer) : m_answer(std::move(answer)), m_timer(startTimer(10)) {}
+QuestionAnswerer::~QuestionAnswerer() { killTimer(m_timer); }
+
+void QuestionAnswerer::timerEvent(QTimerEvent*) {
+  auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (question == nullptr) return;
+  for (QAbstractButton* button : question->buttons()) {
+    if (withoutMnemonic(button->text()) != m_answer) continue;
+    texts << question->text();
+    button->click();
+    return;
+  }
+}
+
 DesktopApp::DesktopApp() : app(std::make_unique<AppDelegate>(mainThread, cataloguePath())) {}
 DesktopApp::~DesktopApp() {
   app.reset();

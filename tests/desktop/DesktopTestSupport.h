@@ -56,6 +56,22 @@ class AlertCatcher final : public QObject {
   void timerEvent(QTimerEvent* event) override;
 };
 
+// Answers every question box that shows while it lives with the button titled `answer`
+// (mnemonics aside), and keeps their texts.
+class QuestionAnswerer final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit QuestionAnswerer(QString answer);
+  ~QuestionAnswerer() override;
+  QStringList texts;
+
+ private:
+  void timerEvent(QTimerEvent* event) override;
+  QString m_answer;
+  int m_timer;
+};
+
 // An application delegate with its main thread.
 struct DesktopApp {
   DesktopApp();

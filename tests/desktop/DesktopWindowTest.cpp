@@ -335,7 +335,8 @@ void DesktopWindowTest::theLargerLayoutIsForTheNextWindow() {
   QCheckBox* midi = desktop.app->preferenceWindow().checkBox(preference::kWindowSizeMidi.key);
   midi->setFocus();
   QTest::keyClick(midi, Qt::Key_Space);
-  ResultWindow* second = desktop.app->openFile(demoRunFirstFile());
+  // Another patient's file: the same one would raise the first window.
+  ResultWindow* second = desktop.app->openFile(demoRunDirectory() + "/Bravo_S2_L001_R1_001.fastq.gz");
   QVERIFY(second != nullptr);
   QCOMPARE(second->centralWidget()->objectName(), QString("TavloDocumentMidi"));
   QCOMPARE(first->centralWidget()->objectName(), QString("TavloDocument"));

@@ -50,3 +50,32 @@ TEST_F(MenuValidationTest, EachCommandFollowsTheStateOfItsWindow) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+class ExportValidationTest : public test::DocumentTest {};
+
+// Report… and Print… follow Copy, Summary Table… and HTML Report… follow Make Summary Table, the
+// overview is always there.
+TEST_F(ExportValidationTest, EachExportFollowsTheCommandWhoseTextItWrites) {
+  writePair("P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", 30, 0);
+  ASSERT_TRUE(open("P1_S1_L001_R1_001.fastq"));
+  const MenuCommand exports[] = {MenuCommand::exportReport, MenuCommand::exportSummaryTable,
+                                 MenuCommand::exportHtmlReport, MenuCommand::print, MenuCommand::showOverview};
+  const auto states = [&] {
+    std::string shown;
+    for (MenuCommand command : exports) shown += validateMenuCommand(*m_window, command) ? '1' : '0';
+    return shown;
+  };
+  EXPECT_EQ(states(), "00001") << "new";
+  ASSERT_TRUE(m_document->analyze());
+  runUntilJobFinished();
+  EXPECT_EQ(states(), "11111") << "after a job";
+  m_window->selectRowIndexes({});
+  EXPECT_EQ(states(), "01101") << "nothing selected";
+  for (MenuCommand command : exports) EXPECT_FALSE(menuTitle(command).empty());
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -296,3 +296,137 @@ TEST_F(WindowControllerTest, CommandsReachTheDocumentAndTheView) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+using test::RecordBuilder;
+
+class WindowControllerJobTest : public test::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    writePair("P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", 3, 1);
+    writePair("P2_S2_L001_R1_001.fastq", "P2_S2_L001_R2_001.fastq", 5, 0);
+    ASSERT_TRUE(open("P1_S1_L001_R1_001.fastq"));
+  }
+};
+
+TEST_F(WindowControllerJobTest, DuringAJobTheFieldsShowThePatientUnderWayAfterItTheSelectedOne) {
+  ASSERT_TRUE(m_document->analyzeAll());
+  runUntilJobFinished();
+  ASSERT_EQ(run().summaryForEachPatientMutAr.size(), 2u);
+  // A job whose patient under way writes its fields while another patient is selected.
+  m_window->selectRowIndexes({0});
+  m_window->setControls(false, true);
+  m_window->jobFieldChanged(WindowField::file1, "P9_S9_L001_R1_001.fastq");
+  m_window->jobFieldChanged(WindowField::totalNumberOfReads, "2000");
+  m_window->selectRowIndexes({1});
+  EXPECT_EQ(m_window->fieldText(WindowField::file1), "P9_S9_L001_R1_001.fastq");
+  EXPECT_EQ(m_window->fieldText(WindowField::totalNumberOfReads), "2000");
+  EXPECT_EQ(m_window->numberOfRowsInTableView(TableId::somaticDNAResult),
+            run().summaryForEachPatientMutAr[1]->somaticDNAResultMutAr.size());
+  m_window->setControls(true, false);
+  m_window->jobEnded();
+  EXPECT_EQ(m_window->fieldText(WindowField::file1), "P2_S2_L001_R1_001.fastq");
+  EXPECT_EQ(m_window->fieldText(WindowField::file2), "P2_S2_L001_R2_001.fastq");
+  EXPECT_EQ(m_window->fieldText(WindowField::totalNumberOfReads), "5");
+  EXPECT_EQ(m_view.fields[WindowField::readsMapped], "5");
+}
+
+TEST_F(WindowControllerJobTest, EachJobsMessagesFollowALineNamingItAndTheLogCanBeCleared) {
+  m_window->appendToErrorLog("before any job\n");
+  ASSERT_TRUE(m_document->analyzeAll());
+  runUntilJobFinished();
+  ASSERT_TRUE(m_document->analyze());
+  runUntilJobFinished();
+  const std::string shown = m_window->errorLogShownText();
+  const std::string folder = m_run.path().string();
+  const std::size_t all = shown.find(" Analyze All " + folder + " ===\n");
+  const std::size_t one = shown.find(" Analyze " + folder + "/P1_S1_L001_R1_001.fastq ===\n");
+  ASSERT_NE(all, std::string::npos) << shown;
+  ASSERT_NE(one, std::string::npos) << shown;
+  EXPECT_TRUE(shown.starts_with("before any job\n=== ")) << shown;
+  EXPECT_LT(all, one);
+  // The messages themselves are the log as it was.
+  EXPECT_EQ(m_window->errorLogText(), "before any job\n");
+  EXPECT_EQ(m_view.errorLogBroughtToFront, 1) << "a heading alone brings nothing to the front";
+  EXPECT_TRUE(m_window->jobStatusText(BatchProgress::Clock::now()).starts_with("Done: 1 patient in "))
+      << m_window->jobStatusText(BatchProgress::Clock::now());
+  m_window->clearErrorLog();
+  EXPECT_EQ(m_window->errorLogText(), "");
+  EXPECT_EQ(m_window->errorLogShownText(), "");
+}
+
+TEST(ErrorLogJobHeading, NamesTheLocalStartAndWhatTheJobAnalyses) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 9;
+  local.tm_min = 5;
+  local.tm_sec = 7;
+  local.tm_isdst = -1;
+  const auto time = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  EXPECT_EQ(errorLogJobHeading({JobStart::Kind::analyzeAll, "/data/run7", "", 8, time}),
+            "=== 2026-03-04 09:05:07 Analyze All /data/run7 ===\n");
+  EXPECT_EQ(errorLogJobHeading({JobStart::Kind::analyze, "/data/run7", "P1_S1_L001_R1_001.fastq", 1, time}),
+            "=== 2026-03-04 09:05:07 Analyze /data/run7/P1_S1_L001_R1_001.fastq ===\n");
+}
+
+class WindowControllerNamesTest : public test::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    writePair("P1_S1_L001_R1_001.fastq", "P1_S1_L001_R2_001.fastq", 0, 0);
+    ASSERT_TRUE(open("P1_S1_L001_R1_001.fastq"));
+  }
+};
+
+TEST_F(WindowControllerNamesTest, ThePatientListsSampleColumnShowsTheSheetsNameOrTheFilesName) {
+  auto fromSheet = RecordBuilder("3").files("Delta_S3_L001_R1_001.fastq.gz", "", "/r").build();
+  fromSheet->sample = SampleIdentity{"ID-3", "Patient Three", "P"};
+  auto idOnly = RecordBuilder("4").files("Echo_S4_L001_R1_001.fastq.gz", "", "/r").build();
+  idOnly->sample = SampleIdentity{"ID-4", "", ""};
+  run().summaryForEachPatientMutAr = {fromSheet, idOnly,
+                                      RecordBuilder("5").files("Fox_S5_L001_R1_001.fastq", "", "/r").build()};
+  m_window->reloadTable(TableId::patientsNo);
+  EXPECT_EQ(m_window->objectValue(TableId::patientsNo, kSampleNameColumn, 0), "Patient Three");
+  EXPECT_EQ(m_window->objectValue(TableId::patientsNo, kSampleNameColumn, 1), "Echo");
+  EXPECT_EQ(m_window->objectValue(TableId::patientsNo, kSampleNameColumn, 2), "Fox");
+  EXPECT_EQ(m_window->objectValue(TableId::patientsNo, "0", 0), "3");
+}
+
+TEST_F(WindowControllerNamesTest, TheDetailShowsTheQualityFiguresOnlyWhereTheRecordHasThem) {
+  auto record = RecordBuilder("1")
+                    .domain("EGFR", "SomaticDNA", {{"EGFR_normal", 40}, {"EGFR_L858R", 10}}, 40, 10)
+                    .somaticDNA("EGFR", "Positive", "20.0%")
+                    .build();
+  record->mutDomains[0]->mutationMutAr[1]->qualityFailedPairs = 3;
+  run().summaryForEachPatientMutAr = {record};
+  m_window->reloadTable(TableId::patientsNo);
+  m_window->selectRowIndexes({0});
+  m_window->doubleClickAction(TableId::somaticDNAResult, 0);
+  EXPECT_EQ(m_window->objectValue(TableId::popover, kQualityFailedColumn, 1), "unknown");
+  EXPECT_EQ(m_window->popoverFiguresText(),
+            "Depth of EGFR: 50 reads (normal 40 + mutant 10)\nRead quality: unknown (not recorded for this patient)");
+
+  record->hasQualityFigures = true;
+  record->read1Quality = {10, 1510, 1359};
+  record->read2Quality = {0, 0, 0};
+  m_window->doubleClickAction(TableId::somaticDNAResult, 0);
+  EXPECT_EQ(m_window->objectValue(TableId::popover, kQualityFailedColumn, 1), "3");
+  EXPECT_EQ(m_window->objectValue(TableId::popover, kQualityFailedColumn, 0), "0");
+  EXPECT_EQ(m_window->popoverFiguresText(),
+            "Depth of EGFR: 50 reads (normal 40 + mutant 10)\nRead 1: Q30 90.0%, mean length 151.0\n"
+            "Read 2: Q30 none read, mean length none read");
+  const std::vector<CountBar> bars = m_window->popoverCountBars();
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_EQ(bars[0].name, "EGFR_normal");
+  EXPECT_DOUBLE_EQ(bars[0].fraction, 1.0);
+  EXPECT_DOUBLE_EQ(bars[1].fraction, 0.25);
+  EXPECT_EQ(bars[1].count, 10);
+}
+
+}  // namespace
+}  // namespace tavlo
