@@ -25,7 +25,8 @@ std::string randomBases(Prng& prng, std::size_t length) {
 
 // A place strictly inside the contexts, so that both stay plain and whole.
 std::size_t middlePlace(Prng& prng, const std::string& core) {
-  return static_cast<std::size_t>(prng.between(kContextLength, static_cast<std::int64_t>(core.size() - kContextLength) - 1));
+  return static_cast<std::size_t>(
+      prng.between(kContextLength, static_cast<std::int64_t>(core.size() - kContextLength) - 1));
 }
 
 std::string normalCore(Prng& prng, const std::vector<std::string>& amplicons, bool present) {
@@ -60,8 +61,8 @@ std::string mutantOf(Prng& prng, const std::string& normal) {
     while (base == mutant[at]) base = randomBase(prng);
     mutant[at] = base;
   } else if (kind < 8) {  // a deletion of 1 to 3 bases
-    mutant.erase(at, std::min<std::size_t>(static_cast<std::size_t>(prng.between(1, 3)),
-                                           mutant.size() - kContextLength - at));
+    mutant.erase(
+        at, std::min<std::size_t>(static_cast<std::size_t>(prng.between(1, 3)), mutant.size() - kContextLength - at));
   } else {  // an insertion of 1 to 3 bases
     mutant.insert(at, randomBases(prng, static_cast<std::size_t>(prng.between(1, 3))));
   }

@@ -65,8 +65,10 @@ bool readAmplicons(const std::string& path, std::vector<std::string>& amplicons,
     return false;
   }
   for (std::string line; std::getline(file, line);) {
-    if (line.starts_with('>')) amplicons.emplace_back();
-    else if (!amplicons.empty()) amplicons.back() += line;
+    if (line.starts_with('>'))
+      amplicons.emplace_back();
+    else if (!amplicons.empty())
+      amplicons.back() += line;
   }
   if (amplicons.empty()) {
     message = "The amplicons " + path + " hold no FASTA record.";

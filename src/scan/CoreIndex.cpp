@@ -80,9 +80,8 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
   for (std::uint32_t id = 0; id < m_cores.size(); ++id) {
     const Core& core = m_cores[id];
     if (core.wildCard && !core.text.empty()) {
-      if (core.text.size() <= 64 && std::all_of(core.text.begin(), core.text.end(), [](char c) {
-            return characterClass(c) != kOtherCharacter;
-          })) {
+      if (core.text.size() <= 64 && std::all_of(core.text.begin(), core.text.end(),
+                                                [](char c) { return characterClass(c) != kOtherCharacter; })) {
         m_method[id] = Method::shiftAnd;
         prepareShiftAnd(id);
       } else {
@@ -235,8 +234,7 @@ void CoreIndex::Occurrences::reset(std::string_view read) {
   m_starts.clear();
 }
 
-void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key,
-                                   std::size_t at) {
+void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t at) {
   const std::uint32_t bucket = index & table.bucketMask;
   const auto keyLength = static_cast<std::size_t>(table.keyLength);
   for (std::uint32_t k = table.first[bucket]; k < table.first[bucket + 1]; ++k) {
