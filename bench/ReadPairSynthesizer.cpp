@@ -234,6 +234,15 @@ void ReadPairSynthesizer::appendBackground(std::string& read1, std::string& read
   appendPair(Core{}, read1, read2);
 }
 
+void ReadPairSynthesizer::appendFragmentOf(std::string_view source, std::string& read1, std::string& read2) {
+  const auto longest = std::min<std::int64_t>(kLongestFragment, static_cast<std::int64_t>(source.size()));
+  m_fragmentLength = static_cast<int>(m_prng.between(kShortestFragment, longest));
+  const auto start =
+      static_cast<std::size_t>(m_prng.between(0, static_cast<std::int64_t>(source.size()) - m_fragmentLength));
+  m_fragment.assign(source.substr(start, static_cast<std::size_t>(m_fragmentLength)));
+  appendPair(Core{}, read1, read2);
+}
+
 void ReadPairSynthesizer::appendCarrier(const EntryTemplate& entry, Carriage carriage, std::string& read1,
                                         std::string& read2) {
   Core core;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,10 @@ class ReadPairSynthesizer {
   // Append one FASTQ record to each of the two texts.
   void appendBackground(std::string& read1, std::string& read2);
   void appendCarrier(const EntryTemplate& entry, Carriage carriage, std::string& read1, std::string& read2);
+  // A pair read from a stretch of `source` (an amplicon of at least 180 bases), with the same
+  // qualities, Ns and errors as a background pair: whatever cores it holds, nothing keeps them
+  // readable.
+  void appendFragmentOf(std::string_view source, std::string& read1, std::string& read2);
 
   Prng& prng() { return m_prng; }
 

@@ -8,18 +8,23 @@
 # 1,000-entry panel x 96 patients and a 100,000-entry panel x 1, and the save benchmark's
 # archive and writer alone). Two panels: the demonstration catalogue with its
 # generated reads, and the synthetic amplicon workload of ../shared/bench (when present). With
-# the workload, also the same reads as BGZF (bench/bgzf.py) against them as ordinary gzip, and a
-# run directory of 96 patients x 10,000 pairs against one patient of the same 960,000 pairs.
+# the workload, also the same reads as BGZF (bench/bgzf.py) against them as ordinary gzip, a
+# run directory of 96 patients x 10,000 pairs against one patient of the same 960,000 pairs,
+# and large panels: its 1,000,000 pairs against catalogues of 300, 3,000 and 30,000 entries
+# (tavlo-make-panel: the workload's 30 entries and generated ones), each time against the 30
+# entries alone, with peak memory and the matcher alone.
 # Absolute times drift on a shared machine: read the ratios.
 #
-# Usage: bench/run-bench.sh [RUNS]   (RUNS paired runs per figure, default 5)
+# Usage: bench/run-bench.sh [RUNS [panels]]   (RUNS paired runs per figure, default 5; "panels":
+# the large-panel figures only)
 # TAVLO_BENCH_DIR: where the inputs are made and kept (default /tmp/tavlo-bench);
 # TAVLO_BENCH_BIN: the programs to measure, if not those built here (to compare builds);
-# TAVLO_BENCH_PARTS: the parts to run, of "demonstration workload bgzf rundir save matcher
-# lines threshold" (default: all of them).
+# TAVLO_BENCH_PARTS: the parts to run, of "demonstration workload bgzf rundir panels save
+# matcher lines threshold" (default: all of them).
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+only=${2:-}
 scripts/install-deps.sh
 TAVLO_EXTRA_PACKAGES=libbenchmark-dev scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLO_BUILD_TESTS=OFF -DTAVLO_BUILD_BENCH=ON >/dev/null
@@ -28,7 +33,7 @@ bin=${TAVLO_BENCH_BIN:-build-bench/bin}
 work=${TAVLO_BENCH_DIR:-/tmp/tavlo-bench}
 workload=../shared/bench
 mkdir -p "$work"
-parts=${TAVLO_BENCH_PARTS:-demonstration workload bgzf rundir save matcher lines threshold}
+parts=${TAVLO_BENCH_PARTS:-demonstration workload bgzf rundir panels save matcher lines threshold}
 wanted() { case " $parts " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -155,6 +160,56 @@ peak_memory() { # pairs
   printf '  %-22s peak RSS %d KB\n' "$1 pairs" "$rss"
 }
 
+# Paired runs, gzip, the workload's own 30 entries and the large panel, RUNS times; prints the
+# medians and the large panel's ratios to gzip and to the 30 entries.
+compare_panel_size() { # entries label [pinning command...]
+  entries=$1 label=$2; shift 2
+  rm -f "$work/gz" "$work/panel-small" "$work/panel-large"
+  for i in $(seq "$runs"); do
+    seconds decompress "$@" >> "$work/gz"
+    catalogue=$small_panel; seconds analyze "$@" >> "$work/panel-small"
+    catalogue=$dir/panel-$entries.txt; seconds analyze "$@" >> "$work/panel-large"
+  done
+  gz=$(median < "$work/gz"); small=$(median < "$work/panel-small"); large=$(median < "$work/panel-large")
+  printf '  %-26s gzip -dc both %6.2f s | 30 entries %6.2f s | %s entries %6.2f s | ratio to gzip %.2f, to 30 entries %.2f\n' \
+    "$entries entries, $label" "$gz" "$small" "$entries" "$large" "$(ratio "$large" "$gz")" "$(ratio "$large" "$small")"
+}
+
+panel_sizes() {
+  workload_inputs 1000000
+  small_panel=$catalogue
+  for entries in 300 3000 30000; do
+    # Made by this build's generator, whichever programs are measured.
+    [ -f "$dir/panel-$entries.txt" ] || build-bench/bin/tavlo-make-panel --entries "$entries" \
+      --amplicons "$dir/genome.fa" --base "$small_panel" > "$dir/panel-$entries.txt"
+  done
+  echo "large panels, the workload's 1000000 pairs (targets: 3000 entries 1.3 x and 30000 entries 2 x the 30 entries' time; peak RSS 128 MB at 30000):"
+  for entries in 30 300 3000 30000; do
+    catalogue=$small_panel
+    [ "$entries" = 30 ] || catalogue=$dir/panel-$entries.txt
+    peak_memory "$entries entries, 1000000"
+  done
+  for entries in 300 3000 30000; do
+    compare_panel_size "$entries" "all $(nproc) cores"
+    compare_panel_size "$entries" "taskset 0,1" taskset -c 0,1
+  done
+  echo "matcher alone on the workload's first pairs, one thread (items_per_second = pairs/s/thread):"
+  for entries in 30 300 3000 30000; do
+    catalogue=$small_panel
+    [ "$entries" = 30 ] || catalogue=$dir/panel-$entries.txt
+    printf '  %-6s entries: ' "$entries"
+    "$bin/tavlo-matcher-benchmark" --catalogue "$catalogue" --reads "${r1%.gz}" "${r2%.gz}" \
+      --benchmark_filter='Indexed/panel' --benchmark_min_time=1 --benchmark_repetitions="$runs" \
+      --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median' | sed 's/  */ /g'
+  done
+}
+
+if [ "$only" = panels ]; then
+  if [ ! -f "$workload/gen.py" ]; then echo "No workload in $workload: no large-panel figures." >&2; exit 1; fi
+  panel_sizes
+  exit 0
+fi
+
 panel() { # name
   echo "$1 panel:"
   "$1_inputs" 1000000
@@ -191,6 +246,7 @@ if [ -f "$workload/gen.py" ]; then
     compare_run_directory "96 x 10000, all cores"
     compare_run_directory "96 x 10000, taskset 0,1" taskset -c 0,1
   fi
+  if wanted panels; then panel_sizes; fi
 else
   echo "No workload in $workload: its figures are left out."
 fi

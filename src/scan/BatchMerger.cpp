@@ -20,6 +20,8 @@ BatchMerger::BatchMerger(SummaryForEachPatient& record, ReadPairBatchPool& pool,
       m_waiting(pool.capacity(), nullptr) {
   for (const MutDomainPtr& domain : m_record.mutDomains)
     for (const MutationPtr& entry : domain->mutationMutAr) m_entries.push_back(entry.get());
+  m_matchTotals.assign(m_entries.size(), 0);
+  m_qualityFailureTotals.assign(m_entries.size(), 0);
 }
 
 BatchMerger::~BatchMerger() = default;
@@ -49,6 +51,10 @@ void BatchMerger::queueMerge(ReadPairBatch* batch) {
 void BatchMerger::drain() {
   std::unique_lock lock(m_handOverMutex);
   m_mergingEnded.wait(lock, [this] { return !m_merging; });
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    m_entries[i]->match += std::exchange(m_matchTotals[i], 0);
+    m_entries[i]->qualityFailedPairs += std::exchange(m_qualityFailureTotals[i], 0);
+  }
 }
 
 bool BatchMerger::closeFile() {
@@ -117,8 +123,8 @@ void BatchMerger::count(const ReadPairBatch& batch) {
   m_record.read1Quality += batch.read1Quality;
   m_record.read2Quality += batch.read2Quality;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    m_entries[i]->match += batch.counters[i];
-    m_entries[i]->qualityFailedPairs += batch.qualityFailures[i];
+    m_matchTotals[i] += batch.counters[i];
+    m_qualityFailureTotals[i] += batch.qualityFailures[i];
   }
   if (m_file && !batch.unassignedSlots.empty()) writeUnassigned(batch);
 }

@@ -48,7 +48,8 @@ class BatchMerger {
   // merges the batch before it. The merge gives the batch back to the pool once it has been
   // written out.
   void queueMerge(ReadPairBatch* batch);
-  // Waits until no batch is being merged; once every batch handed over is, all are merged.
+  // Waits until no batch is being merged; once every batch handed over is, all are merged and
+  // their counts are in the record's entries.
   void drain();
   // Closes the unassigned-reads file; after drain(). False (and failed) when it is incomplete.
   bool closeFile();
@@ -98,6 +99,10 @@ class BatchMerger {
   std::optional<InputEndCheck> m_inputEnd;  // once read 1 has ended, until the verdict
   ReadPairBatch* m_endBatch = nullptr;      // the batch read 1 ended in, held until then
   std::int64_t m_pairsRead = 0;
+  // The batches' counts per entry, flat catalogue order, added into the entries at drain(): two
+  // arrays read in step cost a large panel far less than its entries visited at every batch.
+  std::vector<std::int64_t> m_matchTotals;
+  std::vector<std::int64_t> m_qualityFailureTotals;
   std::string m_unassignedText;  // the lines for the file not yet handed to its writer
 
   mutable std::mutex m_failureMutex;

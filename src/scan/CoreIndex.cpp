@@ -5,6 +5,10 @@
 
 #include "catalogue/WildCard.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tavlo {
 
 namespace {
@@ -27,69 +31,135 @@ constexpr std::array<std::uint8_t, 256> kBaseCodes = makeBaseCodes();
 
 std::uint8_t baseCode(char c) { return kBaseCodes[static_cast<unsigned char>(c)]; }
 
+// The plain bases and the ambiguity codes, each a class of its own for the Shift-And masks; every
+// other byte is one class, which meets none of them.
+constexpr std::string_view kClassLetters = "ACGTRYSWKMBDHV";
+constexpr std::uint8_t kOtherCharacter = kClassLetters.size();
+
+constexpr std::array<std::uint8_t, 256> makeCharacterClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  classes.fill(kOtherCharacter);
+  for (std::size_t k = 0; k < kClassLetters.size(); ++k)
+    classes[static_cast<unsigned char>(kClassLetters[k])] = static_cast<std::uint8_t>(k);
+  return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> kCharacterClasses = makeCharacterClasses();
+
+std::uint8_t characterClass(char c) { return kCharacterClasses[static_cast<unsigned char>(c)]; }
+
+// True when `text` holds A, C, G and T only, 16 bytes at a time where the processor has SSE2.
+bool plainBasesOnly(std::string_view text) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i ac = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('A')), _mm_cmpeq_epi8(x, _mm_set1_epi8('C')));
+    const __m128i gt = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('G')), _mm_cmpeq_epi8(x, _mm_set1_epi8('T')));
+    if (_mm_movemask_epi8(_mm_or_si128(ac, gt)) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (baseCode(text[i]) == kNotPackable) return false;
+  return true;
+}
+
+bool plainBases(std::string_view text, std::size_t count) {
+  return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](char c) { return baseCode(c) != kNotPackable; });
+}
+
 }  // namespace
 
 CoreIndex::CoreIndex(std::vector<Core> cores)
     : m_cores(std::move(cores)),
       m_method(m_cores.size()),
-      m_initialStart(m_cores.size(), kNotSearched),
-      m_prefixPresent(kPrefixCount / 64, 0),
-      m_prefixFirst(kPrefixCount + 1, 0),
+      m_answer(m_cores.size(), Answer::ownSearch),
       m_shiftAndSlot(m_cores.size(), 0) {
-  std::vector<std::uint32_t> prefixOfPattern;
+  std::array<bool, 256> inExpandedCores{};
   for (std::uint32_t id = 0; id < m_cores.size(); ++id) {
     const Core& core = m_cores[id];
     if (core.wildCard && !core.text.empty()) {
-      if (core.text.size() <= 64) {
+      if (core.text.size() <= 64 && std::all_of(core.text.begin(), core.text.end(),
+                                                [](char c) { return characterClass(c) != kOtherCharacter; })) {
         m_method[id] = Method::shiftAnd;
         prepareShiftAnd(id);
       } else {
         m_method[id] = Method::wildCardScan;
       }
-      if (addExpansions(id, prefixOfPattern)) {
-        m_initialStart[id] = kNotFound;
-        m_expandedCores.push_back(id);
+      if (addExpansions(id)) {
+        m_answer[id] = Answer::onePassWithoutCodes;
+        for (const char c : core.text) inExpandedCores[static_cast<unsigned char>(c)] = true;
       }
       continue;
     }
     // An empty core is found at 0 by either rule, which the exact search gives.
-    const bool packable = core.text.size() >= kPrefixLength &&
-                          std::all_of(core.text.begin(), core.text.begin() + kPrefixLength,
-                                      [](char c) { return baseCode(c) != kNotPackable; });
+    const bool packable = core.text.size() >= kShortKeyLength && plainBases(core.text, kShortKeyLength);
     if (!packable) {
       m_method[id] = Method::exact;
       continue;
     }
     m_method[id] = Method::packed;
-    m_initialStart[id] = kNotFound;
-    addPattern(id, core.text, prefixOfPattern);
+    m_answer[id] = Answer::onePass;
+    addPattern(id, core.text);
   }
-  // Patterns grouped by prefix, in the order they were added within a group.
-  for (const std::uint32_t prefix : prefixOfPattern) {
-    m_prefixPresent[prefix / 64] |= std::uint64_t{1} << (prefix % 64);
-    ++m_prefixFirst[prefix + 1];
-  }
-  for (std::uint32_t k = 0; k < kPrefixCount; ++k) m_prefixFirst[k + 1] += m_prefixFirst[k];
-  std::vector<Pattern> grouped(m_patterns.size());
-  std::vector<std::uint32_t> filled(m_prefixFirst.begin(), m_prefixFirst.end() - 1);
-  for (std::size_t k = 0; k < m_patterns.size(); ++k) grouped[filled[prefixOfPattern[k]]++] = m_patterns[k];
-  m_patterns = std::move(grouped);
+  // Under the character rule a read byte other than A, C, G and T meets a core character only
+  // as the same byte or as a code facing a plain base, and the expansions cover the windows of
+  // plain bases only: such bytes are the ones that may hide an occurrence from the pass.
+  for (unsigned byte = 0; byte < 256; ++byte)
+    for (unsigned c = 0; c < 256; ++c)
+      if (inExpandedCores[c] && baseCode(static_cast<char>(byte)) == kNotPackable &&
+          baseMatchesWithWildCard(static_cast<char>(byte), static_cast<char>(c)))
+        m_breaksExpansions[byte] = true;
+  m_long.build(kLongKeyLength, std::move(m_longPatterns));
+  m_short.build(kShortKeyLength, std::move(m_shortPatterns));
 }
 
-void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text, std::vector<std::uint32_t>& prefixOfPattern) {
-  std::uint32_t prefix = 0;
-  for (int i = 0; i < kPrefixLength; ++i) prefix = (prefix << 2) | baseCode(text[static_cast<std::size_t>(i)]);
-  prefixOfPattern.push_back(prefix);
-  m_patterns.push_back({coreId, static_cast<std::uint32_t>(text.size()), m_patternText.size()});
+void CoreIndex::PatternTable::build(int keyBases, std::vector<Pattern> unsorted) {
+  keyLength = keyBases;
+  int presentBits = 2 * keyBases;  // 8 bases: every key has a bit of its own
+  int bucketBits = presentBits;
+  hashed = 2 * keyBases > 16;
+  if (hashed) {
+    // At least 64 presence bits per pattern keep a window's chance hit near 1 in 64, and never
+    // fewer bits than the table of 8 bases has; a bucket holds one or two patterns.
+    int patternBits = 0;
+    while ((std::size_t{1} << patternBits) < unsorted.size()) ++patternBits;
+    presentBits = std::clamp(patternBits + 6, 16, 24);
+    bucketBits = std::clamp(patternBits + 1, 1, presentBits);
+  }
+  presentMask = static_cast<std::uint32_t>((std::uint64_t{1} << presentBits) - 1);
+  bucketMask = static_cast<std::uint32_t>((std::uint64_t{1} << bucketBits) - 1);
+  present.assign((std::size_t{1} << presentBits) / 64 + 1, 0);
+  first.assign((std::size_t{1} << bucketBits) + 1, 0);
+  // Patterns grouped by bucket, in the order they were added within one.
+  for (const Pattern& pattern : unsorted) {
+    const std::uint32_t index = indexOf(pattern.key);
+    present[index / 64] |= std::uint64_t{1} << (index % 64);
+    ++first[(index & bucketMask) + 1];
+  }
+  for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
+  patterns.resize(unsorted.size());
+  std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
+  for (const Pattern& pattern : unsorted) patterns[filled[indexOf(pattern.key) & bucketMask]++] = pattern;
+}
+
+void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text) {
+  const bool isLong = text.size() >= kLongKeyLength && plainBases(text, kLongKeyLength);
+  std::uint32_t key = 0;
+  for (int i = 0; i < (isLong ? kLongKeyLength : kShortKeyLength); ++i)
+    key = (key << 2) | baseCode(text[static_cast<std::size_t>(i)]);
+  (isLong ? m_longPatterns : m_shortPatterns)
+      .push_back({coreId, static_cast<std::uint32_t>(text.size()), key, m_patternText.size()});
   m_patternText.append(text);
 }
 
 // In a read of plain bases only, a wildcard core occurs exactly where one of the plain cores
 // it stands for does: each core character stands for the plain bases it meets under the
 // wildcard rule. False when the core is left to its own search.
-bool CoreIndex::addExpansions(std::uint32_t coreId, std::vector<std::uint32_t>& prefixOfPattern) {
+bool CoreIndex::addExpansions(std::uint32_t coreId) {
   const std::string& text = m_cores[coreId].text;
-  if (text.size() < kPrefixLength) return false;
+  if (text.size() < kShortKeyLength) return false;
   std::vector<std::string> choices;
   choices.reserve(text.size());
   for (const char c : text) {
@@ -111,7 +181,7 @@ bool CoreIndex::addExpansions(std::uint32_t coreId, std::vector<std::uint32_t>& 
       expansion[i] = choices[i][rest % choices[i].size()];
       rest /= choices[i].size();
     }
-    addPattern(coreId, expansion, prefixOfPattern);
+    addPattern(coreId, expansion);
   }
   return true;
 }
@@ -121,38 +191,10 @@ void CoreIndex::prepareShiftAnd(std::uint32_t id) {
   m_shiftAndSlot[id] = static_cast<std::uint32_t>(m_shiftAndMasks.size());
   auto& masks = m_shiftAndMasks.emplace_back();
   masks.fill(0);
+  // Every byte of a class meets every core character alike; the other bytes meet none.
   for (std::size_t i = 0; i < text.size(); ++i)
-    for (unsigned c = 0; c < 256; ++c)
-      if (baseMatchesWithWildCard(static_cast<char>(c), text[i])) masks[c] |= std::uint64_t{1} << i;
-}
-
-bool CoreIndex::scanPacked(std::string_view read, std::ptrdiff_t* start) const {
-  constexpr std::uint32_t kMask = kPrefixCount - 1;
-  std::uint32_t prefix = 0;
-  int packedBases = 0;  // how many of the last kPrefixLength bytes were packable, capped
-  bool plainOnly = true;
-  for (std::size_t end = 0; end < read.size(); ++end) {
-    const std::uint8_t code = baseCode(read[end]);
-    if (code == kNotPackable) {
-      packedBases = 0;
-      plainOnly = false;
-      continue;
-    }
-    prefix = ((prefix << 2) | code) & kMask;
-    if (packedBases < kPrefixLength) ++packedBases;
-    if (packedBases < kPrefixLength) continue;
-    if (((m_prefixPresent[prefix / 64] >> (prefix % 64)) & 1u) == 0) continue;
-    const std::size_t at = end + 1 - kPrefixLength;
-    for (std::uint32_t k = m_prefixFirst[prefix]; k < m_prefixFirst[prefix + 1]; ++k) {
-      const Pattern& pattern = m_patterns[k];
-      if (start[pattern.coreId] != kNotFound) continue;  // an earlier occurrence stands
-      if (at + pattern.length > read.size()) continue;
-      if (std::memcmp(read.data() + at + kPrefixLength, m_patternText.data() + pattern.textStart + kPrefixLength,
-                      pattern.length - kPrefixLength) == 0)
-        start[pattern.coreId] = static_cast<std::ptrdiff_t>(at);
-    }
-  }
-  return plainOnly;
+    for (std::size_t k = 0; k < kClassLetters.size(); ++k)
+      if (baseMatchesWithWildCard(kClassLetters[k], text[i])) masks[k] |= std::uint64_t{1} << i;
 }
 
 std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) const {
@@ -170,7 +212,7 @@ std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) con
       const std::uint64_t top = std::uint64_t{1} << (text.size() - 1);
       std::uint64_t state = 0;
       for (std::size_t end = 0; end < read.size(); ++end) {
-        state = ((state << 1) | 1u) & masks[static_cast<unsigned char>(read[end])];
+        state = ((state << 1) | 1u) & masks[characterClass(read[end])];
         if (state & top) return static_cast<std::ptrdiff_t>(end + 1 - text.size());
       }
       return kNotFound;
@@ -183,26 +225,117 @@ std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) con
   return kNotFound;
 }
 
-CoreIndex::Occurrences::Occurrences(const CoreIndex& index) : m_index(&index), m_start(index.coreCount()) {}
+CoreIndex::Occurrences::Occurrences(const CoreIndex& index) : m_index(&index) {}
 
 void CoreIndex::Occurrences::reset(std::string_view read) {
   m_read = read;
-  m_packedScanDone = false;
+  m_scanned = false;
+  m_found.clear();
+  m_starts.clear();
+}
+
+void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t at) {
+  const std::uint32_t bucket = index & table.bucketMask;
+  const auto keyLength = static_cast<std::size_t>(table.keyLength);
+  for (std::uint32_t k = table.first[bucket]; k < table.first[bucket + 1]; ++k) {
+    const Pattern& pattern = table.patterns[k];
+    if (pattern.key != key || m_starts.find(pattern.coreId)) continue;  // an earlier occurrence stands
+    if (at + pattern.length > m_read.size()) continue;
+    if (std::memcmp(m_read.data() + at + keyLength, m_index->m_patternText.data() + pattern.textStart + keyLength,
+                    pattern.length - keyLength) == 0) {
+      m_starts.enter(pattern.coreId, static_cast<std::ptrdiff_t>(at));
+      m_found.push_back(pattern.coreId);
+    }
+  }
+}
+
+void CoreIndex::Occurrences::scanOnce() {
+  m_scanned = true;
+  m_codeCoresAnswered = m_index->m_short.patterns.empty() ? scanPass<false>() : scanPass<true>();
+  if (m_codeCoresAnswered) return;
+  // The pass's answers for the expanded cores do not hold in this read: they are searched.
+  std::erase_if(m_found, [this](std::uint32_t id) {
+    if (m_index->m_answer[id] != Answer::onePassWithoutCodes) return false;
+    m_starts.enter(id, kNotSearched);
+    return true;
+  });
+}
+
+template <bool withShortKeys>
+bool CoreIndex::Occurrences::scanPass() {
+  const CoreIndex& index = *m_index;
+  const PatternTable& longTable = index.m_long;
+  const PatternTable& shortTable = index.m_short;
+  // Locals, not members: probe writes through pointers the compiler cannot tell apart from
+  // them, and would have them loaded again at every base.
+  const char* const read = m_read.data();
+  const std::size_t length = m_read.size();
+  const std::uint64_t* const longPresent = longTable.present.data();
+  const std::uint32_t longMask = longTable.presentMask;
+  const std::uint64_t* const shortPresent = shortTable.present.data();
+  const bool anyLong = !longTable.patterns.empty();
+  if constexpr (!withShortKeys) {
+    if (anyLong && plainBasesOnly(m_read)) {
+      // Most reads: no byte breaks a window, so every base from the 16th on ends one.
+      std::uint32_t packed = 0;
+      std::size_t end = 0;
+      for (; end < length && end + 1 < kLongKeyLength; ++end) packed = (packed << 2) | baseCode(read[end]);
+      for (; end < length; ++end) {
+        packed = (packed << 2) | baseCode(read[end]);
+        const std::uint32_t at = hashOf(packed) & longMask;
+        if ((longPresent[at / 64] >> (at % 64)) & 1u) probe(longTable, at, packed, end + 1 - kLongKeyLength);
+      }
+      return true;
+    }
+  }
+  bool codeCoresAnswered = true;
+  std::uint32_t packed = 0;  // the last 16 bases, two bits each
+  // The first ends of windows of 8 and of 16 plain bases since the last other byte.
+  std::size_t firstShortEnd = kShortKeyLength - 1;
+  std::size_t firstLongEnd = anyLong ? kLongKeyLength - 1 : length;
+  for (std::size_t end = 0; end < length; ++end) {
+    const std::uint8_t code = baseCode(read[end]);
+    if (code == kNotPackable) {
+      firstShortEnd = end + kShortKeyLength;
+      if (anyLong) firstLongEnd = end + kLongKeyLength;
+      if (index.m_breaksExpansions[static_cast<unsigned char>(read[end])]) codeCoresAnswered = false;
+      continue;
+    }
+    packed = (packed << 2) | code;
+    // The presence bits are tested here, inline: nearly every window stops at them. The short
+    // table's index is its key itself.
+    if (withShortKeys && end >= firstShortEnd) {
+      const std::uint32_t key = packed & ((1u << (2 * kShortKeyLength)) - 1);
+      if ((shortPresent[key / 64] >> (key % 64)) & 1u) probe(shortTable, key, key, end + 1 - kShortKeyLength);
+    }
+    if (end >= firstLongEnd) {
+      const std::uint32_t at = hashOf(packed) & longMask;
+      if ((longPresent[at / 64] >> (at % 64)) & 1u) probe(longTable, at, packed, end + 1 - kLongKeyLength);
+    }
+  }
+  return codeCoresAnswered;
+}
+
+std::span<const std::uint32_t> CoreIndex::Occurrences::foundInOnePass() {
+  if (!m_scanned) scanOnce();
+  return m_found;
+}
+
+bool CoreIndex::Occurrences::onePassAnswersCodeCores() {
+  if (!m_scanned) scanOnce();
+  return m_codeCoresAnswered;
 }
 
 std::ptrdiff_t CoreIndex::Occurrences::firstOccurrence(std::uint32_t id) {
-  if (!m_packedScanDone) {
-    std::copy(m_index->m_initialStart.begin(), m_index->m_initialStart.end(), m_start.begin());
-    if (!m_index->m_patterns.empty() || !m_index->m_expandedCores.empty()) {
-      const bool plainOnly = m_index->scanPacked(m_read, m_start.data());
-      if (!plainOnly)
-        for (const std::uint32_t id : m_index->m_expandedCores) m_start[id] = kNotSearched;
-    }
-    m_packedScanDone = true;
-  }
-  std::ptrdiff_t& start = m_start[id];
-  if (start == kNotSearched) start = m_index->searchOne(id, m_read);
-  return start;
+  if (!m_scanned) scanOnce();
+  std::ptrdiff_t* start = m_starts.find(id);
+  if (start && *start != kNotSearched) return *start;
+  const Answer answer = m_index->m_answer[id];
+  if (!start && (answer == Answer::onePass || (answer == Answer::onePassWithoutCodes && m_codeCoresAnswered)))
+    return kNotFound;
+  const std::ptrdiff_t searched = m_index->searchOne(id, m_read);
+  m_starts.enter(id, searched);
+  return searched;
 }
 
 }  // namespace tavlo

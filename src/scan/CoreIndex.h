@@ -3,27 +3,43 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "scan/StartsOfCores.h"
+
 namespace tavlo {
 
 // The distinct cores of a catalogue, prepared so that the first occurrence of every plain
-// core in a read is found in one pass over the read: the first kPrefixLength bases of each
-// such core, packed two bits a base, select it from a table, and only the cores so selected
-// are compared in full. A core with ambiguity codes takes part in the same pass through the
-// plain cores it stands for, which decide it in a read of A, C, G and T only; in any other
-// read, and for cores that cannot be packed (shorter, lower case, too many expansions), the
-// core is searched on its own when asked for.
+// core in a read is found in one pass over the read: the packed first bases of each such core
+// (16 bases, two bits a base, through a hash; 8 bases directly for cores shorter than 16 or
+// with other bytes among their first 16) select it from a table, and only the cores so
+// selected are compared in full, so the pass costs little more for 30,000 cores than for 30.
+// A core with ambiguity codes takes part in the same pass through the plain cores it stands
+// for, which decide it in any read whose other characters (N, mostly) none of its own
+// characters accepts; in a read with an ambiguity code, and for cores that cannot be packed
+// (shorter than 8 bases, lower case, too many expansions), the core is searched on its own
+// when asked for.
 class CoreIndex {
+  struct PatternTable;
+
  public:
   struct Core {
     std::string text;
     bool wildCard = false;  // compared with baseMatchesWithWildCard instead of byte for byte
   };
 
+  // Who answers where a core first occurs in a read.
+  enum class Answer : std::uint8_t {
+    onePass,              // the one pass, in every read
+    onePassWithoutCodes,  // the one pass, in reads without a character its expansions miss
+    ownSearch,            // a search of the core alone, when asked for
+  };
+
   static constexpr std::ptrdiff_t kNotFound = -1;
+  static constexpr std::ptrdiff_t kNotSearched = -2;
   // A core with ambiguity codes is expanded when it stands for at most this many plain cores
   // (two two-base codes give 4, five give 32); past it the table would hold a crowd of near
   // copies behind one prefix, and the core keeps its bit-parallel search.
@@ -34,56 +50,98 @@ class CoreIndex {
 
   std::size_t coreCount() const { return m_cores.size(); }
   const Core& core(std::size_t id) const { return m_cores[id]; }
+  Answer answerFor(std::size_t id) const { return m_answer[id]; }
 
-  // The first occurrences in one read, found when first asked for and kept until reset.
+  // The first occurrences in one read: those the one pass finds, and those searched on their
+  // own when first asked for, kept until reset. A reset costs the same for any number of cores.
   class Occurrences {
    public:
     explicit Occurrences(const CoreIndex& index);
     void reset(std::string_view read);
     // Start of the first occurrence of the core `id` in the read, or kNotFound.
     std::ptrdiff_t firstOccurrence(std::uint32_t id);
+    // The cores that the one pass found in the read, in no particular order; every other core
+    // it answers for is absent.
+    std::span<const std::uint32_t> foundInOnePass();
+    // Whether the one pass answers for the onePassWithoutCodes cores in this read.
+    bool onePassAnswersCodeCores();
 
    private:
+    // The one pass: enters the first occurrence of every pattern.
+    void scanOnce();
+    // The pass itself; false when the read holds a byte that hides code cores from it.
+    template <bool withShortKeys>
+    bool scanPass();
+    // Compares the patterns of the key's bucket with the read at `at`.
+    void probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t at);
+
     const CoreIndex* m_index;
     std::string_view m_read;
-    bool m_packedScanDone = false;
-    std::vector<std::ptrdiff_t> m_start;
+    bool m_scanned = false;
+    bool m_codeCoresAnswered = true;
+    // The pass's finds and the own searches' answers; kNotSearched for a find that the pass
+    // cannot vouch for in this read.
+    StartsOfCores m_starts;
+    std::vector<std::uint32_t> m_found;
   };
 
  private:
-  // 8 bases: a 65536-entry table whose presence bits (8 KiB) stay in the first-level cache.
-  static constexpr int kPrefixLength = 8;
-  static constexpr std::uint32_t kPrefixCount = 1u << (2 * kPrefixLength);
-  static constexpr std::ptrdiff_t kNotSearched = -2;
-
-  enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan };
-
-  // A plain text of the table: a packed core itself or one expansion of a wildcard core.
+  // A plain text of a table: a packed core itself or one expansion of a wildcard core.
   struct Pattern {
     std::uint32_t coreId;
     std::uint32_t length;
+    std::uint32_t key;      // its first keyLength bases, packed
     std::size_t textStart;  // into m_patternText
   };
 
-  void addPattern(std::uint32_t coreId, std::string_view text, std::vector<std::uint32_t>& prefixOfPattern);
-  bool addExpansions(std::uint32_t coreId, std::vector<std::uint32_t>& prefixOfPattern);
+  // The patterns whose first keyLength bases are plain, grouped by a bucket of their key.
+  struct PatternTable {
+    int keyLength = 0;
+    // A key's index among 2^presentBits presence bits: the key itself for 8 bases, a hash of
+    // it for 16; its bucket is the index's low bits.
+    bool hashed = false;
+    std::uint32_t presentMask = 0;
+    std::uint32_t bucketMask = 0;
+    std::vector<std::uint64_t> present;
+    std::vector<std::uint32_t> first;  // patterns of bucket b: patterns[first[b] .. first[b + 1])
+    std::vector<Pattern> patterns;
+
+    void build(int keyBases, std::vector<Pattern> unsorted);
+    std::uint32_t indexOf(std::uint32_t key) const { return hashed ? hashOf(key) & presentMask : key; }
+  };
+
+  // The upper half of a 64-bit product with an odd constant (Fibonacci hashing): each of its
+  // bits depends on every base of the key.
+  static std::uint32_t hashOf(std::uint32_t key) {
+    return static_cast<std::uint32_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+
+  // Cores of 16 bases and more are told apart by their first 16, which a read's window
+  // seldom holds by chance even for 30,000 cores; shorter ones by their first 8.
+  static constexpr int kLongKeyLength = 16;
+  static constexpr int kShortKeyLength = 8;
+
+  enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan };
+
+  void addPattern(std::uint32_t coreId, std::string_view text);
+  bool addExpansions(std::uint32_t coreId);
   void prepareShiftAnd(std::uint32_t id);
-  // Enters every first occurrence of a pattern in `start`; true when the read holds A, C, G
-  // and T only.
-  bool scanPacked(std::string_view read, std::ptrdiff_t* start) const;
   std::ptrdiff_t searchOne(std::uint32_t id, std::string_view read) const;
 
   std::vector<Core> m_cores;
-  std::vector<Method> m_method;                // how searchOne finds a core
-  std::vector<std::ptrdiff_t> m_initialStart;  // kNotFound where the one pass decides, else kNotSearched
-  std::vector<std::uint32_t> m_expandedCores;  // decided by the one pass in plain reads only
-  std::vector<std::uint64_t> m_prefixPresent;  // one bit per packed prefix
-  std::vector<std::uint32_t> m_prefixFirst;    // patterns of prefix k: m_patterns[first[k] .. first[k+1])
-  std::vector<Pattern> m_patterns;
+  std::vector<Method> m_method;  // how searchOne finds a core
+  std::vector<Answer> m_answer;
+  // Bytes other than A, C, G and T that some character of an expanded wildcard core accepts:
+  // in a read that holds one, such a core may occur where none of its expansions does.
+  std::array<bool, 256> m_breaksExpansions{};
+  std::vector<Pattern> m_longPatterns;  // until the tables are built
+  std::vector<Pattern> m_shortPatterns;
+  PatternTable m_long;
+  PatternTable m_short;
   std::string m_patternText;
-  // Shift-And masks of wildcard cores up to 64 bases: bit i of mask[c] is set when the text
-  // character c is compatible with core character i.
-  std::vector<std::array<std::uint64_t, 256>> m_shiftAndMasks;
+  // Shift-And masks of wildcard cores up to 64 bases of plain bases and codes: bit i of mask[k]
+  // is set when the text characters of class k are compatible with core character i.
+  std::vector<std::array<std::uint64_t, 16>> m_shiftAndMasks;
   std::vector<std::uint32_t> m_shiftAndSlot;  // per core, into m_shiftAndMasks
 };
 

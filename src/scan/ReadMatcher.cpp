@@ -116,6 +116,7 @@ ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search
   std::map<std::pair<bool, std::string>, std::uint32_t> coreIds;
   std::vector<CoreIndex::Core> cores;
   for (const MutDomainPtr& domain : domains) {
+    const auto domainNo = static_cast<std::uint32_t>(m_domains.size());
     m_domains.push_back({m_entries.size(), domain->mutationMutAr.size(), domain->canStopSearchIfMatched});
     for (const MutationPtr& mutation : domain->mutationMutAr) {
       Strands strands = Strands::never;
@@ -125,13 +126,65 @@ ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search
       const bool wildCard = mutation->coreSeqContainsWildCard;
       auto [it, added] = coreIds.try_emplace({wildCard, mutation->coreSeq}, static_cast<std::uint32_t>(cores.size()));
       if (added) cores.push_back({mutation->coreSeq, wildCard});
-      m_entries.push_back({strands, wildCard, it->second, mutation->coreSeq});
+      m_entries.push_back({strands, wildCard, domainNo, it->second});
     }
   }
   m_cores = CoreIndex(std::move(cores));
+  prepareVisits();
+}
+
+void ReadMatcher::prepareVisits() {
+  const auto sideOf = [this](const Entry& entry) -> ReadSide* {
+    switch (entry.strands) {
+      case Strands::both:
+      case Strands::read1: return &m_read1Side;
+      case Strands::read2: return &m_read2Side;
+      case Strands::never: break;
+    }
+    return nullptr;
+  };
+  for (ReadSide* side : {&m_read1Side, &m_read2Side}) side->viaCores.first.assign(m_cores.coreCount() + 1, 0);
+  for (const Entry& entry : m_entries)
+    if (ReadSide* side = sideOf(entry); side && m_cores.answerFor(entry.coreId) != CoreIndex::Answer::ownSearch)
+      ++side->viaCores.first[entry.coreId + 1];
+  for (ReadSide* side : {&m_read1Side, &m_read2Side}) {
+    std::vector<std::uint32_t>& first = side->viaCores.first;
+    for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+    side->viaCores.entries.resize(first.back());
+  }
+  std::vector<std::uint32_t> filled1(m_read1Side.viaCores.first.begin(), m_read1Side.viaCores.first.end() - 1);
+  std::vector<std::uint32_t> filled2(m_read2Side.viaCores.first.begin(), m_read2Side.viaCores.first.end() - 1);
+  for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
+    const Entry& entry = m_entries[i];
+    ReadSide* side = sideOf(entry);
+    if (side == nullptr) continue;  // never fits: never tried
+    switch (m_cores.answerFor(entry.coreId)) {
+      case CoreIndex::Answer::ownSearch: m_ownSearchEntries.push_back(i); continue;
+      case CoreIndex::Answer::onePassWithoutCodes: side->ofCodeCores.push_back(i); break;
+      case CoreIndex::Answer::onePass: break;
+    }
+    std::vector<std::uint32_t>& filled = side == &m_read1Side ? filled1 : filled2;
+    side->viaCores.entries[filled[entry.coreId]++] = i;
+  }
 }
 
 ReadMatcher::Scratch::Scratch(const ReadMatcher& matcher) : m_read1(matcher.m_cores), m_read2(matcher.m_cores) {}
+
+template <class Found>
+ReadMatcher::CoreInRead ReadMatcher::carried(const Entry& entry, Found&& found) {
+  switch (entry.strands) {
+    case Strands::both:
+      if (const CoreInRead read1 = found(entry, 1); read1 != CoreInRead::absent) {
+        const CoreInRead read2 = found(entry, 2);
+        return read2 == CoreInRead::absent ? read2 : std::min(read1, read2);
+      }
+      return CoreInRead::absent;
+    case Strands::read1: return found(entry, 1);
+    case Strands::read2: return found(entry, 2);
+    case Strands::never: break;
+  }
+  return CoreInRead::absent;
+}
 
 template <class Found>
 bool ReadMatcher::decidePair(PairCounters counters, Found&& found) const {
@@ -139,19 +192,7 @@ bool ReadMatcher::decidePair(PairCounters counters, Found&& found) const {
   for (const Domain& domain : m_domains) {
     bool counted = false;
     for (std::size_t i = domain.firstEntry; i < domain.firstEntry + domain.entryCount; ++i) {
-      const Entry& entry = m_entries[i];
-      CoreInRead pair = CoreInRead::absent;
-      switch (entry.strands) {
-        case Strands::both:
-          if (const CoreInRead read1 = found(entry, 1); read1 != CoreInRead::absent) {
-            const CoreInRead read2 = found(entry, 2);
-            pair = read2 == CoreInRead::absent ? read2 : std::min(read1, read2);
-          }
-          break;
-        case Strands::read1: pair = found(entry, 1); break;
-        case Strands::read2: pair = found(entry, 2); break;
-        case Strands::never: break;
-      }
+      const CoreInRead pair = carried(m_entries[i], found);
       if (pair == CoreInRead::belowQuality) ++counters.qualityFailures[i];
       if (pair == CoreInRead::fits) {
         ++counters.matches[i];
@@ -164,31 +205,66 @@ bool ReadMatcher::decidePair(PairCounters counters, Found&& found) const {
   return matched;
 }
 
+template <class Found>
+bool ReadMatcher::decideVisits(std::span<const std::uint32_t> visits, PairCounters counters, Found&& found) const {
+  bool matched = false;
+  std::uint32_t countedDomain = UINT32_MAX;  // the last domain counted: its later entries are passed over
+  for (const std::uint32_t i : visits) {
+    const Entry& entry = m_entries[i];
+    if (entry.domain == countedDomain) continue;
+    const CoreInRead pair = carried(entry, found);
+    if (pair == CoreInRead::belowQuality) ++counters.qualityFailures[i];
+    if (pair != CoreInRead::fits) continue;
+    ++counters.matches[i];
+    matched = true;
+    if (m_domains[entry.domain].canStopSearchIfMatched) break;
+    countedDomain = entry.domain;
+  }
+  return matched;
+}
+
+void ReadMatcher::gatherVisits(CoreIndex::Occurrences& read, const ReadSide& side,
+                               std::vector<std::uint32_t>& visits) const {
+  for (const std::uint32_t core : read.foundInOnePass()) {
+    const auto entries = side.viaCores.of(core);
+    visits.insert(visits.end(), entries.begin(), entries.end());
+  }
+  if (!read.onePassAnswersCodeCores()) visits.insert(visits.end(), side.ofCodeCores.begin(), side.ofCodeCores.end());
+}
+
 bool ReadMatcher::matchPair(const ReadPairView& pair, PairCounters counters, Scratch& scratch) const {
   const auto coreAt = [](std::optional<std::size_t> at, std::string_view quality, std::size_t length) {
     if (!at) return CoreInRead::absent;
     return qualityReachesThreshold(quality, *at, length) ? CoreInRead::fits : CoreInRead::belowQuality;
   };
   if (m_search == Search::reference) {
-    return decidePair(counters, [&pair, &coreAt](const Entry& entry, int read) {
+    return decidePair(counters, [this, &pair, &coreAt](const Entry& entry, int read) {
       const std::string_view seq = read == 1 ? pair.r1Seq : pair.r2Seq;
       const std::string_view qual = read == 1 ? pair.r1Qual : pair.r2Qual;
+      const std::string& coreSeq = coreSeqOf(entry);
       std::optional<std::size_t> at;
       if (entry.coreSeqContainsWildCard) {
-        at = findSeqWithWildCard(seq, entry.coreSeq);
-      } else if (const std::size_t found = seq.find(entry.coreSeq); found != std::string_view::npos) {
+        at = findSeqWithWildCard(seq, coreSeq);
+      } else if (const std::size_t found = seq.find(coreSeq); found != std::string_view::npos) {
         at = found;
       }
-      return coreAt(at, qual, entry.coreSeq.size());
+      return coreAt(at, qual, coreSeq.size());
     });
   }
   scratch.m_read1.reset(pair.r1Seq);
   scratch.m_read2.reset(pair.r2Seq);
-  return decidePair(counters, [&pair, &scratch, &coreAt](const Entry& entry, int read) {
+  // Read 2 is scanned here only for entries that search it first; the others reach it through
+  // firstOccurrence once read 1 holds their core.
+  std::vector<std::uint32_t>& visits = scratch.m_visits;
+  visits.assign(m_ownSearchEntries.begin(), m_ownSearchEntries.end());
+  if (!m_read1Side.viaCores.entries.empty()) gatherVisits(scratch.m_read1, m_read1Side, visits);
+  if (!m_read2Side.viaCores.entries.empty()) gatherVisits(scratch.m_read2, m_read2Side, visits);
+  std::sort(visits.begin(), visits.end());
+  return decideVisits(visits, counters, [this, &pair, &scratch, &coreAt](const Entry& entry, int read) {
     CoreIndex::Occurrences& occurrences = read == 1 ? scratch.m_read1 : scratch.m_read2;
     const std::ptrdiff_t at = occurrences.firstOccurrence(entry.coreId);
     return coreAt(at == CoreIndex::kNotFound ? std::nullopt : std::optional(static_cast<std::size_t>(at)),
-                  read == 1 ? pair.r1Qual : pair.r2Qual, entry.coreSeq.size());
+                  read == 1 ? pair.r1Qual : pair.r2Qual, coreSeqOf(entry).size());
   });
 }
 

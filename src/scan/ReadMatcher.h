@@ -54,8 +54,10 @@ struct PairCounters {
 // and any number of workers share one.
 class ReadMatcher {
  public:
-  // `indexed` finds all plain cores of a read in one pass; `reference` runs findCoreSeq and
-  // findCoreSeqWithWildCard for every entry tried. Both count exactly alike.
+  // `indexed` finds all plain cores of a read in one pass and tries only the entries whose
+  // cores it found, and those whose cores it must search on their own; `reference` tries every
+  // entry with findCoreSeq and findCoreSeqWithWildCard. Both count exactly alike: an entry whose
+  // core is absent from a read its strands need changes nothing, whichever way it is skipped.
   enum class Search { indexed, reference };
 
   explicit ReadMatcher(const MutDomainList& domains, Search search = Search::indexed);
@@ -73,6 +75,7 @@ class ReadMatcher {
     friend class ReadMatcher;
     CoreIndex::Occurrences m_read1;
     CoreIndex::Occurrences m_read2;
+    std::vector<std::uint32_t> m_visits;  // the entries to try, in flat catalogue order
   };
 
   // Adds 1 to the match counter of the first fitting entry of every domain tried (a domain
@@ -87,8 +90,25 @@ class ReadMatcher {
   struct Entry {
     Strands strands;
     bool coreSeqContainsWildCard;
-    std::uint32_t coreId;  // into m_cores
-    std::string coreSeq;
+    std::uint32_t domain;  // into m_domains
+    std::uint32_t coreId;  // into m_cores, which holds its coreSeq
+  };
+
+  // Per core, the entries to try when the one pass finds it in the read that their strands
+  // search first, in flat catalogue order.
+  struct EntriesOfCores {
+    std::vector<std::uint32_t> first;  // entries of core k: entries[first[k] .. first[k + 1])
+    std::vector<std::uint32_t> entries;
+    std::span<const std::uint32_t> of(std::uint32_t core) const {
+      return std::span(entries).subspan(first[core], first[core + 1] - first[core]);
+    }
+  };
+
+  // The entries of one read's side: those reached through the cores found in it, and those
+  // of the cores with codes, tried all when the read holds a character the pass cannot answer for.
+  struct ReadSide {
+    EntriesOfCores viaCores;
+    std::vector<std::uint32_t> ofCodeCores;
   };
 
   struct Domain {
@@ -101,13 +121,28 @@ class ReadMatcher {
   // threshold, or first found with every base at or above it.
   enum class CoreInRead : std::uint8_t { absent, belowQuality, fits };
 
+  const std::string& coreSeqOf(const Entry& entry) const { return m_cores.core(entry.coreId).text; }
+  // How the pair holds the entry's core, by its strand rule; `found(entry, read)` says how
+  // read 1 or 2 holds it.
+  template <class Found>
+  static CoreInRead carried(const Entry& entry, Found&& found);
+  // Tries every entry of every domain.
   template <class Found>
   bool decidePair(PairCounters counters, Found&& found) const;
+  // Tries the entries listed, in flat catalogue order, by the same rules.
+  template <class Found>
+  bool decideVisits(std::span<const std::uint32_t> visits, PairCounters counters, Found&& found) const;
+  void gatherVisits(CoreIndex::Occurrences& read, const ReadSide& side, std::vector<std::uint32_t>& visits) const;
+  void prepareVisits();
 
   Search m_search;
   std::vector<Domain> m_domains;
   std::vector<Entry> m_entries;
   CoreIndex m_cores;
+  ReadSide m_read1Side;  // entries with the strands "R1R2" and "R1"
+  ReadSide m_read2Side;  // entries with the strands "R2"
+  // Entries whose cores the pass never answers for: tried in every pair.
+  std::vector<std::uint32_t> m_ownSearchEntries;
 };
 
 }  // namespace tavlo

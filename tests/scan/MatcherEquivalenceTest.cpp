@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "LargePanel.h"
+#include "ReadPairSynthesizer.h"
 #include "ScanFixtures.h"
+#include "catalogue/CatalogueReader.h"
 #include "scan/ReadMatcher.h"
+#include "support/TempDir.h"
 
 using namespace tavlo;
 
@@ -104,33 +108,48 @@ class Generator {
   std::mt19937 m_random;
 };
 
-// Runs both searches over the pairs of `reads` and expects identical answers and counts;
-// gives the reference's counts.
-std::vector<std::int64_t> expectSameCounts(const MutDomainList& catalogue, const std::vector<std::string>& reads,
-                                           Generator& generate, std::uint32_t seed, std::int64_t& pairsMatched,
-                                           double goodQuality = 0.9) {
+// What both searches counted over a set of pairs, as the reference counted it.
+struct ReferenceCounts {
+  std::vector<std::int64_t> matches;
+  std::vector<std::int64_t> qualityFailures;
+  std::int64_t pairsMatched = 0;
+};
+
+// Runs both searches over `pairs` and expects identical answers and counts.
+ReferenceCounts expectSameCounts(const MutDomainList& catalogue, const std::vector<ReadPairView>& pairs,
+                                 std::uint32_t seed) {
   const ReadMatcher indexed(catalogue, ReadMatcher::Search::indexed);
   const ReadMatcher reference(catalogue, ReadMatcher::Search::reference);
   ReadMatcher::Scratch indexedScratch(indexed);
   ReadMatcher::Scratch referenceScratch(reference);
   std::vector<std::int64_t> indexedCounts(indexed.entryCount(), 0);
-  std::vector<std::int64_t> referenceCounts(reference.entryCount(), 0);
   std::vector<std::int64_t> indexedFailures(indexed.entryCount(), 0);
-  std::vector<std::int64_t> referenceFailures(reference.entryCount(), 0);
-  for (std::size_t pair = 0; pair + 1 < reads.size(); pair += 2) {
-    const std::string& r1 = reads[pair];
-    const std::string& r2 = reads[pair + 1];
-    const std::string q1 = generate.quality(r1.size(), goodQuality);
-    const std::string q2 = generate.quality(r2.size(), goodQuality);
-    const bool indexedMatched = indexed.matchPair({r1, q1, r2, q2}, {indexedCounts, indexedFailures}, indexedScratch);
+  ReferenceCounts counts{std::vector<std::int64_t>(reference.entryCount(), 0),
+                         std::vector<std::int64_t>(reference.entryCount(), 0)};
+  for (std::size_t pair = 0; pair < pairs.size(); ++pair) {
+    const bool indexedMatched = indexed.matchPair(pairs[pair], {indexedCounts, indexedFailures}, indexedScratch);
     const bool referenceMatched =
-        reference.matchPair({r1, q1, r2, q2}, {referenceCounts, referenceFailures}, referenceScratch);
+        reference.matchPair(pairs[pair], {counts.matches, counts.qualityFailures}, referenceScratch);
     EXPECT_EQ(indexedMatched, referenceMatched) << "seed " << seed << " pair " << pair;
-    pairsMatched += referenceMatched ? 1 : 0;
+    counts.pairsMatched += referenceMatched ? 1 : 0;
   }
-  EXPECT_EQ(indexedCounts, referenceCounts) << "seed " << seed;
-  EXPECT_EQ(indexedFailures, referenceFailures) << "seed " << seed;
-  return referenceCounts;
+  EXPECT_EQ(indexedCounts, counts.matches) << "seed " << seed;
+  EXPECT_EQ(indexedFailures, counts.qualityFailures) << "seed " << seed;
+  return counts;
+}
+
+// The same over the pairs of `reads`, with generated qualities; gives the reference's counts.
+std::vector<std::int64_t> expectSameCounts(const MutDomainList& catalogue, const std::vector<std::string>& reads,
+                                           Generator& generate, std::uint32_t seed, std::int64_t& pairsMatched,
+                                           double goodQuality = 0.9) {
+  std::vector<std::string> qualities;
+  for (const std::string& read : reads) qualities.push_back(generate.quality(read.size(), goodQuality));
+  std::vector<ReadPairView> pairs;
+  for (std::size_t pair = 0; pair + 1 < reads.size(); pair += 2)
+    pairs.push_back({reads[pair], qualities[pair], reads[pair + 1], qualities[pair + 1]});
+  ReferenceCounts counts = expectSameCounts(catalogue, pairs, seed);
+  pairsMatched += counts.pairsMatched;
+  return std::move(counts.matches);
 }
 
 const std::vector<std::string> kStrands = {"R1R2", "R1R2", "R1", "R2", "", "r1"};
@@ -193,4 +212,91 @@ TEST(MatcherEquivalence, ExpandedWildCardCoresCountLikeTheReference) {
   }
   EXPECT_GT(pairsMatched, 500);
   EXPECT_GT(wildCardCounts, 200);  // cores with codes are found, not only missed
+}
+
+namespace {
+
+// The sequence and quality lines of a FASTQ text, in order.
+void appendRecords(const std::string& fastq, std::vector<std::string>& seqs, std::vector<std::string>& quals) {
+  std::size_t lineNo = 0;
+  for (std::size_t start = 0; start < fastq.size(); ++lineNo) {
+    const std::size_t end = fastq.find('\n', start);
+    if (lineNo % 4 == 1) seqs.emplace_back(fastq, start, end - start);
+    if (lineNo % 4 == 3) quals.emplace_back(fastq, start, end - start);
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+// A generated large panel, with cores cut from amplicons and random ones, ambiguity codes,
+// stop domains and every strand rule, over reads of those amplicons (several cores to a read)
+// and reads made to carry its entries, some under a low base, some with an ambiguity code.
+TEST(MatcherEquivalence, AGeneratedLargePanelCountsLikeTheReference) {
+  demo::Prng prng(2027);
+  std::vector<std::string> amplicons(8, std::string(300, 'A'));
+  for (std::string& amplicon : amplicons)
+    for (char& base : amplicon) base = "ACGT"[prng.next() % 4];
+  demo::LargePanelShares shares;
+  shares.presentLoci = 0.5;
+  shares.codedLoci = 0.3;
+  shares.stopDomains = 0.3;
+  shares.basesPerPresentLocus = 15;
+  test::TempDir dir{"tavlo-large-panel"};
+  test::writeFile(dir / "panel.txt", demo::makeLargePanel(600, amplicons, 5, 0, shares));
+  MutDomainList catalogue;
+  std::string message;
+  ASSERT_TRUE(setUpMutDomainsMutAr(dir / "panel.txt", catalogue, message)) << message;
+
+  std::vector<demo::EntryTemplate> carried;
+  for (const MutDomainPtr& domain : catalogue)
+    for (const MutationPtr& entry : domain->mutationMutAr)
+      ASSERT_TRUE(demo::makeEntryTemplate(*entry, carried.emplace_back(), message)) << message;
+  demo::ReadPairSynthesizer synthesizer(99, 1);
+  std::string fastq1, fastq2;
+  for (int pair = 0; pair < 4000; ++pair) {
+    const std::int64_t kind = synthesizer.prng().between(0, 9);
+    if (kind < 5) {
+      synthesizer.appendFragmentOf(amplicons[synthesizer.prng().next() % amplicons.size()], fastq1, fastq2);
+    } else if (kind < 9) {
+      const auto carriage = synthesizer.prng().chance(0.2) ? demo::Carriage::LowQuality : demo::Carriage::Readable;
+      synthesizer.appendCarrier(carried[synthesizer.prng().next() % carried.size()], carriage, fastq1, fastq2);
+    } else {
+      synthesizer.appendBackground(fastq1, fastq2);
+    }
+  }
+  std::vector<std::string> seqs1, quals1, seqs2, quals2;
+  appendRecords(fastq1, seqs1, quals1);
+  appendRecords(fastq2, seqs2, quals2);
+  ASSERT_EQ(seqs1.size(), 4000u);
+  std::vector<ReadPairView> pairs;
+  for (std::size_t i = 0; i < seqs1.size(); ++i) {
+    reverseComplementSeq(seqs2[i]);
+    reverseQual(quals2[i]);
+    // Now and then a code in a read, where the one pass cannot answer for the coded cores.
+    if (prng.chance(0.05)) seqs1[i][prng.next() % seqs1[i].size()] = "RYKM"[prng.next() % 4];
+    pairs.push_back({seqs1[i], quals1[i], seqs2[i], quals2[i]});
+  }
+
+  const ReferenceCounts counts = expectSameCounts(catalogue, pairs, 0);
+  // The input reaches every rule: normal and mutant entries, cores with codes, each strand
+  // rule, domains that stop the search, and cores carried under a low base.
+  std::int64_t mutants = 0, coded = 0, read2Only = 0, stopping = 0, failures = 0;
+  std::size_t flat = 0;
+  for (const MutDomainPtr& domain : catalogue)
+    for (std::size_t e = 0; e < domain->mutationMutAr.size(); ++e, ++flat) {
+      const Mutation& entry = *domain->mutationMutAr[e];
+      const std::int64_t count = counts.matches[flat];
+      if (e > 0) mutants += count;
+      if (entry.coreSeqContainsWildCard) coded += count;
+      if (entry.strandRequiredToRead == "R2") read2Only += count;
+      if (domain->canStopSearchIfMatched) stopping += count;
+      failures += counts.qualityFailures[flat];
+    }
+  EXPECT_GT(counts.pairsMatched, 1500);
+  EXPECT_GT(mutants, 400);
+  EXPECT_GT(coded, 300);
+  EXPECT_GT(read2Only, 200);
+  EXPECT_GT(stopping, 300);
+  EXPECT_GT(failures, 1000);
 }
