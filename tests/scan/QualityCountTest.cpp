@@ -6,8 +6,8 @@
 
 using namespace tavlo;
 
-TEST(QualityCount, CountsQualitiesFromQ30UpAtEveryLengthAroundTheVectorWidth) {
-  for (std::size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 150}) {
+TEST(QualityCount, CountsQualitiesFromQ30UpAtEveryLengthAroundTheVectorWidthAndTheLanesFold) {
+  for (std::size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 150, 255 * 16, 255 * 16 + 17, 10000}) {
     std::string quality;
     std::int64_t expected = 0;
     for (std::size_t i = 0; i < length; ++i) {
