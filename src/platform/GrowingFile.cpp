@@ -22,7 +22,10 @@ class RingCache {
     return cache;
   }
   // A ring of at least `capacity`, and less than twice it; `capacity` is set to its own.
+  // Capacities above a granule are rounded up to whole granules, so that patients of about the
+  // same size (a run's, whose estimates differ by a few kilobytes) take one another's rings.
   std::unique_ptr<unsigned char[]> take(std::size_t& capacity) {
+    if (capacity > kGranule) capacity = (capacity + kGranule - 1) / kGranule * kGranule;
     {
       const std::lock_guard lock(m_mutex);
       for (auto it = m_rings.begin(); it != m_rings.end(); ++it) {
@@ -46,6 +49,7 @@ class RingCache {
 
  private:
   static constexpr std::size_t kKept = 6;
+  static constexpr std::size_t kGranule = std::size_t{1} << 20;
   struct Ring {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t capacity;

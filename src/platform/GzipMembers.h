@@ -9,18 +9,19 @@
 #include <utility>
 #include <vector>
 
+#include "platform/BufferCache.h"
 #include "platform/Inflater.h"
 
 namespace tavlo::platform {
 
 // 1 MiB in and out: few calls on multi-gigabyte inputs, light enough for two at once.
-inline constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+inline constexpr std::size_t kBufferSize = CachedBuffer::kCachedBufferBytes;
 inline constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
 
 // The input bytes not yet used, refilled behind what is left.
 class InputWindow {
  public:
-  explicit InputWindow(const InflateSource& source) : m_source(&source), m_buffer(kBufferSize) {}
+  explicit InputWindow(const InflateSource& source) : m_source(&source), m_buffer(CachedBuffer::take()) {}
   // Bytes that are all there is: the input ends after them.
   explicit InputWindow(std::span<const unsigned char> bytes) : m_pending(bytes), m_ended(true) {}
 
@@ -32,7 +33,7 @@ class InputWindow {
   bool readMore() {
     const std::size_t kept = m_pending.size();
     if (kept > 0) std::memmove(m_buffer.data(), m_pending.data(), kept);
-    const std::ptrdiff_t n = m_source == nullptr ? 0 : (*m_source)(std::span(m_buffer).subspan(kept));
+    const std::ptrdiff_t n = m_source == nullptr ? 0 : (*m_source)(m_buffer.bytes().subspan(kept));
     if (n < 0) return false;
     if (n == 0) m_ended = true;
     m_pending = std::span<const unsigned char>(m_buffer.data(), kept + static_cast<std::size_t>(n));
@@ -58,7 +59,7 @@ class InputWindow {
 
  private:
   const InflateSource* m_source = nullptr;
-  std::vector<unsigned char> m_buffer;
+  CachedBuffer m_buffer;  // none for bytes that are all there is
   std::span<const unsigned char> m_pending;
   bool m_ended = false;
 };
@@ -74,9 +75,9 @@ struct MembersSeen {
 // write per member.
 class OutputBuffer final : public InflateTarget {
  public:
-  explicit OutputBuffer(const InflateSink& sink) : m_sink(sink), m_bytes(kBufferSize) {}
+  explicit OutputBuffer(const InflateSink& sink) : m_sink(sink), m_bytes(CachedBuffer::take()) {}
 
-  std::span<unsigned char> room() override { return std::span(m_bytes).subspan(m_filled); }
+  std::span<unsigned char> room() override { return m_bytes.bytes().subspan(m_filled); }
   // False when the sink took no more.
   bool filled(std::size_t count) override {
     m_filled += count;
@@ -89,7 +90,7 @@ class OutputBuffer final : public InflateTarget {
 
  private:
   const InflateSink& m_sink;
-  std::vector<unsigned char> m_bytes;
+  CachedBuffer m_bytes;
   std::size_t m_filled = 0;
 };
 
