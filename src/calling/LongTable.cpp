@@ -1,5 +1,4 @@
 #include <array>
-#include <charconv>
 #include <filesystem>
 
 #include "calling/FailedPatients.h"
@@ -117,11 +116,7 @@ void appendEntryRows(std::string& out, const SummaryForEachPatient& record) {
 }
 
 // A report row's read count is a number of reads, or a text that is none ("" without a control).
-std::string integerOrEmpty(const std::string& text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? text : std::string();
-}
+std::string integerOrEmpty(const std::string& text) { return parseLong(text) ? text : std::string(); }
 
 // A domain-level row: its domain, and the entry it names when it is a positive finding.
 Row domainRow(const SummaryForEachPatient& record, const MutDomainPtr& domain, const std::string& area,

@@ -23,6 +23,14 @@ const PlainValue* recordedFiles(const PlainValue* provenance, const std::string&
   return nullptr;
 }
 
+void optionalInteger(JsonWriter& json, std::optional<std::int64_t> value) {
+  if (value) {
+    json.integer(*value);
+  } else {
+    json.null();
+  }
+}
+
 void writeFile(JsonWriter& json, const std::string& path, const PlainValue* recorded) {
   json.beginObject().key("path").string(path).key("size");
   const PlainValue* size = nullptr;
@@ -32,11 +40,7 @@ void writeFile(JsonWriter& json, const std::string& path, const PlainValue* reco
       if (p && p->text() && *p->text() == path) size = file.find("size");
     }
   }
-  if (size && size->integer()) {
-    json.integer(*size->integer());
-  } else {
-    json.null();
-  }
+  optionalInteger(json, size && size->integer() ? std::optional(*size->integer()) : std::nullopt);
   json.endObject();
 }
 
@@ -53,14 +57,6 @@ void optionalText(JsonWriter& json, const std::string& text) {
     json.null();
   } else {
     json.string(text);
-  }
-}
-
-void optionalInteger(JsonWriter& json, std::optional<std::int64_t> value) {
-  if (value) {
-    json.integer(*value);
-  } else {
-    json.null();
   }
 }
 
@@ -219,11 +215,7 @@ void writeFailedPatient(JsonWriter& json, const FailedPatient& patient) {
   json.key("files").beginArray();
   for (const FailedPatient::File& file : patient.files) {
     json.beginObject().key("path").string(file.path).key("size");
-    if (file.size) {
-      json.integer(*file.size);
-    } else {
-      json.null();
-    }
+    optionalInteger(json, file.size);
     json.endObject();
   }
   json.endArray().key("messages").beginArray();

@@ -11,6 +11,7 @@
 #include "catalogue/FieldScanner.h"
 #include "catalogue/Strands.h"
 #include "catalogue/WildCard.h"
+#include "platform/AsciiCase.h"
 #include "platform/LineReader.h"
 #include "platform/NumberFormat.h"
 #include "platform/Sha256.h"
@@ -33,14 +34,6 @@ std::size_t dropByteOrderMark(std::string& firstLine) {
   if (!firstLine.starts_with(kByteOrderMark)) return 0;
   firstLine.erase(0, kByteOrderMark.size());
   return kByteOrderMark.size();
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
 }
 
 std::string cannotRead(const std::filesystem::path& path, std::string_view reason) {
@@ -109,7 +102,7 @@ MutDomainPtr domainFromHeader(std::string_view fields) {
   scanner.word(domain->name);
   scanner.word(domain->type);
   scanner.word(option);
-  domain->canStopSearchIfMatched = equalsIgnoringCase(option, kStopSearchOption);
+  domain->canStopSearchIfMatched = platform::equalsIgnoringAsciiCase(option, kStopSearchOption);
   return domain;
 }
 

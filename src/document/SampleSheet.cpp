@@ -1,13 +1,13 @@
 #include "document/SampleSheet.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <system_error>
 
 #include "calling/RecordFigures.h"
+#include "platform/AsciiCase.h"
 #include "platform/NumberFormat.h"
 #include "platform/Utf8.h"
 #include "platform/WholeFileReader.h"
@@ -22,12 +22,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-         });
 }
 
 // The fields of one line; false when a quoted field does not end on it.
@@ -80,7 +74,7 @@ struct Sections {
   std::vector<std::pair<std::string, std::vector<Line>>> byName;
   const std::vector<Line>* find(std::string_view name) const {
     for (const auto& [own, lines] : byName)
-      if (equalsIgnoringCase(own, name)) return &lines;
+      if (platform::equalsIgnoringAsciiCase(own, name)) return &lines;
     return nullptr;
   }
 };
@@ -91,7 +85,7 @@ SampleSheetParse failure(std::size_t line, const std::string& what) {
 
 std::optional<std::size_t> columnOf(const std::vector<std::string>& header, std::string_view name) {
   for (std::size_t i = 0; i < header.size(); ++i)
-    if (equalsIgnoringCase(header[i], name)) return i;
+    if (platform::equalsIgnoringAsciiCase(header[i], name)) return i;
   return std::nullopt;
 }
 
@@ -118,11 +112,8 @@ SampleSheetParse samplesOf(const std::vector<Line>& lines, std::string_view sect
 }
 
 std::optional<std::int64_t> sampleNumber(const std::string& patientNo) {
-  std::int64_t value = 0;
-  const char* end = patientNo.data() + patientNo.size();
-  const auto [at, error] = std::from_chars(patientNo.data(), end, value);
-  if (error != std::errc() || at != end || value < 1) return std::nullopt;
-  return value;
+  const std::optional<std::int64_t> value = parseLong(patientNo);
+  return value && *value >= 1 ? value : std::nullopt;
 }
 
 }  // namespace

@@ -30,4 +30,12 @@ std::string formatShortest(double value) {
 
 std::string formatPercent(double value) { return formatFixed(value, 1) + "%"; }
 
+std::optional<std::int64_t> parseLong(std::string_view text) {
+  std::int64_t value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
 }  // namespace tavlo

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavlo {
 
@@ -16,5 +18,9 @@ std::string formatFixed(double value, int digits);
 std::string formatShortest(double value);
 // "%0.1f%%": one decimal and a percent sign.
 std::string formatPercent(double value);
+
+// The whole text read as "%ld" writes it (decimal, a minus sign when negative); none when it holds
+// anything else or a number out of range.
+std::optional<std::int64_t> parseLong(std::string_view text);
 
 }  // namespace tavlo

@@ -1,6 +1,5 @@
 #include "ui/PatientProgressLine.h"
 
-#include <charconv>
 #include <optional>
 
 #include "platform/NumberFormat.h"
@@ -32,12 +31,6 @@ std::string shown(const std::optional<std::string>& rate, std::string_view befor
   return rate ? std::string(before) + *rate + std::string(after) : "";
 }
 
-// The field's text as a count, or nothing when it holds none ("%ld" as the run writes it).
-bool parseCount(const std::string& text, std::int64_t& value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 }  // namespace
 
 void PatientProgressLine::progressChanged(const PatientProgress& progress, Clock::time_point now) {
@@ -59,7 +52,8 @@ void PatientProgressLine::fieldChanged(WindowField field, const std::string& tex
                         : field == WindowField::readsMapped           ? &m_mapped
                         : field == WindowField::readsFailedToBeMapped ? &m_unassigned
                                                                       : nullptr;
-  if (count != nullptr && !parseCount(text, *count)) *count = 0;
+  // The field's text as the run writes a count ("%ld"); 0 for one that holds none.
+  if (count != nullptr) *count = parseLong(text).value_or(0);
 }
 
 std::string PatientProgressLine::text(Clock::time_point now) const {

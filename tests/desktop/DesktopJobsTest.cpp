@@ -305,16 +305,8 @@ void DesktopJobsTest::escapeCancelsAfterThePatientUnderWay() {
 }
 
 void DesktopJobsTest::aFailingPatientGrowsTheErrorLogAndBringsItToTheFront() {
-  const QString run = freshDirectory("failing-run");
-  copyFile(demoRunDirectory() + "/Echo_S4_L001_R1_001.fastq.gz", run + "/Echo_S4_L001_R1_001.fastq.gz");
-  copyFile(demoRunDirectory() + "/Echo_S4_L001_R2_001.fastq.gz", run + "/Echo_S4_L001_R2_001.fastq.gz");
-  // Read names that disagree make patient 9 fail.
-  for (const auto& [name, readName] :
-       {std::pair{"/P9_S9_L001_R1_001.fastq", "@a1"}, std::pair{"/P9_S9_L001_R2_001.fastq", "@b1"}}) {
-    QFile file(run + name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(readName) + "\nACGTACGTACGTACGTACGT\n+\nIIIIIIIIIIIIIIIIIIII\n");
-  }
+  const QString run = runWithAFailingPatient("failing-run");
+  QVERIFY(!run.isEmpty());
   DesktopApp desktop;
   ResultWindow* window = desktop.app->openFile(run + "/Echo_S4_L001_R1_001.fastq.gz");
   QVERIFY(window != nullptr);

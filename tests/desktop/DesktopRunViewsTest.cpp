@@ -417,15 +417,8 @@ void DesktopRunViewsTest::leavingDuringAJobAsksOnce() {
 }
 
 void DesktopRunViewsTest::theErrorLogNamesEachJobAndCanBeSavedAndCleared() {
-  const QString run = freshDirectory("log-run");
-  QVERIFY(QFile::copy(demoRunDirectory() + "/Echo_S4_L001_R1_001.fastq.gz", run + "/Echo_S4_L001_R1_001.fastq.gz"));
-  QVERIFY(QFile::copy(demoRunDirectory() + "/Echo_S4_L001_R2_001.fastq.gz", run + "/Echo_S4_L001_R2_001.fastq.gz"));
-  for (const auto& [name, readName] :
-       {std::pair{"/P9_S9_L001_R1_001.fastq", "@a1"}, std::pair{"/P9_S9_L001_R2_001.fastq", "@b1"}}) {
-    QFile file(run + name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(readName) + "\nACGTACGTACGTACGTACGT\n+\nIIIIIIIIIIIIIIIIIIII\n");
-  }
+  const QString run = runWithAFailingPatient("log-run");
+  QVERIFY(!run.isEmpty());
   DesktopApp desktop;
   ResultWindow* window = desktop.app->openFile(run + "/Echo_S4_L001_R1_001.fastq.gz");
   QVERIFY(window != nullptr);

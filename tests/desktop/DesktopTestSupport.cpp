@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <utility>
 
 #include "QtText.h"
 #include "catalogue/CatalogueReader.h"
@@ -68,6 +70,20 @@ QString demoRunDirectory() {
 }
 
 QString demoRunFirstFile() { return demoRunDirectory() + "/Delta_S1_L001_R1_001.fastq.gz"; }
+
+QString runWithAFailingPatient(const QString& tag) {
+  const QString run = freshDirectory(tag);
+  for (const QString name : {"/Echo_S4_L001_R1_001.fastq.gz", "/Echo_S4_L001_R2_001.fastq.gz"})
+    if (!QFile::copy(demoRunDirectory() + name, run + name)) return {};
+  for (const auto& [name, readName] :
+       {std::pair{"/P9_S9_L001_R1_001.fastq", "@a1"}, std::pair{"/P9_S9_L001_R2_001.fastq", "@b1"}}) {
+    QFile file(run + name);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QByteArray(readName) + "\nACGTACGTACGTACGTACGT\n+\nIIIIIIIIIIIIIIIIIIII\n") < 0)
+      return {};
+  }
+  return run;
+}
 
 std::filesystem::path cataloguePath() {
   return std::filesystem::path(TAVLO_SOURCE_RESOURCE_DIR) / "ReferenceNucleotideSequence.txt";

@@ -31,6 +31,10 @@ QString freshDirectory(const QString& tag);
 std::filesystem::path cataloguePath();
 // Read 1 of the demonstration run's patient 1.
 QString demoRunFirstFile();
+// A fresh run folder of two patients: the demonstration run's Echo (sample 4), and sample 9,
+// P9_S9_L001_R1_001.fastq and _R2_, whose read names disagree, so that it fails. Empty when the
+// folder could not be written.
+QString runWithAFailingPatient(const QString& tag);
 
 // Runs tavlo-cli with `args`; its standard output, or a failed test when it does not exit 0.
 QByteArray runCli(const QStringList& args);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -47,23 +48,28 @@ struct Result {
   std::string output;
 };
 
+// A source that gives `bytes` (which outlives it) at most `piece` bytes at a time.
+InflateSource piecesOf(const std::string& bytes, std::size_t piece = SIZE_MAX) {
+  return [&bytes, piece, given = std::size_t{0}](std::span<unsigned char> buffer) mutable {
+    const std::size_t n = std::min({piece, buffer.size(), bytes.size() - given});
+    std::memcpy(buffer.data(), bytes.data() + given, n);
+    given += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+}
+
+// A sink that appends every piece to `output`.
+InflateSink appendingTo(std::string& output) {
+  return [&output](std::span<const unsigned char> out) {
+    output.append(reinterpret_cast<const char*>(out.data()), out.size());
+    return true;
+  };
+}
+
 // Inflates `bytes`, given to the inflater `piece` bytes at a time.
 Result inflate(InflateEngine engine, const std::string& bytes, std::size_t piece) {
-  const auto inflater = makeInflater(engine);
-  std::size_t given = 0;
   Result result;
-  result.outcome = inflateGzipMembers(
-      *inflater,
-      [&](std::span<unsigned char> buffer) {
-        const std::size_t n = std::min({piece, buffer.size(), bytes.size() - given});
-        std::memcpy(buffer.data(), bytes.data() + given, n);
-        given += n;
-        return static_cast<std::ptrdiff_t>(n);
-      },
-      [&](std::span<const unsigned char> out) {
-        result.output.append(reinterpret_cast<const char*>(out.data()), out.size());
-        return true;
-      });
+  result.outcome = inflateGzipMembers(*makeInflater(engine), piecesOf(bytes, piece), appendingTo(result.output));
   return result;
 }
 
@@ -78,17 +84,7 @@ Result inflateIntoLentMemory(InflateEngine engine, const std::string& bytes, std
       return true;
     }
   } lent;
-  const auto inflater = makeInflater(engine);
-  std::size_t given = 0;
-  const InflateOutcome outcome = inflateGzipMembers(
-      *inflater,
-      [&](std::span<unsigned char> buffer) {
-        const std::size_t n = std::min({piece, buffer.size(), bytes.size() - given});
-        std::memcpy(buffer.data(), bytes.data() + given, n);
-        given += n;
-        return static_cast<std::ptrdiff_t>(n);
-      },
-      lent);
+  const InflateOutcome outcome = inflateGzipMembers(*makeInflater(engine), piecesOf(bytes, piece), lent);
   return {outcome, lent.output};
 }
 
@@ -239,22 +235,10 @@ struct TestHelpers final : InflateHelpers {
 
 Result inflateInParallel(InflateEngine engine, const std::string& bytes, std::size_t piece, TestHelpers& helpers,
                          int& tasksOffered) {
-  std::size_t given = 0;
   Result result;
   tasksOffered = 0;
-  result.outcome = inflateGzipMembersInParallel(
-      engine,
-      [&](std::span<unsigned char> buffer) {
-        const std::size_t n = std::min({piece, buffer.size(), bytes.size() - given});
-        std::memcpy(buffer.data(), bytes.data() + given, n);
-        given += n;
-        return static_cast<std::ptrdiff_t>(n);
-      },
-      [&](std::span<const unsigned char> out) {
-        result.output.append(reinterpret_cast<const char*>(out.data()), out.size());
-        return true;
-      },
-      helpers);
+  result.outcome =
+      inflateGzipMembersInParallel(engine, piecesOf(bytes, piece), appendingTo(result.output), helpers);
   tasksOffered = helpers.offered;
   return result;
 }
@@ -293,15 +277,9 @@ TEST_P(InflaterTest, TheOutputOfSmallMembersIsHandedOnTogether) {
     bytes += gzipMember(part, true);
   }
   bytes += gzipMember("", true);
-  const auto source = [&bytes, given = std::size_t{0}](std::span<unsigned char> buffer) mutable {
-    const std::size_t n = std::min(buffer.size(), bytes.size() - given);
-    std::memcpy(buffer.data(), bytes.data() + given, n);
-    given += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
   std::string output;
   int sinkCalls = 0;
-  EXPECT_EQ(inflateGzipMembers(*makeInflater(GetParam()), source,
+  EXPECT_EQ(inflateGzipMembers(*makeInflater(GetParam()), piecesOf(bytes),
                                [&](std::span<const unsigned char> out) {
                                  ++sinkCalls;
                                  output.append(reinterpret_cast<const char*>(out.data()), out.size());
@@ -321,13 +299,7 @@ TEST_P(InflaterTest, TheOutputOfSmallMembersIsHandedOnTogether) {
       return true;
     }
   } lent;
-  const auto again = [&bytes, given = std::size_t{0}](std::span<unsigned char> buffer) mutable {
-    const std::size_t n = std::min(buffer.size(), bytes.size() - given);
-    std::memcpy(buffer.data(), bytes.data() + given, n);
-    given += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
-  EXPECT_EQ(inflateGzipMembers(*makeInflater(GetParam()), again, lent), InflateOutcome::complete);
+  EXPECT_EQ(inflateGzipMembers(*makeInflater(GetParam()), piecesOf(bytes), lent), InflateOutcome::complete);
   EXPECT_TRUE(lent.output == text);
 }
 
