@@ -6,11 +6,6 @@
 
 namespace tavlo::platform {
 
-namespace {
-// The threads that inflate a patient's two input copies, one each.
-constexpr std::size_t kInflaterThreads = 2;
-}  // namespace
-
 WorkerPool::Processor::Processor(WorkerPool* pool) : m_pool(pool) { resume(); }
 
 WorkerPool::Processor::~Processor() { pause(); }
@@ -23,7 +18,7 @@ void WorkerPool::Processor::pause() {
 
 void WorkerPool::Processor::resume() {
   if (m_pool == nullptr || m_held) return;
-  m_pool->m_processors.acquire();
+  m_pool->m_processors.acquireForFeeder();
   m_held = true;
 }
 
@@ -32,11 +27,16 @@ WorkerPool::WorkerPool(std::size_t threadCount, TaskFailureHandler onTaskFailure
         keepUnhandled(std::move(failure));
       })),
       m_processorCount(std::max<std::size_t>(1, processorCount == 0 ? threadCount : processorCount)),
-      m_processors(static_cast<std::ptrdiff_t>(m_processorCount)) {
+      m_processors(m_processorCount) {
   threadCount = std::max<std::size_t>(1, threadCount);
   try {
+    m_idlers.reserve(threadCount);
+    m_idle.reserve(threadCount);
     m_threads.reserve(threadCount);
-    for (std::size_t i = 0; i < threadCount; ++i) m_threads.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threadCount; ++i) {
+      Idler& idler = *m_idlers.emplace_back(std::make_unique<Idler>());
+      m_threads.emplace_back([this, &idler] { work(idler); });
+    }
   } catch (...) {  // a thread the system refuses (std::system_error): the workers made end first
     stop();
     throw;
@@ -49,53 +49,58 @@ void WorkerPool::stop() {
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
+    for (Idler* idler : m_idle) idler->woken = true;
+    m_idle.clear();
   }
-  m_wake.notify_all();
+  for (const std::unique_ptr<Idler>& idler : m_idlers) idler->wake.notify_one();
   for (std::thread& thread : m_threads) thread.join();
 }
 
-std::size_t WorkerPool::workerCountFor(std::size_t processors) {
-  return processors > kInflaterThreads ? processors - kInflaterThreads : 1;
-}
-
 WorkerPool& WorkerPool::shared() {
-  static WorkerPool pool(workerCountFor(usableProcessorCount()), {}, usableProcessorCount());
+  static WorkerPool pool(usableProcessorCount(), {}, usableProcessorCount());
   return pool;
 }
 
 void WorkerPool::submit(std::function<void()> task) {
+  Idler* woken = nullptr;
   {
     std::lock_guard lock(m_mutex);
     m_tasks.push_back(std::move(task));
+    if (!m_idle.empty()) {
+      woken = m_idle.back();
+      m_idle.pop_back();
+      woken->woken = true;
+    }
   }
-  m_wake.notify_one();
+  if (woken != nullptr) woken->wake.notify_one();
 }
 
-void WorkerPool::work() {
+void WorkerPool::work(Idler& self) {
   for (;;) {
     std::function<void()> task;
     {
       std::unique_lock lock(m_mutex);
-      ++m_idle;
-      m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-      --m_idle;
+      while (m_tasks.empty() && !m_stopping) {
+        self.woken = false;
+        m_idle.push_back(&self);
+        self.wake.wait(lock, [&self] { return self.woken; });
+      }
       if (m_tasks.empty()) return;
       task = std::move(m_tasks.front());
       m_tasks.pop_front();
     }
-    const Processor processor(this);
+    m_processors.acquire();
     runAtThreadEntry(task, m_onTaskFailure);
+    m_processors.release();
   }
 }
 
 bool WorkerPool::hasFreeProcessor() {
   {
     const std::lock_guard lock(m_mutex);
-    if (m_idle <= m_tasks.size()) return false;
+    if (m_idle.empty()) return false;
   }
-  if (!m_processors.try_acquire()) return false;
-  m_processors.release();
-  return true;
+  return m_processors.available();
 }
 
 void WorkerPool::keepUnhandled(std::exception_ptr failure) {

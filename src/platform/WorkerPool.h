@@ -6,10 +6,11 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <semaphore>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/ProcessorSlots.h"
 #include "platform/ThreadEntry.h"
 
 namespace tavlo::platform {
@@ -21,8 +22,12 @@ namespace tavlo::platform {
 //
 // The pool also bounds the threads that compute with its workers: it has `processorCount`
 // processors, each task runs on one of them, and a thread outside the pool that competes for
-// the processors (the inflater of an input copy) holds one while it computes (Processor). So
-// however many threads a run has, no more than that many of them compute at once.
+// the processors (the inflater of an input copy) holds one while it computes (Processor),
+// ahead of the workers, whose tasks it feeds. So however many threads a run has, no more than
+// that many of them compute at once.
+//
+// A task goes to the worker that became idle last: a light load stays on a few threads, warm,
+// instead of waking a different one for every task.
 class WorkerPool {
  public:
   // Holds one of the pool's processors from construction on, for a thread outside it; paused
@@ -48,11 +53,8 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The pool of a run that may compute on `processors` threads at once: the two inflaters of a
-  // patient's copies have two of them, the workers the others (at least one).
-  static std::size_t workerCountFor(std::size_t processors);
-  // The process-wide pool: one processor per processor the process may use, and
-  // workerCountFor() them workers, made on first use.
+  // The process-wide pool: one processor and one worker per processor the process may use,
+  // made on first use. The inflaters of a patient's copies take the processors they need first.
   static WorkerPool& shared();
 
   void submit(std::function<void()> task);
@@ -65,17 +67,22 @@ class WorkerPool {
   std::exception_ptr unhandledFailure() const;
 
  private:
-  void work();
+  // A worker waiting for a task, woken alone.
+  struct Idler {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+  void work(Idler& self);
   void stop();  // lets the workers serve what is queued, then joins them
   void keepUnhandled(std::exception_ptr failure);
 
   const TaskFailureHandler m_onTaskFailure;
   const std::size_t m_processorCount;
-  std::counting_semaphore<> m_processors;
+  ProcessorSlots m_processors;
   mutable std::mutex m_mutex;
-  std::condition_variable m_wake;
   std::deque<std::function<void()>> m_tasks;
-  std::size_t m_idle = 0;  // workers waiting for a task
+  std::vector<std::unique_ptr<Idler>> m_idlers;  // one per worker
+  std::vector<Idler*> m_idle;                    // waiting for a task, the last to wait last
   bool m_stopping = false;
   std::exception_ptr m_unhandledFailure;
   std::vector<std::thread> m_threads;

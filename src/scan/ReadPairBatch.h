@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstddef>
@@ -26,8 +27,11 @@ inline constexpr std::size_t kLinesPerRecord = 4;
 // memory of a scan stays the same however long its input.
 inline constexpr std::size_t kBatchesPerWorker = 2;
 
+// Two per worker that computes beside a patient's two inflaters, and for two workers at least:
+// those of two processors, once a small patient's inflaters are done.
 inline std::size_t batchesInFlightFor(std::size_t workerCount) {
-  return kBatchesPerWorker * (workerCount == 0 ? 1 : workerCount);
+  constexpr std::size_t kInflaters = 2;
+  return kBatchesPerWorker * std::max<std::size_t>(2, workerCount > kInflaters ? workerCount - kInflaters : 0);
 }
 
 // One read pair as read: the read name (cut at its first space) and the four texts.

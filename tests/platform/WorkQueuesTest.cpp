@@ -13,6 +13,7 @@
 
 #include "platform/MainLoop.h"
 #include "platform/ProcessorCount.h"
+#include "platform/ProcessorSlots.h"
 #include "platform/SerialQueue.h"
 #include "platform/TaskGroup.h"
 #include "platform/WorkerPool.h"
@@ -151,14 +152,14 @@ TEST(TaskGroup, SlidingWindowNeverExceedsItsBound) {
 
 // Under `taskset` or a container's quota the process may use fewer processors than the
 // machine has; a worker per hardware thread would then only crowd them.
-// The shared pool computes on one processor per processor the process may use, its workers
-// leaving two of them to a patient's inflaters.
+// The shared pool computes on one processor per processor the process may use, with a worker
+// for each.
 TEST(WorkerPool, SharedPoolHasOneProcessorPerProcessorTheProcessMayUse) {
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(usableProcessorCount(), static_cast<std::size_t>(CPU_COUNT(&allowed)));
   EXPECT_EQ(WorkerPool::shared().processorCount(), usableProcessorCount());
-  EXPECT_EQ(WorkerPool::shared().threadCount(), WorkerPool::workerCountFor(usableProcessorCount()));
+  EXPECT_EQ(WorkerPool::shared().threadCount(), usableProcessorCount());
 
   int first = 0;
   while (!CPU_ISSET(first, &allowed)) ++first;
@@ -171,9 +172,31 @@ TEST(WorkerPool, SharedPoolHasOneProcessorPerProcessorTheProcessMayUse) {
   EXPECT_EQ(underOne, 1u);
 }
 
-TEST(WorkerPool, TheWorkersLeaveTwoProcessorsToTheInflatersAndKeepOne) {
-  const std::vector<std::pair<std::size_t, std::size_t>> cases = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {15, 13}};
-  for (const auto& [processors, workers] : cases) EXPECT_EQ(WorkerPool::workerCountFor(processors), workers) << processors;
+// A processor given back goes to a waiting feeder (an inflater) before a waiting worker task,
+// whichever began to wait first; then to the others.
+TEST(ProcessorSlots, AFeederTakesAProcessorGivenBackBeforeTheOthers) {
+  ProcessorSlots slots(1);
+  slots.acquire();
+  std::mutex orderMutex;
+  std::vector<std::string> order;
+  const auto takeAndGiveBack = [&](bool feeder, const char* name) {
+    feeder ? slots.acquireForFeeder() : slots.acquire();
+    {
+      const std::lock_guard lock(orderMutex);
+      order.emplace_back(name);
+    }
+    slots.release();
+  };
+  std::thread worker(takeAndGiveBack, false, "worker");
+  while (slots.waiting() < 1) std::this_thread::yield();
+  std::thread feeder(takeAndGiveBack, true, "feeder");
+  while (slots.waiting() < 2) std::this_thread::yield();
+  EXPECT_FALSE(slots.available());
+  slots.release();
+  worker.join();
+  feeder.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"feeder", "worker"}));
+  EXPECT_TRUE(slots.available());
 }
 
 // Workers and threads outside the pool that hold its processors never compute more at once
