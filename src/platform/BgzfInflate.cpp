@@ -278,6 +278,12 @@ class ParallelInflate {
   }
 
   InflateOutcome sequentialFrom(std::vector<unsigned char> cut, MembersSeen seen, bool first) {
+    // Nothing cut: the input goes on as it is, without copying what it holds (most often the
+    // whole of a small patient's file).
+    if (cut.empty()) {
+      const std::unique_ptr<Inflater> inflater = makeInflater(m_engine);
+      return inflateEveryMember(*inflater, m_input, m_target, seen, first);
+    }
     cut.insert(cut.end(), m_input.pending().begin(), m_input.pending().end());
     std::size_t given = 0;
     const bool sourceEnded = m_input.ended();
