@@ -8,6 +8,7 @@
 #include "calling/RunSettings.h"
 #include "calling/SummaryTable.h"
 #include "catalogue/CatalogueReader.h"
+#include "document/CountFieldStash.h"
 #include "document/FastqNames.h"
 #include "document/JobPathCheck.h"
 #include "document/ResultDocument.h"
@@ -41,9 +42,13 @@ class TavloDocument::JobRelay final : public JobListener {
     });
   }
   void jobFieldChanged(WindowField field, const std::string& text) override {
-    post([field, text](TavloDocument& document) {
-      document.tellListeners([&](JobListener& l) { l.jobFieldChanged(field, text); });
-    });
+    if (!CountFieldStash::keeps(field)) {
+      post([field, text](TavloDocument& document) {
+        document.tellListeners([&](JobListener& l) { l.jobFieldChanged(field, text); });
+      });
+    } else if (m_countFields.keep(field, text, CountFieldStash::Clock::now())) {
+      handOverCountFields();
+    }
   }
   void jobPatientProgress(const PatientProgress& progress) override {
     post([progress](TavloDocument& document) {
@@ -58,15 +63,30 @@ class TavloDocument::JobRelay final : public JobListener {
   }
 
  private:
+  // Every report after a count field's change comes after it: the kept texts go first.
   void post(std::function<void(TavloDocument&)> action) {
+    handOverCountFields();
+    handOver(std::move(action));
+  }
+  void handOverCountFields() {
+    CountFieldStash::FieldTexts texts = m_countFields.take();
+    if (texts.empty()) return;
+    handOver([texts = std::move(texts)](TavloDocument& document) {
+      for (const auto& [field, text] : texts)
+        document.tellListeners([&](JobListener& l) { l.jobFieldChanged(field, text); });
+    });
+  }
+  void handOver(std::function<void(TavloDocument&)> action) {
     m_mainThread.perform([document = m_document, action = std::move(action)] {
       const std::shared_ptr<TavloDocument> open = document.lock();
       if (open && !open->m_closed) action(*open);
     });
   }
 
+  static constexpr auto kCountFieldInterval = std::chrono::milliseconds(50);
   platform::MainThread& m_mainThread;
   std::weak_ptr<TavloDocument> m_document;
+  CountFieldStash m_countFields{kCountFieldInterval};
 };
 
 TavloDocument::TavloDocument(platform::MainThread& mainThread, platform::Preferences& preferences,
