@@ -13,6 +13,9 @@
 
 #include "document/FastqNames.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/BufferCache.h"
+#include "platform/CacheBypassingCopy.h"
+#include "platform/ProcessorCount.h"
 #include "platform/RegularFile.h"
 
 namespace tavlo {
@@ -51,14 +54,57 @@ CopyOutcome writeFailed(int error) { return {CopyOutcome::Kind::writeFailed, std
 // Where the copy's bytes go, each announced to its follower as it goes: the copy's file, or the
 // ring of a copy that is never named. The copy holds one of the run's processors while it
 // computes, and gives it back while it waits for its follower to make room in the ring.
+//
+// With processors to spare the inflaters are what the scan waits for, and the ring is filled
+// past the cache: inflated into a small buffer of the copy's own, which stays in its
+// processor's cache for the inflater's back references, then copied on with copyBypassingCache,
+// so that the scan reading the ring on another processor does not take each line out of the
+// inflater's cache while it works. Otherwise the copy inflates into the ring in place: with
+// every processor busy the extra copy would only cost.
 class CopyOutput final : public platform::InflateTarget {
  public:
-  CopyOutput(int fd, platform::GrowingFile& growing, platform::WorkerPool::Processor& processor)
-      : m_fd(fd), m_growing(growing), m_processor(processor) {}
+  CopyOutput(int fd, platform::GrowingFile& growing, platform::WorkerPool::Processor& processor, bool bypassCache)
+      : m_fd(fd), m_growing(growing), m_processor(processor) {
+    if (inRing() && bypassCache) m_staging = platform::CachedBuffer::take();
+  }
   bool inRing() const { return m_fd < 0; }
 
-  // The ring, inflated into in place.
   std::span<unsigned char> room() override {
+    if (m_staging.size() > 0) return m_staging.bytes().first(kStagingBytes);
+    return ringRoom();
+  }
+  bool filled(std::size_t count) override {
+    if (m_staging.size() > 0) return put(m_staging.bytes().first(count));
+    m_growing.ringFilled(count);
+    return true;
+  }
+  bool put(std::span<const unsigned char> bytes) override {
+    while (!bytes.empty()) {
+      const std::span<unsigned char> into = ringRoom();
+      const std::size_t piece = std::min(bytes.size(), into.size());
+      if (m_staging.size() > 0)
+        platform::copyBypassingCache(into.data(), bytes.data(), piece);
+      else
+        std::memcpy(into.data(), bytes.data(), piece);
+      m_growing.ringFilled(piece);
+      bytes = bytes.subspan(piece);
+    }
+    return true;
+  }
+
+  bool write(const void* bytes, std::size_t size) {
+    if (inRing()) return put({static_cast<const unsigned char*>(bytes), size});
+    if (!platform::writeAll(m_fd, bytes, size)) return false;
+    m_written += size;
+    m_growing.grewTo(m_written);
+    return true;
+  }
+
+ private:
+  // Small enough to stay in a processor's cache beside the inflater's own state.
+  static constexpr std::size_t kStagingBytes = std::size_t{256} << 10;
+
+  std::span<unsigned char> ringRoom() {
     std::span<unsigned char> room = m_growing.ringRoomNow();
     if (room.empty()) {
       m_processor.pause();
@@ -67,35 +113,22 @@ class CopyOutput final : public platform::InflateTarget {
     }
     return room;
   }
-  bool filled(std::size_t count) override {
-    m_growing.ringFilled(count);
-    return true;
-  }
 
-  bool write(const void* bytes, std::size_t size) {
-    if (inRing()) {
-      for (const auto* from = static_cast<const unsigned char*>(bytes); size > 0;) {
-        const std::span<unsigned char> into = room();
-        const std::size_t piece = std::min(size, into.size());
-        std::memcpy(into.data(), from, piece);
-        filled(piece);
-        from += piece;
-        size -= piece;
-      }
-      return true;
-    }
-    if (!platform::writeAll(m_fd, bytes, size)) return false;
-    m_written += size;
-    m_growing.grewTo(m_written);
-    return true;
-  }
-
- private:
   int m_fd;  // -1: the ring
   platform::GrowingFile& m_growing;
   platform::WorkerPool::Processor& m_processor;
+  platform::CachedBuffer m_staging;  // a ring filled past the cache only
   std::uint64_t m_written = 0;
 };
+
+// A run of fewer processors has them all busy scanning and inflating, and the inflaters are not
+// what it waits for; from this many on they are (for the panels and inputs measured).
+constexpr std::size_t kLeastProcessorsToBypassCache = 4;
+
+bool fillsRingPastTheCache(const platform::WorkerPool* processors) {
+  const std::size_t count = processors != nullptr ? processors->processorCount() : platform::usableProcessorCount();
+  return count >= kLeastProcessorsToBypassCache;
+}
 
 // Copies the whole source into `out`, unchanged.
 CopyOutcome copyBytes(int in, CopyOutput& out, const platform::StopRequest& stop) {
@@ -191,14 +224,14 @@ CopyOutcome writeCopy(const std::string& dir, const std::vector<std::string>& so
   platform::WorkerPool::Processor processor(place.processors);
   if (!place.nameCopy) {
     growing.beginRing(place.ringBytes);
-    CopyOutput out(-1, growing, processor);
+    CopyOutput out(-1, growing, processor, fillsRingPastTheCache(place.processors));
     return appendSources(dir, sources, out, place, stop, engine);
   }
   // A working copy lives for one analysis: no need to wait for the disk. Patient data: owner only.
   platform::AtomicFileWriter file(copyPath, platform::AtomicFileWriter::Durability::cacheOnly, 0600);
   if (!file.open()) return {CopyOutcome::Kind::writeFailed, file.failure()};
   if (!growing.begin(file.fd())) return writeFailed(errno);
-  CopyOutput out(file.fd(), growing, processor);
+  CopyOutput out(file.fd(), growing, processor, false);
   CopyOutcome outcome = appendSources(dir, sources, out, place, stop, engine);
   if (outcome.kind == CopyOutcome::Kind::made && !file.commit()) return {CopyOutcome::Kind::writeFailed, file.failure()};
   return outcome;

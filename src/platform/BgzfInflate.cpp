@@ -165,7 +165,7 @@ class ParallelInflate {
       Run& next = *m_runs.front();
       awaitRun(next, m_engine);
       if (next.sizesWrong) return sequentialFromRuns(seen);
-      if (!handOn(std::span(next.output).first(next.outputSize))) return InflateOutcome::stopped;
+      if (!m_target.put(std::span(next.output).first(next.outputSize))) return InflateOutcome::stopped;
       if (next.outcome != InflateOutcome::complete) return next.outcome;
       seen.lastMemberEmpty = next.lastMemberEmpty;
       // Done: no helper touches its buffers again, which the next runs take over.
@@ -257,16 +257,6 @@ class ParallelInflate {
     return true;
   }
 
-  bool handOn(std::span<const unsigned char> bytes) {
-    while (!bytes.empty()) {
-      const std::span<unsigned char> room = m_target.room();
-      const std::size_t piece = std::min(room.size(), bytes.size());
-      std::memcpy(room.data(), bytes.data(), piece);
-      if (!m_target.filled(piece)) return false;
-      bytes = bytes.subspan(piece);
-    }
-    return true;
-  }
 
   // The sequential inflater from the first run not handed on: its bytes and those of the runs
   // after it, then what the input holds, then the source.

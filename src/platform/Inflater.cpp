@@ -129,6 +129,17 @@ InflateOutcome inflateEveryMember(Inflater& inflater, InputWindow& input, Inflat
   }
 }
 
+bool InflateTarget::put(std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    const std::span<unsigned char> into = room();
+    const std::size_t piece = std::min(into.size(), bytes.size());
+    std::memcpy(into.data(), bytes.data(), piece);
+    if (!filled(piece)) return false;
+    bytes = bytes.subspan(piece);
+  }
+  return true;
+}
+
 std::vector<InflateEngine> availableInflateEngines() {
 #ifdef TAVLO_HAVE_ISAL
   return {InflateEngine::isal, InflateEngine::zlib};

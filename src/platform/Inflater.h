@@ -60,6 +60,8 @@ class InflateTarget {
   virtual std::span<unsigned char> room() = 0;
   // The first `count` bytes of the last room are filled; false to stop.
   virtual bool filled(std::size_t count) = 0;
+  // Takes bytes inflated elsewhere, as if inflated into its rooms; false to stop.
+  virtual bool put(std::span<const unsigned char> bytes);
 };
 
 // Inflates every gzip member that `source` gives, in turn, handing their output to `sink`
