@@ -88,13 +88,14 @@ constexpr std::string_view kAnalyzeHelp =
     "                    or leaveFileForFailedToBeAssignedReads (those files) keep it\n"
     "  --threads N       compute on at most N threads at once (default, and at most: one per\n"
     "                    processor this process may use), so that a job given N processors\n"
-    "                    uses N: two inflate a patient's inputs and come first, N workers match\n"
-    "                    its reads on the processors they leave; the results are the same for\n"
-    "                    every N. With --all, four more inflate the next two patients' inputs\n"
-    "                    ahead, sharing the N. Four more threads mostly wait: the main one, the\n"
-    "                    one that cuts the reads into batches, one that removes working files\n"
-    "                    and one that watches for signals (and one writes an unassigned-reads\n"
-    "                    file that is kept). A run has N + 6 threads, four more with --all\n"
+    "                    uses N: two inflate a patient's inputs and come first, and workers\n"
+    "                    match its reads on the processors they leave, N - 2 of them from N = 4\n"
+    "                    on, N under 4; the results are the same for every N. With --all, four\n"
+    "                    more inflate the next two patients' inputs ahead, sharing the N. Four\n"
+    "                    more threads mostly wait: the main one, the one that cuts the reads\n"
+    "                    into batches, one that removes working files and one that watches for\n"
+    "                    signals (and one writes an unassigned-reads file that is kept). A run\n"
+    "                    has N + 4 threads (N + 6 for N under 4), four more with --all\n"
     "  --sample-sheet FILE  the run's sample sheet: each patient's Sample_ID, Sample_Name and\n"
     "                    Sample_Project go into the JSON, the long table and the MultiQC table\n"
     "                    (default: SampleSheet.csv in the run folder or up to three folders\n"
@@ -280,7 +281,7 @@ int runAnalyze(const std::vector<std::string>& args) {
   }
   if (threads > 0) {
     const std::size_t processors = processorCountFor(threads, verbosity);
-    ownWorkers = std::make_unique<platform::WorkerPool>(processors,
+    ownWorkers = std::make_unique<platform::WorkerPool>(platform::WorkerPool::workerCountFor(processors),
                                                         platform::TaskFailureHandler{}, processors);
     document->jobOptions().workers = ownWorkers.get();
   }

@@ -56,8 +56,15 @@ void WorkerPool::stop() {
   for (std::thread& thread : m_threads) thread.join();
 }
 
+std::size_t WorkerPool::workerCountFor(std::size_t processors) {
+  constexpr std::size_t kInflaters = 2;
+  constexpr std::size_t kLeastProcessorsBesideInflaters = 4;
+  if (processors < kLeastProcessorsBesideInflaters) return std::max<std::size_t>(1, processors);
+  return processors - kInflaters;
+}
+
 WorkerPool& WorkerPool::shared() {
-  static WorkerPool pool(usableProcessorCount(), {}, usableProcessorCount());
+  static WorkerPool pool(workerCountFor(usableProcessorCount()), {}, usableProcessorCount());
   return pool;
 }
 

@@ -53,8 +53,14 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The process-wide pool: one processor and one worker per processor the process may use,
-  // made on first use. The inflaters of a patient's copies take the processors they need first.
+  // The workers of a run that may compute on `processors` threads at once. From four on, the
+  // two inflaters of a patient's copies keep two of them: a worker beside them would take a
+  // processor whenever an inflater waits a moment for its ring, and hold it up when it goes
+  // on. With fewer, every processor has a worker, for the patients inflated ahead (which
+  // leave the inflaters idle) to be scanned on all of them.
+  static std::size_t workerCountFor(std::size_t processors);
+  // The process-wide pool: one processor per processor the process may use and
+  // workerCountFor() them workers, made on first use. The inflaters take a processor first.
   static WorkerPool& shared();
 
   void submit(std::function<void()> task);

@@ -27,11 +27,10 @@ inline constexpr std::size_t kLinesPerRecord = 4;
 // memory of a scan stays the same however long its input.
 inline constexpr std::size_t kBatchesPerWorker = 2;
 
-// Two per worker that computes beside a patient's two inflaters, and for two workers at least:
-// those of two processors, once a small patient's inflaters are done.
+// Two per worker, and as many as for two workers at least: with a single worker the reader
+// would wait for it at every batch.
 inline std::size_t batchesInFlightFor(std::size_t workerCount) {
-  constexpr std::size_t kInflaters = 2;
-  return kBatchesPerWorker * std::max<std::size_t>(2, workerCount > kInflaters ? workerCount - kInflaters : 0);
+  return kBatchesPerWorker * std::max<std::size_t>(2, workerCount);
 }
 
 // One read pair as read: the read name (cut at its first space) and the four texts.

@@ -152,14 +152,13 @@ TEST(TaskGroup, SlidingWindowNeverExceedsItsBound) {
 
 // Under `taskset` or a container's quota the process may use fewer processors than the
 // machine has; a worker per hardware thread would then only crowd them.
-// The shared pool computes on one processor per processor the process may use, with a worker
-// for each.
+// The shared pool computes on one processor per processor the process may use.
 TEST(WorkerPool, SharedPoolHasOneProcessorPerProcessorTheProcessMayUse) {
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(usableProcessorCount(), static_cast<std::size_t>(CPU_COUNT(&allowed)));
   EXPECT_EQ(WorkerPool::shared().processorCount(), usableProcessorCount());
-  EXPECT_EQ(WorkerPool::shared().threadCount(), usableProcessorCount());
+  EXPECT_EQ(WorkerPool::shared().threadCount(), WorkerPool::workerCountFor(usableProcessorCount()));
 
   int first = 0;
   while (!CPU_ISSET(first, &allowed)) ++first;
@@ -170,6 +169,13 @@ TEST(WorkerPool, SharedPoolHasOneProcessorPerProcessorTheProcessMayUse) {
   const std::size_t underOne = usableProcessorCount();
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(underOne, 1u);
+}
+
+// From four processors on the workers leave two to a patient's inflaters; with fewer every
+// processor has a worker.
+TEST(WorkerPool, TheWorkersLeaveTwoProcessorsToTheInflatersFromFourOn) {
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 3}, {15, 13}};
+  for (const auto& [processors, workers] : cases) EXPECT_EQ(WorkerPool::workerCountFor(processors), workers) << processors;
 }
 
 // A processor given back goes to a waiting feeder (an inflater) before a waiting worker task,
