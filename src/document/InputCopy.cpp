@@ -79,13 +79,11 @@ class CopyOutput final : public platform::InflateTarget {
     return true;
   }
   bool put(std::span<const unsigned char> bytes) override {
+    if (m_staging.size() == 0) return InflateTarget::put(bytes);  // the ring is the room
     while (!bytes.empty()) {
       const std::span<unsigned char> into = ringRoom();
       const std::size_t piece = std::min(bytes.size(), into.size());
-      if (m_staging.size() > 0)
-        platform::copyBypassingCache(into.data(), bytes.data(), piece);
-      else
-        std::memcpy(into.data(), bytes.data(), piece);
+      platform::copyBypassingCache(into.data(), bytes.data(), piece);
       m_growing.ringFilled(piece);
       bytes = bytes.subspan(piece);
     }

@@ -257,7 +257,6 @@ class ParallelInflate {
     return true;
   }
 
-
   // The sequential inflater from the first run not handed on: its bytes and those of the runs
   // after it, then what the input holds, then the source.
   InflateOutcome sequentialFromRuns(MembersSeen seen) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue/CatalogueReader.h"
-#include "cli/CliTestNames.h"
+#include "cli/CliSuiteRun.h"
 #include "platform/Sha256.h"
 #include "support/DamagedResultDocuments.h"
 #include "support/RunProcess.h"
@@ -18,11 +18,6 @@ namespace {
 const fs::path kSourceDir = fs::path(__FILE__).parent_path().parent_path().parent_path();
 const fs::path kSchema = kSourceDir / "docs" / "tavlo-run.schema.json";
 const fs::path kLayoutScript = kSourceDir / "tests" / "support" / "check_result_document_layout.py";
-// The system's own interpreter, where the Debian Python packages are.
-const std::string kPython = "/usr/bin/python3";
-
-bool pythonHas(const std::string& module) { return runProcess({kPython, "-c", "import " + module}).exitCode == 0; }
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream in(text);
@@ -44,35 +39,19 @@ std::vector<std::string> fields(const std::string& line) {
 
 // The demonstration run with patient 10's read-2 file cut short, so that one patient fails; its
 // results saved with the JSON, the long table and both MultiQC forms.
-class MachineReadableOutputs : public ::testing::Test {
+class MachineReadableOutputs : public CliSuiteRun<MachineReadableOutputs> {
  protected:
   static void SetUpTestSuite() {
     s_folder = new TempDir("tavlo-machine-readable");
-    const fs::path demo = *s_folder / "demo";
-    ASSERT_EQ(runProcess({kGenerator, "--out", demo.string()}).exitCode, 0);
-    const fs::path broken = demo / "Charlie_S10_L001_R2_001.fastq";
-    const std::string read2 = readFile(broken);
-    writeFile(broken, read2.substr(0, read2.size() / 2 + 7));
+    makeDemoRunWithAFailingPatient();
+    if (HasFatalFailure()) return;
+    const fs::path demo = path("demo");
     ASSERT_EQ(cli({"defaults", "write", "nD1Threshold", "-string", "300"}).exitCode, 0);
     s_analysis = new ProcessResult(
         cli({"analyze", "--all", "--save", path("run.tavlo"), "--json", path("run.json"), "--table", path("run.tsv"),
              "--multiqc", path("tavlo_mqc.json"), "--set", "nD2Threshold=int:12", demo.string()}));
   }
-  static void TearDownTestSuite() {
-    delete s_analysis;
-    delete s_folder;
-  }
-  static ProcessResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), kCli);
-    return runProcess(args, {"XDG_CONFIG_HOME=" + (*s_folder / "config").string()});
-  }
-  static std::string path(const std::string& name) { return (*s_folder / name).string(); }
-
-  static TempDir* s_folder;
-  static ProcessResult* s_analysis;
 };
-TempDir* MachineReadableOutputs::s_folder = nullptr;
-ProcessResult* MachineReadableOutputs::s_analysis = nullptr;
 
 TEST_F(MachineReadableOutputs, TheDocumentRecordsTheRunAndItsFailedPatient) {
   EXPECT_EQ(s_analysis->exitCode, 1) << "patient 10 failed";

@@ -4,16 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliTestNames.h"
+#include "cli/CliSuiteRun.h"
 
 namespace {
 
-// The system's own interpreter, where the Debian Python packages are.
-const std::string kPython = "/usr/bin/python3";
 const fs::path kChromium = "/usr/bin/chromium";
 const fs::path kPdfInfo = "/usr/bin/pdfinfo";
-
-bool pythonHas(const std::string& module) { return runProcess({kPython, "-c", "import " + module}).exitCode == 0; }
 
 // Parses the report strictly (any parse error fails it) and compares every patient's figures in
 // it with the JSON of the same run: the overview's read pairs and mapped share, the failed
@@ -72,15 +68,13 @@ print("\n".join(problems) or "checked %d analysed, %d failed" % (len(analysed), 
 // The demonstration run with patient 10's read-2 file cut short, so that one patient fails, and
 // a sample sheet that names sample 7 otherwise than its files and has rows without a pair; its
 // results saved with the JSON and the HTML report, the false-positive rate switched on.
-class RunReport : public ::testing::Test {
+class RunReport : public CliSuiteRun<RunReport> {
  protected:
   static void SetUpTestSuite() {
     s_folder = new TempDir("tavlo-run-report");
-    const fs::path demo = *s_folder / "demo";
-    ASSERT_EQ(runProcess({kGenerator, "--out", demo.string()}).exitCode, 0);
-    const fs::path broken = demo / "Charlie_S10_L001_R2_001.fastq";
-    const std::string read2 = readFile(broken);
-    writeFile(broken, read2.substr(0, read2.size() / 2 + 7));
+    makeDemoRunWithAFailingPatient();
+    if (HasFatalFailure()) return;
+    const fs::path demo = path("demo");
     std::string sheet = "[Header]\nIEMFileVersion,4\n\n[Data]\nSample_ID,Sample_Name,Sample_Project\n";
     for (int sample = 1; sample <= 10; ++sample) {
       const std::string number = std::to_string(sample);
@@ -91,21 +85,7 @@ class RunReport : public ::testing::Test {
         cli({"analyze", "--all", "--quiet", "--set", "calculateFalsePositiveRate=true", "--save", path("run.tavlo"),
              "--json", path("run.json"), "--html", path("run.html"), demo.string()}));
   }
-  static void TearDownTestSuite() {
-    delete s_analysis;
-    delete s_folder;
-  }
-  static ProcessResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), kCli);
-    return runProcess(args, {"XDG_CONFIG_HOME=" + (*s_folder / "config").string()});
-  }
-  static std::string path(const std::string& name) { return (*s_folder / name).string(); }
-
-  static TempDir* s_folder;
-  static ProcessResult* s_analysis;
 };
-TempDir* RunReport::s_folder = nullptr;
-ProcessResult* RunReport::s_analysis = nullptr;
 
 TEST_F(RunReport, IsOneFileThatNamesNothingOutsideItself) {
   EXPECT_EQ(s_analysis->exitCode, 1) << "patient 10 failed: " << s_analysis->standardError;

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliTestNames.h"
+#include "cli/CliSuiteRun.h"
 
 namespace {
 
 const fs::path kBundledCatalogue =
     fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources" / "ReferenceNucleotideSequence.txt";
-const std::string kPython = "/usr/bin/python3";
 
 // The bundled catalogue with `head` in place of its first line.
 std::string catalogueWithHead(const std::string& head) {
