@@ -13,23 +13,17 @@ namespace tavlo {
 
 namespace {
 
-constexpr std::uint8_t kNotPackable = 4;
-
-// Two bits for each upper-case plain base; every other byte (lower case too, since plain
-// cores compare byte for byte) breaks a packed prefix.
-constexpr std::array<std::uint8_t, 256> makeBaseCodes() {
-  std::array<std::uint8_t, 256> codes{};
-  codes.fill(kNotPackable);
-  codes['A'] = 0;
-  codes['C'] = 1;
-  codes['G'] = 2;
-  codes['T'] = 3;
-  return codes;
+// A, C, G and T in upper case; every other byte (lower case too, since plain cores compare byte
+// for byte) breaks a window of the one pass.
+constexpr std::array<bool, 256> makePlainBases() {
+  std::array<bool, 256> plain{};
+  for (const char base : {'A', 'C', 'G', 'T'}) plain[static_cast<unsigned char>(base)] = true;
+  return plain;
 }
 
-constexpr std::array<std::uint8_t, 256> kBaseCodes = makeBaseCodes();
+constexpr std::array<bool, 256> kPlainBases = makePlainBases();
 
-std::uint8_t baseCode(char c) { return kBaseCodes[static_cast<unsigned char>(c)]; }
+bool isPlainBase(char c) { return kPlainBases[static_cast<unsigned char>(c)]; }
 
 // The plain bases and the ambiguity codes, each a class of its own for the Shift-And masks; every
 // other byte is one class, which meets none of them.
@@ -60,13 +54,28 @@ bool plainBasesOnly(std::string_view text) {
   }
 #endif
   for (; i < text.size(); ++i)
-    if (baseCode(text[i]) == kNotPackable) return false;
+    if (!isPlainBase(text[i])) return false;
   return true;
 }
 
-bool plainBases(std::string_view text, std::size_t count) {
-  return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count),
-                     [](char c) { return baseCode(c) != kNotPackable; });
+std::size_t plainPrefixOf(std::string_view text) {
+  return static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), isPlainBase) - text.begin());
+}
+
+// Whether `size` bytes at `a` and `b` are the same: in words that overlap at the end rather than
+// byte by byte, since cores are a few dozen bytes.
+bool sameBytes(const char* a, const char* b, std::size_t size) {
+  if (size < sizeof(std::uint64_t)) return std::memcmp(a, b, size) == 0;
+  const auto wordAt = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) < size; i += sizeof(std::uint64_t))
+    if (wordAt(a + i) != wordAt(b + i)) return false;
+  const std::size_t last = size - sizeof(std::uint64_t);
+  return wordAt(a + last) == wordAt(b + last);
 }
 
 }  // namespace
@@ -94,7 +103,7 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
       continue;
     }
     // An empty core is found at 0 by either rule, which the exact search gives.
-    const bool packable = core.text.size() >= kShortKeyLength && plainBases(core.text, kShortKeyLength);
+    const bool packable = plainPrefixOf(core.text) >= kShortKeyLength;
     if (!packable) {
       m_method[id] = Method::exact;
       continue;
@@ -108,15 +117,33 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
   // plain bases only: such bytes are the ones that may hide an occurrence from the pass.
   for (unsigned byte = 0; byte < 256; ++byte)
     for (unsigned c = 0; c < 256; ++c)
-      if (inExpandedCores[c] && baseCode(static_cast<char>(byte)) == kNotPackable &&
+      if (inExpandedCores[c] && !isPlainBase(static_cast<char>(byte)) &&
           baseMatchesWithWildCard(static_cast<char>(byte), static_cast<char>(c)))
         m_breaksExpansions[byte] = true;
-  m_long.build(kLongKeyLength, std::move(m_longPatterns));
-  m_short.build(kShortKeyLength, std::move(m_shortPatterns));
+  // The short cores' windows are looked up as seldom as the shortest of them allows.
+  std::size_t shortStride = 1;
+  while (2 * shortStride <= kLongStride &&
+         std::all_of(m_shortTexts.begin(), m_shortTexts.end(), [shortStride](const PatternText& text) {
+           return text.plainPrefix >= kShortKeyLength + 2 * shortStride - 1;
+         }))
+    shortStride *= 2;
+  m_long.build(kLongKeyLength, kLongStride, m_longTexts, m_patternText);
+  m_short.build(kShortKeyLength, shortStride, m_shortTexts, m_patternText);
+  m_longTexts = {};
+  m_shortTexts = {};
 }
 
-void CoreIndex::PatternTable::build(int keyBases, std::vector<Pattern> unsorted) {
+void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, const std::vector<PatternText>& texts,
+                                    const std::string& patternText) {
   keyLength = keyBases;
+  stride = windowStride;
+  std::vector<Pattern> unsorted;
+  unsorted.reserve(texts.size() * stride);
+  for (const PatternText& text : texts)
+    for (std::size_t offset = 0; offset < stride; ++offset)
+      unsorted.push_back({text.coreId, text.length,
+                          PackedBases::keyOf(std::string_view(patternText).substr(text.textStart + offset), keyBases),
+                          static_cast<std::uint32_t>(offset), text.textStart});
   int presentBits = 2 * keyBases;  // 8 bases: every key has a bit of its own
   int bucketBits = presentBits;
   hashed = 2 * keyBases > 16;
@@ -145,12 +172,10 @@ void CoreIndex::PatternTable::build(int keyBases, std::vector<Pattern> unsorted)
 }
 
 void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text) {
-  const bool isLong = text.size() >= kLongKeyLength && plainBases(text, kLongKeyLength);
-  std::uint32_t key = 0;
-  for (int i = 0; i < (isLong ? kLongKeyLength : kShortKeyLength); ++i)
-    key = (key << 2) | baseCode(text[static_cast<std::size_t>(i)]);
-  (isLong ? m_longPatterns : m_shortPatterns)
-      .push_back({coreId, static_cast<std::uint32_t>(text.size()), key, m_patternText.size()});
+  const std::size_t plainPrefix = plainPrefixOf(text);
+  const bool isLong = plainPrefix >= kLongKeyLength + kLongStride - 1;
+  (isLong ? m_longTexts : m_shortTexts)
+      .push_back({coreId, static_cast<std::uint32_t>(text.size()), plainPrefix, m_patternText.size()});
   m_patternText.append(text);
 }
 
@@ -234,16 +259,23 @@ void CoreIndex::Occurrences::reset(std::string_view read) {
   m_starts.clear();
 }
 
-void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t at) {
+void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key,
+                                   std::size_t position) {
   const std::uint32_t bucket = index & table.bucketMask;
-  const auto keyLength = static_cast<std::size_t>(table.keyLength);
   for (std::uint32_t k = table.first[bucket]; k < table.first[bucket + 1]; ++k) {
     const Pattern& pattern = table.patterns[k];
-    if (pattern.key != key || m_starts.find(pattern.coreId)) continue;  // an earlier occurrence stands
-    if (at + pattern.length > m_read.size()) continue;
-    if (std::memcmp(m_read.data() + at + keyLength, m_index->m_patternText.data() + pattern.textStart + keyLength,
-                    pattern.length - keyLength) == 0) {
-      m_starts.enter(pattern.coreId, static_cast<std::ptrdiff_t>(at));
+    if (pattern.key != key || position < pattern.offset) continue;
+    const std::size_t start = position - pattern.offset;
+    if (start + pattern.length > m_read.size()) continue;
+    // A find at an earlier position stands. One at a later start can only come from this same
+    // position, through a window nearer the core's start: the earlier start replaces it.
+    std::ptrdiff_t* entered = m_starts.find(pattern.coreId);
+    if (entered && *entered <= static_cast<std::ptrdiff_t>(start)) continue;
+    if (!sameBytes(m_read.data() + start, m_index->m_patternText.data() + pattern.textStart, pattern.length)) continue;
+    if (entered) {
+      *entered = static_cast<std::ptrdiff_t>(start);
+    } else {
+      m_starts.enter(pattern.coreId, static_cast<std::ptrdiff_t>(start));
       m_found.push_back(pattern.coreId);
     }
   }
@@ -263,57 +295,51 @@ void CoreIndex::Occurrences::scanOnce() {
 
 template <bool withShortKeys>
 bool CoreIndex::Occurrences::scanPass() {
+  m_packed.pack(m_read);
+  // Most reads: no byte breaks a window.
+  if (plainBasesOnly(m_read)) {
+    scanPlainBases<withShortKeys>(0, m_read.size());
+    return true;
+  }
+  bool codeCoresAnswered = true;
+  std::size_t begin = 0;
+  for (std::size_t at = 0; at < m_read.size(); ++at) {
+    const char byte = m_read[at];
+    if (isPlainBase(byte)) continue;
+    if (m_index->m_breaksExpansions[static_cast<unsigned char>(byte)]) codeCoresAnswered = false;
+    scanPlainBases<withShortKeys>(begin, at);
+    begin = at + 1;
+  }
+  scanPlainBases<withShortKeys>(begin, m_read.size());
+  return codeCoresAnswered;
+}
+
+template <bool withShortKeys>
+void CoreIndex::Occurrences::scanPlainBases(std::size_t begin, std::size_t end) {
   const CoreIndex& index = *m_index;
   const PatternTable& longTable = index.m_long;
   const PatternTable& shortTable = index.m_short;
   // Locals, not members: probe writes through pointers the compiler cannot tell apart from
-  // them, and would have them loaded again at every base.
-  const char* const read = m_read.data();
-  const std::size_t length = m_read.size();
+  // them, and would have them loaded again at every window.
   const std::uint64_t* const longPresent = longTable.present.data();
   const std::uint32_t longMask = longTable.presentMask;
   const std::uint64_t* const shortPresent = shortTable.present.data();
-  const bool anyLong = !longTable.patterns.empty();
-  if constexpr (!withShortKeys) {
-    if (anyLong && plainBasesOnly(m_read)) {
-      // Most reads: no byte breaks a window, so every base from the 16th on ends one.
-      std::uint32_t packed = 0;
-      std::size_t end = 0;
-      for (; end < length && end + 1 < kLongKeyLength; ++end) packed = (packed << 2) | baseCode(read[end]);
-      for (; end < length; ++end) {
-        packed = (packed << 2) | baseCode(read[end]);
-        const std::uint32_t at = hashOf(packed) & longMask;
-        if ((longPresent[at / 64] >> (at % 64)) & 1u) probe(longTable, at, packed, end + 1 - kLongKeyLength);
-      }
-      return true;
+  const std::size_t shortStride = shortTable.stride;
+  const auto firstMultipleFrom = [begin](std::size_t stride) { return (begin + stride - 1) / stride * stride; };
+  // The windows looked up start at multiples of the strides, the same in every stretch.
+  if (!longTable.patterns.empty()) {
+    for (std::size_t at = firstMultipleFrom(kLongStride); at + kLongKeyLength <= end; at += kLongStride) {
+      const std::uint32_t key = m_packed.keyAt(at, kLongKeyLength);
+      const std::uint32_t bit = hashOf(key) & longMask;
+      if ((longPresent[bit / 64] >> (bit % 64)) & 1u) probe(longTable, bit, key, at);
     }
   }
-  bool codeCoresAnswered = true;
-  std::uint32_t packed = 0;  // the last 16 bases, two bits each
-  // The first ends of windows of 8 and of 16 plain bases since the last other byte.
-  std::size_t firstShortEnd = kShortKeyLength - 1;
-  std::size_t firstLongEnd = anyLong ? kLongKeyLength - 1 : length;
-  for (std::size_t end = 0; end < length; ++end) {
-    const std::uint8_t code = baseCode(read[end]);
-    if (code == kNotPackable) {
-      firstShortEnd = end + kShortKeyLength;
-      if (anyLong) firstLongEnd = end + kLongKeyLength;
-      if (index.m_breaksExpansions[static_cast<unsigned char>(read[end])]) codeCoresAnswered = false;
-      continue;
-    }
-    packed = (packed << 2) | code;
-    // The presence bits are tested here, inline: nearly every window stops at them. The short
-    // table's index is its key itself.
-    if (withShortKeys && end >= firstShortEnd) {
-      const std::uint32_t key = packed & ((1u << (2 * kShortKeyLength)) - 1);
-      if ((shortPresent[key / 64] >> (key % 64)) & 1u) probe(shortTable, key, key, end + 1 - kShortKeyLength);
-    }
-    if (end >= firstLongEnd) {
-      const std::uint32_t at = hashOf(packed) & longMask;
-      if ((longPresent[at / 64] >> (at % 64)) & 1u) probe(longTable, at, packed, end + 1 - kLongKeyLength);
+  if constexpr (withShortKeys) {
+    for (std::size_t at = firstMultipleFrom(shortStride); at + kShortKeyLength <= end; at += shortStride) {
+      const std::uint32_t key = m_packed.keyAt(at, kShortKeyLength);
+      if ((shortPresent[key / 64] >> (key % 64)) & 1u) probe(shortTable, key, key, at);
     }
   }
-  return codeCoresAnswered;
 }
 
 std::span<const std::uint32_t> CoreIndex::Occurrences::foundInOnePass() {

@@ -8,15 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/PackedBases.h"
 #include "scan/StartsOfCores.h"
 
 namespace tavlo {
 
 // The distinct cores of a catalogue, prepared so that the first occurrence of every plain
-// core in a read is found in one pass over the read: the packed first bases of each such core
-// (16 bases, two bits a base, through a hash; 8 bases directly for cores shorter than 16 or
-// with other bytes among their first 16) select it from a table, and only the cores so
-// selected are compared in full, so the pass costs little more for 30,000 cores than for 30.
+// core in a read is found in one pass over the read: 16 bases of each such core (through a
+// hash; 8 bases for cores shorter than 19 or with other bytes among their first 19) select it
+// from a table, and only the cores so selected are compared in full, so the pass costs little
+// more for 30,000 cores than for 30. The table holds a core's windows at its first few offsets,
+// so that the pass need look only at every few positions of a read: any occurrence of the core
+// covers one of those with one of its windows.
 // A core with ambiguity codes takes part in the same pass through the plain cores it stands
 // for, which decide it in any read whose other characters (N, mostly) none of its own
 // characters accepts; in a read with an ambiguity code, and for cores that cannot be packed
@@ -72,8 +75,11 @@ class CoreIndex {
     // The pass itself; false when the read holds a byte that hides code cores from it.
     template <bool withShortKeys>
     bool scanPass();
-    // Compares the patterns of the key's bucket with the read at `at`.
-    void probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t at);
+    // The windows of one stretch of plain bases, [begin, end) of the read.
+    template <bool withShortKeys>
+    void scanPlainBases(std::size_t begin, std::size_t end);
+    // Compares the patterns of the key's bucket whose window may lie at `position` with the read.
+    void probe(const PatternTable& table, std::uint32_t index, std::uint32_t key, std::size_t position);
 
     const CoreIndex* m_index;
     std::string_view m_read;
@@ -83,20 +89,33 @@ class CoreIndex {
     // cannot vouch for in this read.
     StartsOfCores m_starts;
     std::vector<std::uint32_t> m_found;
+    PackedBases m_packed;
   };
 
  private:
-  // A plain text of a table: a packed core itself or one expansion of a wildcard core.
+  // A text of a table: a packed core itself or one expansion of a wildcard core.
+  struct PatternText {
+    std::uint32_t coreId;
+    std::uint32_t length;
+    std::size_t plainPrefix;  // how many of its first bytes are A, C, G or T
+    std::size_t textStart;    // into m_patternText
+  };
+
+  // One window of a text: keyLength bases from `offset`.
   struct Pattern {
     std::uint32_t coreId;
     std::uint32_t length;
-    std::uint32_t key;      // its first keyLength bases, packed
-    std::size_t textStart;  // into m_patternText
+    std::uint32_t key;  // the window's bases, packed
+    std::uint32_t offset;
+    std::size_t textStart;
   };
 
-  // The patterns whose first keyLength bases are plain, grouped by a bucket of their key.
+  // The windows of texts whose first keyLength + stride - 1 bases are plain, at the offsets
+  // 0 .. stride - 1, grouped by a bucket of their key: a read's windows are looked up at every
+  // stride-th position only.
   struct PatternTable {
     int keyLength = 0;
+    std::size_t stride = 1;
     // A key's index among 2^presentBits presence bits: the key itself for 8 bases, a hash of
     // it for 16; its bucket is the index's low bits.
     bool hashed = false;
@@ -106,7 +125,8 @@ class CoreIndex {
     std::vector<std::uint32_t> first;  // patterns of bucket b: patterns[first[b] .. first[b + 1])
     std::vector<Pattern> patterns;
 
-    void build(int keyBases, std::vector<Pattern> unsorted);
+    void build(int keyBases, std::size_t windowStride, const std::vector<PatternText>& texts,
+               const std::string& patternText);
     std::uint32_t indexOf(std::uint32_t key) const { return hashed ? hashOf(key) & presentMask : key; }
   };
 
@@ -116,10 +136,12 @@ class CoreIndex {
     return static_cast<std::uint32_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32);
   }
 
-  // Cores of 16 bases and more are told apart by their first 16, which a read's window
-  // seldom holds by chance even for 30,000 cores; shorter ones by their first 8.
+  // Cores are told apart by 16 bases, which a read's window seldom holds by chance even for
+  // 30,000 cores; shorter ones by 8. The pass looks at every kLongStride-th position for the
+  // former, and as seldom for the latter as their lengths allow.
   static constexpr int kLongKeyLength = 16;
   static constexpr int kShortKeyLength = 8;
+  static constexpr std::size_t kLongStride = 4;
 
   enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan };
 
@@ -134,8 +156,8 @@ class CoreIndex {
   // Bytes other than A, C, G and T that some character of an expanded wildcard core accepts:
   // in a read that holds one, such a core may occur where none of its expansions does.
   std::array<bool, 256> m_breaksExpansions{};
-  std::vector<Pattern> m_longPatterns;  // until the tables are built
-  std::vector<Pattern> m_shortPatterns;
+  std::vector<PatternText> m_longTexts;  // until the tables are built
+  std::vector<PatternText> m_shortTexts;
   PatternTable m_long;
   PatternTable m_short;
   std::string m_patternText;
