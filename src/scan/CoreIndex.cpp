@@ -84,7 +84,7 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
     : m_cores(std::move(cores)),
       m_method(m_cores.size()),
       m_answer(m_cores.size(), Answer::ownSearch),
-      m_shiftAndSlot(m_cores.size(), 0) {
+      m_searchSlot(m_cores.size(), 0) {
   std::array<bool, 256> inExpandedCores{};
   for (std::uint32_t id = 0; id < m_cores.size(); ++id) {
     const Core& core = m_cores[id];
@@ -96,15 +96,20 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
       } else {
         m_method[id] = Method::wildCardScan;
       }
-      if (addExpansions(id)) {
+      if (core.inPass && addExpansions(id)) {
         m_answer[id] = Answer::onePassWithoutCodes;
         for (const char c : core.text) inExpandedCores[static_cast<unsigned char>(c)] = true;
       }
       continue;
     }
     // An empty core is found at 0 by either rule, which the exact search gives.
-    const bool packable = plainPrefixOf(core.text) >= kShortKeyLength;
-    if (!packable) {
+    const std::size_t plainPrefix = plainPrefixOf(core.text);
+    if (!core.inPass && plainPrefix >= kLongKeyLength + kLongStride - 1) {
+      m_method[id] = Method::windows;
+      prepareWindows(id);
+      continue;
+    }
+    if (!core.inPass || plainPrefix < kShortKeyLength) {
       m_method[id] = Method::exact;
       continue;
     }
@@ -112,6 +117,7 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
     m_answer[id] = Answer::onePass;
     addPattern(id, core.text);
   }
+  m_passAnswers = std::any_of(m_answer.begin(), m_answer.end(), [](Answer answer) { return answer != Answer::ownSearch; });
   // Under the character rule a read byte other than A, C, G and T meets a core character only
   // as the same byte or as a code facing a plain base, and the expansions cover the windows of
   // plain bases only: such bytes are the ones that may hide an occurrence from the pass.
@@ -213,7 +219,7 @@ bool CoreIndex::addExpansions(std::uint32_t coreId) {
 
 void CoreIndex::prepareShiftAnd(std::uint32_t id) {
   const std::string& text = m_cores[id].text;
-  m_shiftAndSlot[id] = static_cast<std::uint32_t>(m_shiftAndMasks.size());
+  m_searchSlot[id] = static_cast<std::uint32_t>(m_shiftAndMasks.size());
   auto& masks = m_shiftAndMasks.emplace_back();
   masks.fill(0);
   // Every byte of a class meets every core character alike; the other bytes meet none.
@@ -222,10 +228,37 @@ void CoreIndex::prepareShiftAnd(std::uint32_t id) {
       if (baseMatchesWithWildCard(kClassLetters[k], text[i])) masks[k] |= std::uint64_t{1} << i;
 }
 
+void CoreIndex::prepareWindows(std::uint32_t id) {
+  m_searchSlot[id] = static_cast<std::uint32_t>(m_windowKeys.size());
+  auto& keys = m_windowKeys.emplace_back();
+  for (std::size_t offset = 0; offset < kLongStride; ++offset)
+    keys[offset] = PackedBases::keyOf(std::string_view(m_cores[id].text).substr(offset), kLongKeyLength);
+}
+
+std::ptrdiff_t CoreIndex::searchWindows(std::uint32_t id, std::string_view read, const PackedBases& packed) const {
+  const std::string& text = m_cores[id].text;
+  const auto& keys = m_windowKeys[m_searchSlot[id]];
+  // Any occurrence has one of its windows at the next multiple of kLongStride, whose bases are
+  // the core's own and so plain; a key met elsewhere, by chance or over other bytes, is only
+  // compared. The offsets go down, so that of two starts one position offers the earlier.
+  for (std::size_t at = 0; at + kLongKeyLength <= read.size(); at += kLongStride) {
+    const std::uint32_t key = packed.keyAt(at, kLongKeyLength);
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
+    for (std::size_t offset = std::min(at, kLongStride - 1) + 1; offset-- > 0;) {
+      const std::size_t start = at - offset;
+      if (key == keys[offset] && start + text.size() <= read.size() &&
+          sameBytes(read.data() + start, text.data(), text.size()))
+        return static_cast<std::ptrdiff_t>(start);
+    }
+  }
+  return kNotFound;
+}
+
 std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) const {
   const std::string& text = m_cores[id].text;
   switch (m_method[id]) {
     case Method::packed:
+    case Method::windows:  // not asked here: searchWindows answers with the packed read
     case Method::exact: {
       const std::size_t at = read.find(text);
       return at == std::string_view::npos ? kNotFound : static_cast<std::ptrdiff_t>(at);
@@ -233,7 +266,7 @@ std::ptrdiff_t CoreIndex::searchOne(std::uint32_t id, std::string_view read) con
     case Method::shiftAnd: {
       // Bit i of `state` is set when the last i + 1 read characters fit the core's first
       // i + 1: the first time the top bit is set, the earliest occurrence ends there.
-      const auto& masks = m_shiftAndMasks[m_shiftAndSlot[id]];
+      const auto& masks = m_shiftAndMasks[m_searchSlot[id]];
       const std::uint64_t top = std::uint64_t{1} << (text.size() - 1);
       std::uint64_t state = 0;
       for (std::size_t end = 0; end < read.size(); ++end) {
@@ -255,6 +288,7 @@ CoreIndex::Occurrences::Occurrences(const CoreIndex& index) : m_index(&index) {}
 void CoreIndex::Occurrences::reset(std::string_view read) {
   m_read = read;
   m_scanned = false;
+  m_packedRead = false;
   m_found.clear();
   m_starts.clear();
 }
@@ -281,8 +315,15 @@ void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t inde
   }
 }
 
+const PackedBases& CoreIndex::Occurrences::packedRead() {
+  if (!m_packedRead) m_packed.pack(m_read);
+  m_packedRead = true;
+  return m_packed;
+}
+
 void CoreIndex::Occurrences::scanOnce() {
   m_scanned = true;
+  if (!m_index->m_passAnswers) return;  // nothing to look for
   m_codeCoresAnswered = m_index->m_short.patterns.empty() ? scanPass<false>() : scanPass<true>();
   if (m_codeCoresAnswered) return;
   // The pass's answers for the expanded cores do not hold in this read: they are searched.
@@ -295,7 +336,7 @@ void CoreIndex::Occurrences::scanOnce() {
 
 template <bool withShortKeys>
 bool CoreIndex::Occurrences::scanPass() {
-  m_packed.pack(m_read);
+  packedRead();
   // Most reads: no byte breaks a window.
   if (plainBasesOnly(m_read)) {
     scanPlainBases<withShortKeys>(0, m_read.size());
@@ -359,7 +400,9 @@ std::ptrdiff_t CoreIndex::Occurrences::firstOccurrence(std::uint32_t id) {
   const Answer answer = m_index->m_answer[id];
   if (!start && (answer == Answer::onePass || (answer == Answer::onePassWithoutCodes && m_codeCoresAnswered)))
     return kNotFound;
-  const std::ptrdiff_t searched = m_index->searchOne(id, m_read);
+  const std::ptrdiff_t searched = m_index->m_method[id] == Method::windows
+                                      ? m_index->searchWindows(id, m_read, packedRead())
+                                      : m_index->searchOne(id, m_read);
   m_starts.enter(id, searched);
   return searched;
 }

@@ -22,9 +22,9 @@ namespace tavlo {
 // covers one of those with one of its windows.
 // A core with ambiguity codes takes part in the same pass through the plain cores it stands
 // for, which decide it in any read whose other characters (N, mostly) none of its own
-// characters accepts; in a read with an ambiguity code, and for cores that cannot be packed
-// (shorter than 8 bases, lower case, too many expansions), the core is searched on its own
-// when asked for.
+// characters accepts; in a read with an ambiguity code, for cores that cannot be packed
+// (shorter than 8 bases, lower case, too many expansions) and for cores left out of the pass,
+// the core is searched on its own when asked for.
 class CoreIndex {
   struct PatternTable;
 
@@ -32,6 +32,9 @@ class CoreIndex {
   struct Core {
     std::string text;
     bool wildCard = false;  // compared with baseMatchesWithWildCard instead of byte for byte
+    // Whether the one pass looks for the core; one left out is searched when asked for, which
+    // costs less where few reads ask.
+    bool inPass = true;
   };
 
   // Who answers where a core first occurs in a read.
@@ -70,6 +73,7 @@ class CoreIndex {
     bool onePassAnswersCodeCores();
 
    private:
+    const PackedBases& packedRead();
     // The one pass: enters the first occurrence of every pattern.
     void scanOnce();
     // The pass itself; false when the read holds a byte that hides code cores from it.
@@ -84,6 +88,7 @@ class CoreIndex {
     const CoreIndex* m_index;
     std::string_view m_read;
     bool m_scanned = false;
+    bool m_packedRead = false;
     bool m_codeCoresAnswered = true;
     // The pass's finds and the own searches' answers; kNotSearched for a find that the pass
     // cannot vouch for in this read.
@@ -143,16 +148,21 @@ class CoreIndex {
   static constexpr int kShortKeyLength = 8;
   static constexpr std::size_t kLongStride = 4;
 
-  enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan };
+  // How a core is searched on its own; `windows`: its windows at the offsets 0 .. kLongStride - 1,
+  // looked up at every kLongStride-th position of the packed read, then compared in full.
+  enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan, windows };
 
   void addPattern(std::uint32_t coreId, std::string_view text);
   bool addExpansions(std::uint32_t coreId);
   void prepareShiftAnd(std::uint32_t id);
+  void prepareWindows(std::uint32_t id);
   std::ptrdiff_t searchOne(std::uint32_t id, std::string_view read) const;
+  std::ptrdiff_t searchWindows(std::uint32_t id, std::string_view read, const PackedBases& packed) const;
 
   std::vector<Core> m_cores;
   std::vector<Method> m_method;  // how searchOne finds a core
   std::vector<Answer> m_answer;
+  bool m_passAnswers = false;  // for any core
   // Bytes other than A, C, G and T that some character of an expanded wildcard core accepts:
   // in a read that holds one, such a core may occur where none of its expansions does.
   std::array<bool, 256> m_breaksExpansions{};
@@ -164,7 +174,8 @@ class CoreIndex {
   // Shift-And masks of wildcard cores up to 64 bases of plain bases and codes: bit i of mask[k]
   // is set when the text characters of class k are compatible with core character i.
   std::vector<std::array<std::uint64_t, 16>> m_shiftAndMasks;
-  std::vector<std::uint32_t> m_shiftAndSlot;  // per core, into m_shiftAndMasks
+  std::vector<std::array<std::uint32_t, kLongStride>> m_windowKeys;  // the windows' keys, by offset
+  std::vector<std::uint32_t> m_searchSlot;  // per core, into m_shiftAndMasks or m_windowKeys
 };
 
 }  // namespace tavlo

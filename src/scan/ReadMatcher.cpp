@@ -111,10 +111,30 @@ void reverseComplementSeq(std::string& text) { reverseInPlace<true>(text); }
 
 void reverseQual(std::string& text) { reverseInPlace<false>(text); }
 
+namespace {
+
+// The distinct cores of one read's side. Entries that share a core (and its kind of comparison)
+// share one search per read; a core is in the read's pass when any entry needs it there.
+class SideCores {
+ public:
+  std::uint32_t idOf(const std::string& text, bool wildCard, bool inPass) {
+    auto [it, added] = m_ids.try_emplace({wildCard, text}, static_cast<std::uint32_t>(m_cores.size()));
+    if (added) m_cores.push_back({text, wildCard, inPass});
+    m_cores[it->second].inPass = m_cores[it->second].inPass || inPass;
+    return it->second;
+  }
+  CoreIndex index() { return CoreIndex(std::move(m_cores)); }
+
+ private:
+  std::map<std::pair<bool, std::string>, std::uint32_t> m_ids;
+  std::vector<CoreIndex::Core> m_cores;
+};
+
+}  // namespace
+
 ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search(search) {
-  // Entries that share a core (and its kind of comparison) share one search per read.
-  std::map<std::pair<bool, std::string>, std::uint32_t> coreIds;
-  std::vector<CoreIndex::Core> cores;
+  SideCores read1Cores;
+  SideCores read2Cores;
   for (const MutDomainPtr& domain : domains) {
     const auto domainNo = static_cast<std::uint32_t>(m_domains.size());
     m_domains.push_back({m_entries.size(), domain->mutationMutAr.size(), domain->canStopSearchIfMatched});
@@ -124,29 +144,34 @@ ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search
       else if (mutation->strandRequiredToRead == vocabulary::kStrandsRead1) strands = Strands::read1;
       else if (mutation->strandRequiredToRead == vocabulary::kStrandsRead2) strands = Strands::read2;
       const bool wildCard = mutation->coreSeqContainsWildCard;
-      auto [it, added] = coreIds.try_emplace({wildCard, mutation->coreSeq}, static_cast<std::uint32_t>(cores.size()));
-      if (added) cores.push_back({mutation->coreSeq, wildCard});
-      m_entries.push_back({strands, wildCard, domainNo, it->second});
+      Entry entry{strands, wildCard, domainNo, {0, 0}};
+      if (strands == Strands::both || strands == Strands::read1)
+        entry.coreIds[0] = read1Cores.idOf(mutation->coreSeq, wildCard, true);
+      if (strands == Strands::both || strands == Strands::read2)
+        entry.coreIds[1] = read2Cores.idOf(mutation->coreSeq, wildCard, strands == Strands::read2);
+      m_entries.push_back(entry);
     }
   }
-  m_cores = CoreIndex(std::move(cores));
+  m_read1Side.cores = read1Cores.index();
+  m_read2Side.cores = read2Cores.index();
   prepareVisits();
 }
 
 void ReadMatcher::prepareVisits() {
-  const auto sideOf = [this](const Entry& entry) -> ReadSide* {
+  // The side that tries an entry, and the entry's core there.
+  const auto sideOf = [this](const Entry& entry) -> std::pair<ReadSide*, std::uint32_t> {
     switch (entry.strands) {
       case Strands::both:
-      case Strands::read1: return &m_read1Side;
-      case Strands::read2: return &m_read2Side;
+      case Strands::read1: return {&m_read1Side, entry.coreIds[0]};
+      case Strands::read2: return {&m_read2Side, entry.coreIds[1]};
       case Strands::never: break;
     }
-    return nullptr;
+    return {nullptr, 0};
   };
-  for (ReadSide* side : {&m_read1Side, &m_read2Side}) side->viaCores.first.assign(m_cores.coreCount() + 1, 0);
+  for (ReadSide* side : {&m_read1Side, &m_read2Side}) side->viaCores.first.assign(side->cores.coreCount() + 1, 0);
   for (const Entry& entry : m_entries)
-    if (ReadSide* side = sideOf(entry); side && m_cores.answerFor(entry.coreId) != CoreIndex::Answer::ownSearch)
-      ++side->viaCores.first[entry.coreId + 1];
+    if (const auto [side, core] = sideOf(entry); side && side->cores.answerFor(core) != CoreIndex::Answer::ownSearch)
+      ++side->viaCores.first[core + 1];
   for (ReadSide* side : {&m_read1Side, &m_read2Side}) {
     std::vector<std::uint32_t>& first = side->viaCores.first;
     for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
@@ -155,20 +180,20 @@ void ReadMatcher::prepareVisits() {
   std::vector<std::uint32_t> filled1(m_read1Side.viaCores.first.begin(), m_read1Side.viaCores.first.end() - 1);
   std::vector<std::uint32_t> filled2(m_read2Side.viaCores.first.begin(), m_read2Side.viaCores.first.end() - 1);
   for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
-    const Entry& entry = m_entries[i];
-    ReadSide* side = sideOf(entry);
+    const auto [side, core] = sideOf(m_entries[i]);
     if (side == nullptr) continue;  // never fits: never tried
-    switch (m_cores.answerFor(entry.coreId)) {
+    switch (side->cores.answerFor(core)) {
       case CoreIndex::Answer::ownSearch: m_ownSearchEntries.push_back(i); continue;
       case CoreIndex::Answer::onePassWithoutCodes: side->ofCodeCores.push_back(i); break;
       case CoreIndex::Answer::onePass: break;
     }
     std::vector<std::uint32_t>& filled = side == &m_read1Side ? filled1 : filled2;
-    side->viaCores.entries[filled[entry.coreId]++] = i;
+    side->viaCores.entries[filled[core]++] = i;
   }
 }
 
-ReadMatcher::Scratch::Scratch(const ReadMatcher& matcher) : m_read1(matcher.m_cores), m_read2(matcher.m_cores) {}
+ReadMatcher::Scratch::Scratch(const ReadMatcher& matcher)
+    : m_read1(matcher.m_read1Side.cores), m_read2(matcher.m_read2Side.cores) {}
 
 template <class Found>
 ReadMatcher::CoreInRead ReadMatcher::carried(const Entry& entry, Found&& found) {
@@ -241,7 +266,7 @@ bool ReadMatcher::matchPair(const ReadPairView& pair, PairCounters counters, Scr
     return decidePair(counters, [this, &pair, &coreAt](const Entry& entry, int read) {
       const std::string_view seq = read == 1 ? pair.r1Seq : pair.r2Seq;
       const std::string_view qual = read == 1 ? pair.r1Qual : pair.r2Qual;
-      const std::string& coreSeq = coreSeqOf(entry);
+      const std::string& coreSeq = coreSeqOf(entry, read);
       std::optional<std::size_t> at;
       if (entry.coreSeqContainsWildCard) {
         at = findSeqWithWildCard(seq, coreSeq);
@@ -262,9 +287,9 @@ bool ReadMatcher::matchPair(const ReadPairView& pair, PairCounters counters, Scr
   std::sort(visits.begin(), visits.end());
   return decideVisits(visits, counters, [this, &pair, &scratch, &coreAt](const Entry& entry, int read) {
     CoreIndex::Occurrences& occurrences = read == 1 ? scratch.m_read1 : scratch.m_read2;
-    const std::ptrdiff_t at = occurrences.firstOccurrence(entry.coreId);
+    const std::ptrdiff_t at = occurrences.firstOccurrence(entry.coreIds[read - 1]);
     return coreAt(at == CoreIndex::kNotFound ? std::nullopt : std::optional(static_cast<std::size_t>(at)),
-                  read == 1 ? pair.r1Qual : pair.r2Qual, coreSeqOf(entry).size());
+                  read == 1 ? pair.r1Qual : pair.r2Qual, coreSeqOf(entry, read).size());
   });
 }
 

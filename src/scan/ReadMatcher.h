@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -91,7 +92,8 @@ class ReadMatcher {
     Strands strands;
     bool coreSeqContainsWildCard;
     std::uint32_t domain;  // into m_domains
-    std::uint32_t coreId;  // into m_cores, which holds its coreSeq
+    // Its core among the cores of read 1's side and of read 2's, for the reads its strands search.
+    std::array<std::uint32_t, 2> coreIds;
   };
 
   // Per core, the entries to try when the one pass finds it in the read that their strands
@@ -104,9 +106,13 @@ class ReadMatcher {
     }
   };
 
-  // The entries of one read's side: those reached through the cores found in it, and those
-  // of the cores with codes, tried all when the read holds a character the pass cannot answer for.
+  // The cores searched in one read, and the entries of the read's side (those whose strands
+  // search it first): those reached through the cores found in it, and those of the cores with
+  // codes, tried all when the read holds a character the pass cannot answer for. Read 2's pass
+  // looks for the cores of the entries that search read 2 alone; the cores of entries that need
+  // both reads are searched in read 2 only for pairs whose read 1 holds them.
   struct ReadSide {
+    CoreIndex cores;
     EntriesOfCores viaCores;
     std::vector<std::uint32_t> ofCodeCores;
   };
@@ -121,7 +127,11 @@ class ReadMatcher {
   // threshold, or first found with every base at or above it.
   enum class CoreInRead : std::uint8_t { absent, belowQuality, fits };
 
-  const std::string& coreSeqOf(const Entry& entry) const { return m_cores.core(entry.coreId).text; }
+  const ReadSide& sideOf(int read) const { return read == 1 ? m_read1Side : m_read2Side; }
+  // The entry's core as searched in read 1 or 2; the text is the same.
+  const std::string& coreSeqOf(const Entry& entry, int read) const {
+    return sideOf(read).cores.core(entry.coreIds[read - 1]).text;
+  }
   // How the pair holds the entry's core, by its strand rule; `found(entry, read)` says how
   // read 1 or 2 holds it.
   template <class Found>
@@ -138,7 +148,6 @@ class ReadMatcher {
   Search m_search;
   std::vector<Domain> m_domains;
   std::vector<Entry> m_entries;
-  CoreIndex m_cores;
   ReadSide m_read1Side;  // entries with the strands "R1R2" and "R1"
   ReadSide m_read2Side;  // entries with the strands "R2"
   // Entries whose cores the pass never answers for: tried in every pair.

@@ -258,6 +258,29 @@ TEST_P(ReadMatcherRules, APairCarryingACoreUnderTheQualityThresholdCountsAsTheEn
   }
 }
 
+// A read is judged by the first occurrence of the core alone, at any start and however later ones
+// overlap it: one under a low base fails the pair though a later one is good. The repeat's
+// occurrences overlap, and it occurs at several offsets from one position.
+TEST_P(ReadMatcherRules, OnlyTheFirstOccurrenceInAReadIsJudged) {
+  std::string repeat;
+  for (int i = 0; i < 12; ++i) repeat += "ACG";
+  const std::vector<std::pair<std::string, std::string>> coresAndReads = {
+      {kNormal + "ACGTTGCA", kNormal + "ACGTTGCA" + "C" + kNormal + "ACGTTGCA"}, {repeat.substr(0, 24), repeat}};
+  for (const auto& [core, carrier] : coresAndReads)
+    for (const std::string strands : {"R1R2", "R1", "R2"})
+      for (std::size_t start = 0; start < 8; ++start) {
+        const std::string read = std::string(start, 'T') + carrier;
+        const std::string good(read.size(), 'I');
+        std::string low = good;
+        low[start] = '#';
+        const bool lowInRead1 = strands == "R1";
+        const Counts counts = countPairWithQualities({domain("D", {entry("e", core, strands)})}, read,
+                                                     lowInRead1 ? low : good, read, lowInRead1 ? good : low);
+        EXPECT_EQ(counts.matches, std::vector<std::int64_t>{0}) << core << " " << strands << " from " << start;
+        EXPECT_EQ(counts.qualityFailures, std::vector<std::int64_t>{1}) << core << " " << strands << " from " << start;
+      }
+}
+
 TEST_P(ReadMatcherRules, EmptyCoreFitsEveryPairItsStrandsName) {
   const MutDomainList catalogue = {domain("D", {entry("empty", "", "R1R2")}), domain("E", {entry("never", "", "R3")})};
   EXPECT_EQ(countPair(catalogue, "ACGT", "T"), (std::vector<std::int64_t>{1, 0}));
