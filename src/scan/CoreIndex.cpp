@@ -1,6 +1,7 @@
 #include "scan/CoreIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "catalogue/WildCard.h"
@@ -78,6 +79,20 @@ bool sameBytes(const char* a, const char* b, std::size_t size) {
   return wordAt(a + last) == wordAt(b + last);
 }
 
+// Bit i set when keys[i] is `key`: four comparisons in one where the processor has SSE2.
+std::uint32_t offsetsWithKey(const std::array<std::uint32_t, 4>& keys, std::uint32_t key) {
+#ifdef __SSE2__
+  const __m128i wanted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys.data()));
+  return static_cast<std::uint32_t>(
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(wanted, _mm_set1_epi32(static_cast<int>(key))))));
+#else
+  std::uint32_t offsets = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) offsets |= 1u << i;
+  return offsets;
+#endif
+}
+
 }  // namespace
 
 CoreIndex::CoreIndex(std::vector<Core> cores)
@@ -109,7 +124,7 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
       prepareWindows(id);
       continue;
     }
-    if (!core.inPass || plainPrefix < kShortKeyLength) {
+    if (!core.inPass || plainPrefix < kShortKeyLength || !fitTables(1, core.text.size())) {
       m_method[id] = Method::exact;
       continue;
     }
@@ -143,46 +158,55 @@ void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, cons
                                     const std::string& patternText) {
   keyLength = keyBases;
   stride = windowStride;
-  std::vector<Pattern> unsorted;
-  unsorted.reserve(texts.size() * stride);
-  for (const PatternText& text : texts)
-    for (std::size_t offset = 0; offset < stride; ++offset)
-      unsorted.push_back({text.coreId, text.length,
-                          PackedBases::keyOf(std::string_view(patternText).substr(text.textStart + offset), keyBases),
-                          static_cast<std::uint32_t>(offset), text.textStart});
+  const std::size_t windowCount = texts.size() * stride;
+  int windowBits = 0;
+  while ((std::size_t{1} << windowBits) < windowCount) ++windowBits;
   int presentBits = 2 * keyBases;  // 8 bases: every key has a bit of its own
-  int bucketBits = presentBits;
   hashed = 2 * keyBases > 16;
-  if (hashed) {
-    // At least 64 presence bits per pattern keep a window's chance hit near 1 in 64, and never
-    // fewer bits than the table of 8 bases has; a bucket holds one or two patterns.
-    int patternBits = 0;
-    while ((std::size_t{1} << patternBits) < unsorted.size()) ++patternBits;
-    presentBits = std::clamp(patternBits + 6, 16, 24);
-    bucketBits = std::clamp(patternBits + 1, 1, presentBits);
-  }
+  // At least 64 presence bits per window keep a read window's chance hit near 1 in 64, and
+  // never fewer bits than the table of 8 bases has.
+  if (hashed) presentBits = std::clamp(windowBits + 6, 16, 24);
+  // One or two windows to a bucket on average, so that few buckets overflow.
+  const int bucketBits = std::clamp(windowBits - 1, 0, presentBits);
   presentMask = static_cast<std::uint32_t>((std::uint64_t{1} << presentBits) - 1);
   bucketMask = static_cast<std::uint32_t>((std::uint64_t{1} << bucketBits) - 1);
   present.assign((std::size_t{1} << presentBits) / 64 + 1, 0);
-  first.assign((std::size_t{1} << bucketBits) + 1, 0);
-  // Patterns grouped by bucket, in the order they were added within one.
-  for (const Pattern& pattern : unsorted) {
-    const std::uint32_t index = indexOf(pattern.key);
-    present[index / 64] |= std::uint64_t{1} << (index % 64);
-    ++first[(index & bucketMask) + 1];
-  }
-  for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
-  patterns.resize(unsorted.size());
-  std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
-  for (const Pattern& pattern : unsorted) patterns[filled[indexOf(pattern.key) & bucketMask]++] = pattern;
+  buckets.clear();
+  if (windowCount == 0) return;
+  buckets.resize(std::size_t{1} << bucketBits);
+  for (const PatternText& text : texts)
+    for (std::uint32_t offset = 0; offset < stride; ++offset) {
+      const std::uint32_t key =
+          PackedBases::keyOf(std::string_view(patternText).substr(text.textStart + offset), keyBases);
+      const std::uint32_t index = indexOf(key);
+      present[index / 64] |= std::uint64_t{1} << (index % 64);
+      // The first free place from the key's bucket on: the places of a bucket fill in order.
+      for (std::uint32_t b = index & bucketMask;; b = (b + 1) & bucketMask) {
+        Bucket& bucket = buckets[b];
+        const auto free = std::find(bucket.lengthAndOffset.begin(), bucket.lengthAndOffset.end(), 0u);
+        if (free == bucket.lengthAndOffset.end()) continue;
+        const auto place = static_cast<std::size_t>(free - bucket.lengthAndOffset.begin());
+        bucket.key[place] = key;
+        bucket.coreId[place] = text.coreId;
+        bucket.textStart[place] = text.textStart;
+        bucket.lengthAndOffset[place] = text.length << 2 | offset;
+        break;
+      }
+    }
 }
 
 void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text) {
   const std::size_t plainPrefix = plainPrefixOf(text);
   const bool isLong = plainPrefix >= kLongKeyLength + kLongStride - 1;
   (isLong ? m_longTexts : m_shortTexts)
-      .push_back({coreId, static_cast<std::uint32_t>(text.size()), plainPrefix, m_patternText.size()});
+      .push_back({coreId, static_cast<std::uint32_t>(text.size()), plainPrefix,
+                  static_cast<std::uint32_t>(m_patternText.size())});
   m_patternText.append(text);
+}
+
+bool CoreIndex::fitTables(std::size_t count, std::size_t length) const {
+  constexpr std::size_t kMost = UINT32_MAX;
+  return length <= (kMost >> 2) && count <= (kMost - m_patternText.size()) / std::max<std::size_t>(length, 1);
 }
 
 // In a read of plain bases only, a wildcard core occurs exactly where one of the plain cores
@@ -205,6 +229,7 @@ bool CoreIndex::addExpansions(std::uint32_t coreId) {
     count *= bases.size();
     if (count > kMaxExpansions) return false;
   }
+  if (!fitTables(count, text.size())) return false;
   std::string expansion(text.size(), 'A');
   for (std::size_t n = 0; n < count; ++n) {
     std::size_t rest = n;  // n in the mixed radix of the choices
@@ -237,16 +262,17 @@ void CoreIndex::prepareWindows(std::uint32_t id) {
 
 std::ptrdiff_t CoreIndex::searchWindows(std::uint32_t id, std::string_view read, const PackedBases& packed) const {
   const std::string& text = m_cores[id].text;
+  static_assert(kLongStride == 4, "a long window starts on a whole byte of the packed read");
   const auto& keys = m_windowKeys[m_searchSlot[id]];
   // Any occurrence has one of its windows at the next multiple of kLongStride, whose bases are
   // the core's own and so plain; a key met elsewhere, by chance or over other bytes, is only
   // compared. The offsets go down, so that of two starts one position offers the earlier.
   for (std::size_t at = 0; at + kLongKeyLength <= read.size(); at += kLongStride) {
-    const std::uint32_t key = packed.keyAt(at, kLongKeyLength);
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
+    const std::uint32_t offsets = offsetsWithKey(keys, packed.keyAtMultipleOfFour(at));
+    if (offsets == 0) continue;
     for (std::size_t offset = std::min(at, kLongStride - 1) + 1; offset-- > 0;) {
       const std::size_t start = at - offset;
-      if (key == keys[offset] && start + text.size() <= read.size() &&
+      if ((offsets >> offset & 1u) && start + text.size() <= read.size() &&
           sameBytes(read.data() + start, text.data(), text.size()))
         return static_cast<std::ptrdiff_t>(start);
     }
@@ -293,25 +319,46 @@ void CoreIndex::Occurrences::reset(std::string_view read) {
   m_starts.clear();
 }
 
+std::uint32_t CoreIndex::placesHolding(const Bucket& bucket, std::uint32_t key) {
+  std::uint32_t places = 0;
+#ifdef __SSE2__
+  const __m128i keys = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket.key.data()));
+  const __m128i free = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bucket.lengthAndOffset.data())),
+                                       _mm_setzero_si128());
+  places = static_cast<std::uint32_t>(
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(free, _mm_cmpeq_epi32(keys, _mm_set1_epi32(static_cast<int>(key)))))));
+#else
+  for (std::size_t place = 0; place < Bucket::kPlaces; ++place)
+    if (bucket.lengthAndOffset[place] != 0 && bucket.key[place] == key) places |= 1u << place;
+#endif
+  return places;
+}
+
 void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t index, std::uint32_t key,
                                    std::size_t position) {
-  const std::uint32_t bucket = index & table.bucketMask;
-  for (std::uint32_t k = table.first[bucket]; k < table.first[bucket + 1]; ++k) {
-    const Pattern& pattern = table.patterns[k];
-    if (pattern.key != key || position < pattern.offset) continue;
-    const std::size_t start = position - pattern.offset;
-    if (start + pattern.length > m_read.size()) continue;
-    // A find at an earlier position stands. One at a later start can only come from this same
-    // position, through a window nearer the core's start: the earlier start replaces it.
-    std::ptrdiff_t* entered = m_starts.find(pattern.coreId);
-    if (entered && *entered <= static_cast<std::ptrdiff_t>(start)) continue;
-    if (!sameBytes(m_read.data() + start, m_index->m_patternText.data() + pattern.textStart, pattern.length)) continue;
-    if (entered) {
-      *entered = static_cast<std::ptrdiff_t>(start);
-    } else {
-      m_starts.enter(pattern.coreId, static_cast<std::ptrdiff_t>(start));
-      m_found.push_back(pattern.coreId);
+  for (std::uint32_t b = index & table.bucketMask;; b = (b + 1) & table.bucketMask) {
+    const Bucket& bucket = table.buckets[b];
+    for (std::uint32_t places = placesHolding(bucket, key); places != 0; places &= places - 1) {
+      const auto place = static_cast<std::size_t>(std::countr_zero(places));
+      const std::uint32_t offset = bucket.lengthAndOffset[place] & 3u;
+      const std::uint32_t length = bucket.lengthAndOffset[place] >> 2;
+      if (position < offset) continue;
+      const std::size_t start = position - offset;
+      if (start + length > m_read.size()) continue;
+      // A find at an earlier position stands. One at a later start can only come from this same
+      // position, through a window nearer the core's start: the earlier start replaces it.
+      const std::uint32_t coreId = bucket.coreId[place];
+      std::ptrdiff_t* entered = m_starts.find(coreId);
+      if (entered && *entered <= static_cast<std::ptrdiff_t>(start)) continue;
+      if (!sameBytes(m_read.data() + start, m_index->m_patternText.data() + bucket.textStart[place], length)) continue;
+      if (entered) {
+        *entered = static_cast<std::ptrdiff_t>(start);
+      } else {
+        m_starts.enter(coreId, static_cast<std::ptrdiff_t>(start));
+        m_found.push_back(coreId);
+      }
     }
+    if (bucket.lengthAndOffset.back() == 0) return;  // not full: no window went on past it
   }
 }
 
@@ -324,7 +371,7 @@ const PackedBases& CoreIndex::Occurrences::packedRead() {
 void CoreIndex::Occurrences::scanOnce() {
   m_scanned = true;
   if (!m_index->m_passAnswers) return;  // nothing to look for
-  m_codeCoresAnswered = m_index->m_short.patterns.empty() ? scanPass<false>() : scanPass<true>();
+  m_codeCoresAnswered = m_index->m_short.buckets.empty() ? scanPass<false>() : scanPass<true>();
   if (m_codeCoresAnswered) return;
   // The pass's answers for the expanded cores do not hold in this read: they are searched.
   std::erase_if(m_found, [this](std::uint32_t id) {
@@ -367,10 +414,11 @@ void CoreIndex::Occurrences::scanPlainBases(std::size_t begin, std::size_t end) 
   const std::uint64_t* const shortPresent = shortTable.present.data();
   const std::size_t shortStride = shortTable.stride;
   const auto firstMultipleFrom = [begin](std::size_t stride) { return (begin + stride - 1) / stride * stride; };
+  static_assert(kLongStride == 4, "a long window starts on a whole byte of the packed read");
   // The windows looked up start at multiples of the strides, the same in every stretch.
-  if (!longTable.patterns.empty()) {
+  if (!longTable.buckets.empty()) {
     for (std::size_t at = firstMultipleFrom(kLongStride); at + kLongKeyLength <= end; at += kLongStride) {
-      const std::uint32_t key = m_packed.keyAt(at, kLongKeyLength);
+      const std::uint32_t key = m_packed.keyAtMultipleOfFour(at);
       const std::uint32_t bit = hashOf(key) & longMask;
       if ((longPresent[bit / 64] >> (bit % 64)) & 1u) probe(longTable, bit, key, at);
     }

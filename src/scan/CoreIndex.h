@@ -103,37 +103,40 @@ class CoreIndex {
     std::uint32_t coreId;
     std::uint32_t length;
     std::size_t plainPrefix;  // how many of its first bytes are A, C, G or T
-    std::size_t textStart;    // into m_patternText
+    std::uint32_t textStart;  // into m_patternText
   };
 
-  // One window of a text: keyLength bases from `offset`.
-  struct Pattern {
-    std::uint32_t coreId;
-    std::uint32_t length;
-    std::uint32_t key;  // the window's bases, packed
-    std::uint32_t offset;
-    std::size_t textStart;
+  // Up to four windows of texts, keyLength bases each from an offset of its text, field by field
+  // in one cache line: a window's key is compared with all four at once, and a hit costs one line.
+  struct alignas(64) Bucket {
+    static constexpr std::size_t kPlaces = 4;
+    std::array<std::uint32_t, kPlaces> key{};  // the windows' bases, packed
+    std::array<std::uint32_t, kPlaces> coreId{};
+    std::array<std::uint32_t, kPlaces> textStart{};
+    std::array<std::uint32_t, kPlaces> lengthAndOffset{};  // length << 2 | offset; 0: the place is free
   };
 
   // The windows of texts whose first keyLength + stride - 1 bases are plain, at the offsets
-  // 0 .. stride - 1, grouped by a bucket of their key: a read's windows are looked up at every
-  // stride-th position only.
+  // 0 .. stride - 1: a read's windows are looked up at every stride-th position only.
   struct PatternTable {
     int keyLength = 0;
     std::size_t stride = 1;
     // A key's index among 2^presentBits presence bits: the key itself for 8 bases, a hash of
-    // it for 16; its bucket is the index's low bits.
+    // it for 16. Its windows lie in the bucket of the index's low bits, and in the buckets after
+    // it while they are full.
     bool hashed = false;
     std::uint32_t presentMask = 0;
     std::uint32_t bucketMask = 0;
     std::vector<std::uint64_t> present;
-    std::vector<std::uint32_t> first;  // patterns of bucket b: patterns[first[b] .. first[b + 1])
-    std::vector<Pattern> patterns;
+    std::vector<Bucket> buckets;  // none for an empty table
 
     void build(int keyBases, std::size_t windowStride, const std::vector<PatternText>& texts,
                const std::string& patternText);
     std::uint32_t indexOf(std::uint32_t key) const { return hashed ? hashOf(key) & presentMask : key; }
   };
+
+  // Bit i set when place i of the bucket holds a window with the key.
+  static std::uint32_t placesHolding(const Bucket& bucket, std::uint32_t key);
 
   // The upper half of a 64-bit product with an odd constant (Fibonacci hashing): each of its
   // bits depends on every base of the key.
@@ -153,6 +156,8 @@ class CoreIndex {
   enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan, windows };
 
   void addPattern(std::uint32_t coreId, std::string_view text);
+  // Whether `count` more texts of `length` bytes fit the buckets' 32-bit offsets and lengths.
+  bool fitTables(std::size_t count, std::size_t length) const;
   bool addExpansions(std::uint32_t coreId);
   void prepareShiftAnd(std::uint32_t id);
   void prepareWindows(std::uint32_t id);

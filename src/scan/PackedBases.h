@@ -25,6 +25,13 @@ class PackedBases {
 
   void pack(std::string_view read);
 
+  // The key of the 16 bytes from `position`, a multiple of four: one load of whole bytes.
+  std::uint32_t keyAtMultipleOfFour(std::size_t position) const {
+    std::uint32_t key;
+    std::memcpy(&key, m_bytes.data() + position / 4, sizeof key);
+    return key;
+  }
+
   // The key of the `bases` bytes (at most 16) from `position`; the window must lie in the read.
   std::uint32_t keyAt(std::size_t position, int bases) const {
     std::uint64_t word;

@@ -18,9 +18,16 @@ namespace tavlo {
 bool qualityReachesThreshold(std::string_view quality, std::size_t position, std::size_t length) {
   if (length == 0) return true;
   if (position > quality.size() || length > quality.size() - position) return false;
-  return std::none_of(quality.begin() + static_cast<std::ptrdiff_t>(position),
-                      quality.begin() + static_cast<std::ptrdiff_t>(position + length),
-                      [](char q) { return static_cast<signed char>(q) < kQualityThreshold; });
+  const char* const first = quality.data() + position;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // 16 characters at a time; the comparison is signed, as the rule is.
+  const __m128i threshold = _mm_set1_epi8(kQualityThreshold);
+  for (; i + 16 <= length; i += 16)
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i)), threshold)))
+      return false;
+#endif
+  return std::none_of(first + i, first + length, [](char q) { return static_cast<signed char>(q) < kQualityThreshold; });
 }
 
 bool findCoreSeq(std::string_view read, std::string_view core, std::string_view quality) {
