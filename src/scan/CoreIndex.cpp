@@ -163,9 +163,9 @@ void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, cons
   while ((std::size_t{1} << windowBits) < windowCount) ++windowBits;
   int presentBits = 2 * keyBases;  // 8 bases: every key has a bit of its own
   hashed = 2 * keyBases > 16;
-  // At least 64 presence bits per window keep a read window's chance hit near 1 in 64, and
+  // At least 32 presence bits per window keep a read window's chance hit near 1 in 32, and
   // never fewer bits than the table of 8 bases has.
-  if (hashed) presentBits = std::clamp(windowBits + 6, 16, 24);
+  if (hashed) presentBits = std::clamp(windowBits + 5, 16, 24);
   // One or two windows to a bucket on average, so that few buckets overflow.
   const int bucketBits = std::clamp(windowBits - 1, 0, presentBits);
   presentMask = static_cast<std::uint32_t>((std::uint64_t{1} << presentBits) - 1);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 
@@ -121,19 +121,20 @@ void reverseQual(std::string& text) { reverseInPlace<false>(text); }
 namespace {
 
 // The distinct cores of one read's side. Entries that share a core (and its kind of comparison)
-// share one search per read; a core is in the read's pass when any entry needs it there.
+// share one search per read; a core is in the read's pass when any entry needs it there. The
+// texts are the catalogue's, which outlives the side.
 class SideCores {
  public:
-  std::uint32_t idOf(const std::string& text, bool wildCard, bool inPass) {
-    auto [it, added] = m_ids.try_emplace({wildCard, text}, static_cast<std::uint32_t>(m_cores.size()));
-    if (added) m_cores.push_back({text, wildCard, inPass});
+  std::uint32_t idOf(std::string_view text, bool wildCard, bool inPass) {
+    auto [it, added] = m_ids[wildCard ? 1 : 0].try_emplace(text, static_cast<std::uint32_t>(m_cores.size()));
+    if (added) m_cores.push_back({std::string(text), wildCard, inPass});
     m_cores[it->second].inPass = m_cores[it->second].inPass || inPass;
     return it->second;
   }
   CoreIndex index() { return CoreIndex(std::move(m_cores)); }
 
  private:
-  std::map<std::pair<bool, std::string>, std::uint32_t> m_ids;
+  std::array<std::unordered_map<std::string_view, std::uint32_t>, 2> m_ids;  // plain, with codes
   std::vector<CoreIndex::Core> m_cores;
 };
 
