@@ -122,9 +122,9 @@ void BatchMerger::count(const ReadPairBatch& batch) {
   std::atomic_ref<std::int64_t>(m_record.totalNumberOfReads).fetch_add(batch.scannedPairs, std::memory_order_relaxed);
   m_record.read1Quality += batch.read1Quality;
   m_record.read2Quality += batch.read2Quality;
-  for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    m_matchTotals[i] += batch.counters[i];
-    m_qualityFailureTotals[i] += batch.qualityFailures[i];
+  for (const std::uint32_t entry : batch.countedEntries) {
+    m_matchTotals[entry] += batch.counters[entry];
+    m_qualityFailureTotals[entry] += batch.qualityFailures[entry];
   }
   if (m_file && !batch.unassignedSlots.empty()) writeUnassigned(batch);
 }

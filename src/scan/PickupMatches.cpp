@@ -49,7 +49,7 @@ void prepareRead2(ReadPairBatch& batch) {
 }
 
 void scanBatch(ReadPairBatch& batch, const ReadMatcher& matcher) {
-  const PairCounters counters{batch.counters, batch.qualityFailures};
+  const PairCounters counters{batch.counters, batch.qualityFailures, &batch.countedEntries};
   for (std::size_t k = 0; k < batch.pairCount; ++k) {
     const ReadPairSlot& slot = batch.slots[k];
     addRead(batch.read1Quality, slot.r1Seq, slot.r1Qual);

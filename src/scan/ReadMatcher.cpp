@@ -226,9 +226,9 @@ bool ReadMatcher::decidePair(PairCounters counters, Found&& found) const {
     bool counted = false;
     for (std::size_t i = domain.firstEntry; i < domain.firstEntry + domain.entryCount; ++i) {
       const CoreInRead pair = carried(m_entries[i], found);
-      if (pair == CoreInRead::belowQuality) ++counters.qualityFailures[i];
+      if (pair == CoreInRead::belowQuality) counters.addQualityFailure(i);
       if (pair == CoreInRead::fits) {
-        ++counters.matches[i];
+        counters.addMatch(i);
         counted = matched = true;
         break;
       }
@@ -246,9 +246,9 @@ bool ReadMatcher::decideVisits(std::span<const std::uint32_t> visits, PairCounte
     const Entry& entry = m_entries[i];
     if (entry.domain == countedDomain) continue;
     const CoreInRead pair = carried(entry, found);
-    if (pair == CoreInRead::belowQuality) ++counters.qualityFailures[i];
+    if (pair == CoreInRead::belowQuality) counters.addQualityFailure(i);
     if (pair != CoreInRead::fits) continue;
-    ++counters.matches[i];
+    counters.addMatch(i);
     matched = true;
     if (m_domains[entry.domain].canStopSearchIfMatched) break;
     countedDomain = entry.domain;

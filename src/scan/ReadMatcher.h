@@ -48,6 +48,22 @@ struct ReadPairView {
 struct PairCounters {
   std::span<std::int64_t> matches;
   std::span<std::int64_t> qualityFailures;
+  // Where given, gains every entry whose two counts were both 0 when it was counted: the entries
+  // counted at all, so that whoever sums and clears the counts need not visit every entry.
+  std::vector<std::uint32_t>* counted = nullptr;
+
+  void addMatch(std::size_t entry) {
+    noteFirstCount(entry);
+    ++matches[entry];
+  }
+  void addQualityFailure(std::size_t entry) {
+    noteFirstCount(entry);
+    ++qualityFailures[entry];
+  }
+  void noteFirstCount(std::size_t entry) {
+    if (counted != nullptr && matches[entry] == 0 && qualityFailures[entry] == 0)
+      counted->push_back(static_cast<std::uint32_t>(entry));
+  }
 };
 
 // The catalogue of one scan, prepared for matching read pairs. It copies what it needs, so

@@ -23,8 +23,8 @@ ReadPairBatch* ReadPairBatchPool::acquire() {
   if (m_abandoned) return nullptr;  // also when it happened while a batch was being made
   lock.unlock();
   batch->pairCount = 0;
-  std::fill(batch->counters.begin(), batch->counters.end(), 0);
-  std::fill(batch->qualityFailures.begin(), batch->qualityFailures.end(), 0);
+  for (const std::uint32_t entry : batch->countedEntries) batch->counters[entry] = batch->qualityFailures[entry] = 0;
+  batch->countedEntries.clear();
   batch->read1Quality = batch->read2Quality = {};
   batch->scannedPairs = 0;
   batch->unassignedSlots.clear();

@@ -54,6 +54,7 @@ struct ReadPairBatch {
   void retarget(const ReadMatcher& matcher) {
     counters.assign(matcher.entryCount(), 0);
     qualityFailures.assign(matcher.entryCount(), 0);
+    countedEntries.clear();
     scratch = ReadMatcher::Scratch(matcher);
   }
 
@@ -74,6 +75,9 @@ struct ReadPairBatch {
   std::optional<InputEndCheck> inputEnd;
   std::vector<std::int64_t> counters;         // per entry, flat catalogue order
   std::vector<std::int64_t> qualityFailures;  // the same
+  // The entries with a count in this batch, each once: summing and clearing the counts costs
+  // what the batch counted, not what the panel holds.
+  std::vector<std::uint32_t> countedEntries;
   std::int64_t scannedPairs = 0;              // pairs with both sequences non-empty
   ReadQualityFigures read1Quality;            // over every pair read
   ReadQualityFigures read2Quality;

@@ -27,10 +27,12 @@ struct MergerFixture {
 
   // Three pairs, of which the first and the last fitted no entry: the file gets "<name>1" to
   // "<name>4", one a line.
-  ReadPairBatch* batch(std::uint64_t serialNo, std::vector<std::int64_t> counters, const std::string& name) {
+  ReadPairBatch* batch(std::uint64_t serialNo, const std::vector<std::int64_t>& counters, const std::string& name) {
     ReadPairBatch* b = pool.acquire();
     b->serialNo = serialNo;
-    b->counters = std::move(counters);
+    PairCounters counting{b->counters, b->qualityFailures, &b->countedEntries};  // as a worker counts
+    for (std::size_t entry = 0; entry < counters.size(); ++entry)
+      for (std::int64_t n = 0; n < counters[entry]; ++n) counting.addMatch(entry);
     b->pairCount = 3;
     b->scannedPairs = 10;
     b->slots[0] = {"p0", name + "1", name + "2", "", ""};
