@@ -82,6 +82,11 @@ void MainRoutine::waitForRemovals() {
 
 void MainRoutine::releaseBatches() { m_batchPool.reset(); }
 
+const ReadMatcher& MainRoutine::matcherFor(const MutDomainList& domains) {
+  if (!m_matcher || !m_matcher->searchesLike(domains)) m_matcher = std::make_unique<ReadMatcher>(domains);
+  return *m_matcher;
+}
+
 ReadPairBatchPool& MainRoutine::batchPoolFor(const ReadMatcher& matcher, const platform::WorkerPool& workers) {
   const std::size_t capacity = batchesInFlightFor(workers.threadCount());
   if (m_batchPool)

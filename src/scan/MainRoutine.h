@@ -80,12 +80,18 @@ class MainRoutine {
   void cleanupFiles(const std::vector<std::string>& copyPaths);
   void removeFilesOfFailedRun(const PatientScan& scan);
   ReadPairBatchPool& batchPoolFor(const ReadMatcher& matcher, const platform::WorkerPool& workers);
+  // The last scan's matcher where it searches like one of `domains` would: a large panel takes
+  // a while to prepare, and a run directory's patients share their catalogue.
+  const ReadMatcher& matcherFor(const MutDomainList& domains);
 
   RunFeedback& m_feedback;
   const RunSettings& m_settings;
   const ResultCalc m_resultCalc;
   // The last scan's, until it is named or goes.
   std::unique_ptr<UnassignedReadsFile> m_unassignedReads;
+  // Kept from scan to scan while the patients' catalogues search alike; before the batches,
+  // which refer to it, so that it goes after them.
+  std::unique_ptr<ReadMatcher> m_matcher;
   // Kept from scan to scan until the job ends.
   std::unique_ptr<ReadPairBatchPool> m_batchPool;
   // Last, so that it has removed what it holds before the rest of the run goes.

@@ -147,9 +147,8 @@ bool MainRoutine::prepareSeqR1andR2andCallPickupMatches(const PatientScan& scan)
       std::filesystem::remove(read2Path, ignored);
     }
 
-    // Declared in this order so that the matcher outlives the merge steps; the batches stay
-    // for the job's next scan.
-    const ReadMatcher matcher(record.mutDomains);
+    // The matcher and the batches stay for the job's next scan.
+    const ReadMatcher& matcher = matcherFor(record.mutDomains);
     platform::WorkerPool& workers = scan.workers != nullptr ? *scan.workers : platform::WorkerPool::shared();
     ReadPairBatchPool& pool = batchPoolFor(matcher, workers);
     BatchMerger merger(record, pool, std::move(unassigned), unassignedPath, read1Name, read2Name);

@@ -140,6 +140,13 @@ class SideCores {
 
 }  // namespace
 
+ReadMatcher::Strands ReadMatcher::strandsOf(const Mutation& mutation) {
+  if (mutation.strandRequiredToRead == vocabulary::kStrandsBoth) return Strands::both;
+  if (mutation.strandRequiredToRead == vocabulary::kStrandsRead1) return Strands::read1;
+  if (mutation.strandRequiredToRead == vocabulary::kStrandsRead2) return Strands::read2;
+  return Strands::never;
+}
+
 ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search(search) {
   SideCores read1Cores;
   SideCores read2Cores;
@@ -147,10 +154,7 @@ ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search
     const auto domainNo = static_cast<std::uint32_t>(m_domains.size());
     m_domains.push_back({m_entries.size(), domain->mutationMutAr.size(), domain->canStopSearchIfMatched});
     for (const MutationPtr& mutation : domain->mutationMutAr) {
-      Strands strands = Strands::never;
-      if (mutation->strandRequiredToRead == vocabulary::kStrandsBoth) strands = Strands::both;
-      else if (mutation->strandRequiredToRead == vocabulary::kStrandsRead1) strands = Strands::read1;
-      else if (mutation->strandRequiredToRead == vocabulary::kStrandsRead2) strands = Strands::read2;
+      const Strands strands = strandsOf(*mutation);
       const bool wildCard = mutation->coreSeqContainsWildCard;
       Entry entry{strands, wildCard, domainNo, {0, 0}};
       if (strands == Strands::both || strands == Strands::read1)
@@ -163,6 +167,26 @@ ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search
   m_read1Side.cores = read1Cores.index();
   m_read2Side.cores = read2Cores.index();
   prepareVisits();
+}
+
+bool ReadMatcher::searchesLike(const MutDomainList& domains) const {
+  if (m_search != Search::indexed || domains.size() != m_domains.size()) return false;
+  for (std::size_t d = 0; d < domains.size(); ++d) {
+    const MutDomain& domain = *domains[d];
+    const Domain& mine = m_domains[d];
+    if (domain.mutationMutAr.size() != mine.entryCount || domain.canStopSearchIfMatched != mine.canStopSearchIfMatched)
+      return false;
+    for (std::size_t k = 0; k < mine.entryCount; ++k) {
+      const Mutation& mutation = *domain.mutationMutAr[k];
+      const Entry& entry = m_entries[mine.firstEntry + k];
+      if (strandsOf(mutation) != entry.strands || mutation.coreSeqContainsWildCard != entry.coreSeqContainsWildCard)
+        return false;
+      // An entry that is never tried has no core to compare.
+      if (entry.strands != Strands::never && mutation.coreSeq != coreSeqOf(entry, entry.strands == Strands::read2 ? 2 : 1))
+        return false;
+    }
+  }
+  return true;
 }
 
 void ReadMatcher::prepareVisits() {

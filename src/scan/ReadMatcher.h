@@ -82,6 +82,11 @@ class ReadMatcher {
   // Entries over all domains; counters are indexed in this flat catalogue order.
   std::size_t entryCount() const { return m_entries.size(); }
 
+  // Whether a matcher of `domains` would count exactly as this one does: the same domains and
+  // stop marks, and entries with the same strands and cores. A job's patients share one catalogue,
+  // so their scans can share one matcher.
+  bool searchesLike(const MutDomainList& domains) const;
+
   // What one worker keeps between pairs: the occurrences found in the pair in hand. It
   // refers to its matcher, which must stay where it is while the scratch is in use.
   class Scratch {
@@ -103,6 +108,7 @@ class ReadMatcher {
 
  private:
   enum class Strands : std::uint8_t { both, read1, read2, never };
+  static Strands strandsOf(const Mutation& mutation);
 
   struct Entry {
     Strands strands;

@@ -308,3 +308,36 @@ INSTANTIATE_TEST_SUITE_P(BothSearches, ReadMatcherRules,
                          [](const auto& info) {
                            return info.param == ReadMatcher::Search::indexed ? "indexed" : "reference";
                          });
+
+// A job's scans share one matcher only while it counts as one made for the patient's catalogue
+// would: what is never tried may differ, nothing else.
+TEST(ReadMatcher, SearchesLikeACatalogueOfTheSameDomainsStopMarksStrandsAndCores) {
+  struct Variant {
+    std::string core = kNormal;
+    std::string strands = "R1R2";
+    bool wildCard = false;
+    bool stops = false;
+    std::string neverTriedCore = "ACGT";
+    bool lastEntryInItsOwnDomain = false;
+  };
+  const auto catalogue = [](const Variant& v) {
+    MutationPtr tried = entry("e", v.core, v.strands);
+    tried->coreSeqContainsWildCard = v.wildCard;
+    MutDomainList domains = {domain("A", {tried, entry("never", v.neverTriedCore, "R3")}, v.stops)};
+    if (v.lastEntryInItsOwnDomain) domains.push_back(domain("B", {}));
+    domains.back()->mutationMutAr.push_back(entry("b", kMutant, "R2"));
+    return domains;
+  };
+  const ReadMatcher matcher(catalogue({}));
+  const std::vector<std::pair<std::string, Variant>> cases = {
+      {"another core", {.core = kMutant}},
+      {"other strands", {.strands = "R1"}},
+      {"compared with codes", {.wildCard = true}},
+      {"a domain that stops the search", {.stops = true}},
+      {"an entry in a domain of its own", {.lastEntryInItsOwnDomain = true}},
+  };
+  EXPECT_TRUE(matcher.searchesLike(catalogue({})));
+  EXPECT_TRUE(matcher.searchesLike(catalogue({.neverTriedCore = "TTTT"})));
+  for (const auto& [label, variant] : cases) EXPECT_FALSE(matcher.searchesLike(catalogue(variant))) << label;
+  EXPECT_FALSE(matcher.searchesLike({}));
+}
