@@ -354,7 +354,7 @@ void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t inde
       if (entered) {
         *entered = static_cast<std::ptrdiff_t>(start);
       } else {
-        m_starts.enter(coreId, static_cast<std::ptrdiff_t>(start));
+        m_starts.enterNew(coreId, static_cast<std::ptrdiff_t>(start));
         m_found.push_back(coreId);
       }
     }
@@ -451,7 +451,10 @@ std::ptrdiff_t CoreIndex::Occurrences::firstOccurrence(std::uint32_t id) {
   const std::ptrdiff_t searched = m_index->m_method[id] == Method::windows
                                       ? m_index->searchWindows(id, m_read, packedRead())
                                       : m_index->searchOne(id, m_read);
-  m_starts.enter(id, searched);
+  if (start)
+    *start = searched;
+  else
+    m_starts.enterNew(id, searched);
   return searched;
 }
 

@@ -156,7 +156,7 @@ ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search
     for (const MutationPtr& mutation : domain->mutationMutAr) {
       const Strands strands = strandsOf(*mutation);
       const bool wildCard = mutation->coreSeqContainsWildCard;
-      Entry entry{strands, wildCard, domainNo, {0, 0}};
+      Entry entry{strands, wildCard, domainNo, {0, 0}, static_cast<std::uint32_t>(mutation->coreSeq.size())};
       if (strands == Strands::both || strands == Strands::read1)
         entry.coreIds[0] = read1Cores.idOf(mutation->coreSeq, wildCard, true);
       if (strands == Strands::both || strands == Strands::read2)
@@ -321,7 +321,7 @@ bool ReadMatcher::matchPair(const ReadPairView& pair, PairCounters counters, Scr
     CoreIndex::Occurrences& occurrences = read == 1 ? scratch.m_read1 : scratch.m_read2;
     const std::ptrdiff_t at = occurrences.firstOccurrence(entry.coreIds[read - 1]);
     return coreAt(at == CoreIndex::kNotFound ? std::nullopt : std::optional(static_cast<std::size_t>(at)),
-                  read == 1 ? pair.r1Qual : pair.r2Qual, coreSeqOf(entry, read).size());
+                  read == 1 ? pair.r1Qual : pair.r2Qual, entry.coreLength);
   });
 }
 

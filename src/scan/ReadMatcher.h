@@ -116,6 +116,7 @@ class ReadMatcher {
     std::uint32_t domain;  // into m_domains
     // Its core among the cores of read 1's side and of read 2's, for the reads its strands search.
     std::array<std::uint32_t, 2> coreIds;
+    std::uint32_t coreLength;  // the quality is judged under this many bases
   };
 
   // Per core, the entries to try when the one pass finds it in the read that their strands

@@ -20,11 +20,7 @@ void StartsOfCores::clear() {
   }
 }
 
-void StartsOfCores::enter(std::uint32_t id, std::ptrdiff_t start) {
-  if (std::ptrdiff_t* entered = find(id)) {
-    *entered = start;
-    return;
-  }
+void StartsOfCores::enterNew(std::uint32_t id, std::ptrdiff_t start) {
   if (2 * (m_used + 1) > m_slots.size()) grow();
   const std::size_t mask = m_slots.size() - 1;
   std::size_t k = slotOf(id);

@@ -25,7 +25,14 @@ class StartsOfCores {
     }
   }
   // Enters or replaces the start of `id`.
-  void enter(std::uint32_t id, std::ptrdiff_t start);
+  void enter(std::uint32_t id, std::ptrdiff_t start) {
+    if (std::ptrdiff_t* entered = find(id))
+      *entered = start;
+    else
+      enterNew(id, start);
+  }
+  // Enters the start of an `id` that find has just not found.
+  void enterNew(std::uint32_t id, std::ptrdiff_t start);
 
  private:
   struct Slot {
