@@ -315,6 +315,7 @@ void CoreIndex::Occurrences::reset(std::string_view read) {
   m_read = read;
   m_scanned = false;
   m_packedRead = false;
+  m_codeCoresAnswered = true;
   m_found.clear();
   m_starts.clear();
 }

@@ -73,6 +73,7 @@ class CoreIndex {
     bool onePassAnswersCodeCores();
 
    private:
+    // The read's bases packed, once per read, for the pass and for the window searches.
     const PackedBases& packedRead();
     // The one pass: enters the first occurrence of every pattern.
     void scanOnce();
