@@ -262,7 +262,6 @@ void CoreIndex::prepareWindows(std::uint32_t id) {
 
 std::ptrdiff_t CoreIndex::searchWindows(std::uint32_t id, std::string_view read, const PackedBases& packed) const {
   const std::string& text = m_cores[id].text;
-  static_assert(kLongStride == 4, "a long window starts on a whole byte of the packed read");
   const auto& keys = m_windowKeys[m_searchSlot[id]];
   // Any occurrence has one of its windows at the next multiple of kLongStride, whose bases are
   // the core's own and so plain; a key met elsewhere, by chance or over other bytes, is only
@@ -415,7 +414,6 @@ void CoreIndex::Occurrences::scanPlainBases(std::size_t begin, std::size_t end) 
   const std::uint64_t* const shortPresent = shortTable.present.data();
   const std::size_t shortStride = shortTable.stride;
   const auto firstMultipleFrom = [begin](std::size_t stride) { return (begin + stride - 1) / stride * stride; };
-  static_assert(kLongStride == 4, "a long window starts on a whole byte of the packed read");
   // The windows looked up start at multiples of the strides, the same in every stretch.
   if (!longTable.buckets.empty()) {
     for (std::size_t at = firstMultipleFrom(kLongStride); at + kLongKeyLength <= end; at += kLongStride) {

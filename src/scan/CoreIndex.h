@@ -151,6 +151,8 @@ class CoreIndex {
   static constexpr int kLongKeyLength = 16;
   static constexpr int kShortKeyLength = 8;
   static constexpr std::size_t kLongStride = 4;
+  // So that a long window starts on a whole byte of the packed read (keyAtMultipleOfFour).
+  static_assert(kLongStride == 4);
 
   // How a core is searched on its own; `windows`: its windows at the offsets 0 .. kLongStride - 1,
   // looked up at every kLongStride-th position of the packed read, then compared in full.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "calling/Vocabulary.h"
@@ -147,6 +147,16 @@ ReadMatcher::Strands ReadMatcher::strandsOf(const Mutation& mutation) {
   return Strands::never;
 }
 
+int ReadMatcher::firstReadOf(const Entry& entry) {
+  switch (entry.strands) {
+    case Strands::both:
+    case Strands::read1: return 1;
+    case Strands::read2: return 2;
+    case Strands::never: break;
+  }
+  return 0;
+}
+
 ReadMatcher::ReadMatcher(const MutDomainList& domains, Search search) : m_search(search) {
   SideCores read1Cores;
   SideCores read2Cores;
@@ -182,8 +192,7 @@ bool ReadMatcher::searchesLike(const MutDomainList& domains) const {
       if (strandsOf(mutation) != entry.strands || mutation.coreSeqContainsWildCard != entry.coreSeqContainsWildCard)
         return false;
       // An entry that is never tried has no core to compare.
-      if (entry.strands != Strands::never && mutation.coreSeq != coreSeqOf(entry, entry.strands == Strands::read2 ? 2 : 1))
-        return false;
+      if (const int read = firstReadOf(entry); read != 0 && mutation.coreSeq != coreSeqOf(entry, read)) return false;
     }
   }
   return true;
@@ -191,18 +200,14 @@ bool ReadMatcher::searchesLike(const MutDomainList& domains) const {
 
 void ReadMatcher::prepareVisits() {
   // The side that tries an entry, and the entry's core there.
-  const auto sideOf = [this](const Entry& entry) -> std::pair<ReadSide*, std::uint32_t> {
-    switch (entry.strands) {
-      case Strands::both:
-      case Strands::read1: return {&m_read1Side, entry.coreIds[0]};
-      case Strands::read2: return {&m_read2Side, entry.coreIds[1]};
-      case Strands::never: break;
-    }
-    return {nullptr, 0};
+  const auto triedBy = [this](const Entry& entry) -> std::pair<ReadSide*, std::uint32_t> {
+    const int read = firstReadOf(entry);
+    if (read == 0) return {nullptr, 0};
+    return {read == 1 ? &m_read1Side : &m_read2Side, entry.coreIds[read - 1]};
   };
   for (ReadSide* side : {&m_read1Side, &m_read2Side}) side->viaCores.first.assign(side->cores.coreCount() + 1, 0);
   for (const Entry& entry : m_entries)
-    if (const auto [side, core] = sideOf(entry); side && side->cores.answerFor(core) != CoreIndex::Answer::ownSearch)
+    if (const auto [side, core] = triedBy(entry); side && side->cores.answerFor(core) != CoreIndex::Answer::ownSearch)
       ++side->viaCores.first[core + 1];
   for (ReadSide* side : {&m_read1Side, &m_read2Side}) {
     std::vector<std::uint32_t>& first = side->viaCores.first;
@@ -212,7 +217,7 @@ void ReadMatcher::prepareVisits() {
   std::vector<std::uint32_t> filled1(m_read1Side.viaCores.first.begin(), m_read1Side.viaCores.first.end() - 1);
   std::vector<std::uint32_t> filled2(m_read2Side.viaCores.first.begin(), m_read2Side.viaCores.first.end() - 1);
   for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
-    const auto [side, core] = sideOf(m_entries[i]);
+    const auto [side, core] = triedBy(m_entries[i]);
     if (side == nullptr) continue;  // never fits: never tried
     switch (side->cores.answerFor(core)) {
       case CoreIndex::Answer::ownSearch: m_ownSearchEntries.push_back(i); continue;

@@ -150,6 +150,8 @@ class ReadMatcher {
   // threshold, or first found with every base at or above it.
   enum class CoreInRead : std::uint8_t { absent, belowQuality, fits };
 
+  // The read an entry's strands search first: 1 or 2, or 0 for an entry never tried.
+  static int firstReadOf(const Entry& entry);
   const ReadSide& sideOf(int read) const { return read == 1 ? m_read1Side : m_read2Side; }
   // The entry's core as searched in read 1 or 2; the text is the same.
   const std::string& coreSeqOf(const Entry& entry, int read) const {
