@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalogue/WildCard.h"
+#include "scan/WindowStarts.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -174,10 +175,14 @@ void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, cons
   buckets.clear();
   if (windowCount == 0) return;
   buckets.resize(std::size_t{1} << bucketBits);
-  for (const PatternText& text : texts)
-    for (std::uint32_t offset = 0; offset < stride; ++offset) {
-      const std::uint32_t key =
-          PackedBases::keyOf(std::string_view(patternText).substr(text.textStart + offset), keyBases);
+  std::vector<std::string_view> plainTexts;
+  plainTexts.reserve(texts.size());
+  for (const PatternText& text : texts) plainTexts.push_back(std::string_view(patternText).substr(text.textStart, text.plainPrefix));
+  const std::vector<std::uint32_t> windowStarts = leastSharedWindowStarts(plainTexts, keyBases, stride);
+  for (std::size_t t = 0; t < texts.size(); ++t)
+    for (std::uint32_t offset = windowStarts[t]; offset < windowStarts[t] + stride; ++offset) {
+      const PatternText& text = texts[t];
+      const std::uint32_t key = PackedBases::keyOf(plainTexts[t].substr(offset), keyBases);
       const std::uint32_t index = indexOf(key);
       present[index / 64] |= std::uint64_t{1} << (index % 64);
       // The first free place from the key's bucket on: the places of a bucket fill in order.
@@ -189,7 +194,7 @@ void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, cons
         bucket.key[place] = key;
         bucket.coreId[place] = text.coreId;
         bucket.textStart[place] = text.textStart;
-        bucket.lengthAndOffset[place] = text.length << 2 | offset;
+        bucket.lengthAndOffset[place] = text.length << kOffsetBits | offset;
         break;
       }
     }
@@ -206,7 +211,7 @@ void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text) {
 
 bool CoreIndex::fitTables(std::size_t count, std::size_t length) const {
   constexpr std::size_t kMost = UINT32_MAX;
-  return length <= (kMost >> 2) && count <= (kMost - m_patternText.size()) / std::max<std::size_t>(length, 1);
+  return length <= (kMost >> kOffsetBits) && count <= (kMost - m_patternText.size()) / std::max<std::size_t>(length, 1);
 }
 
 // In a read of plain bases only, a wildcard core occurs exactly where one of the plain cores
@@ -340,8 +345,8 @@ void CoreIndex::Occurrences::probe(const PatternTable& table, std::uint32_t inde
     const Bucket& bucket = table.buckets[b];
     for (std::uint32_t places = placesHolding(bucket, key); places != 0; places &= places - 1) {
       const auto place = static_cast<std::size_t>(std::countr_zero(places));
-      const std::uint32_t offset = bucket.lengthAndOffset[place] & 3u;
-      const std::uint32_t length = bucket.lengthAndOffset[place] >> 2;
+      const std::uint32_t offset = bucket.lengthAndOffset[place] & kOffsetMask;
+      const std::uint32_t length = bucket.lengthAndOffset[place] >> kOffsetBits;
       if (position < offset) continue;
       const std::size_t start = position - offset;
       if (start + length > m_read.size()) continue;

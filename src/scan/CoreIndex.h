@@ -17,9 +17,10 @@ namespace tavlo {
 // core in a read is found in one pass over the read: 16 bases of each such core (through a
 // hash; 8 bases for cores shorter than 19 or with other bytes among their first 19) select it
 // from a table, and only the cores so selected are compared in full, so the pass costs little
-// more for 30,000 cores than for 30. The table holds a core's windows at its first few offsets,
+// more for 30,000 cores than for 30. The table holds a core's windows at a few offsets in a row,
 // so that the pass need look only at every few positions of a read: any occurrence of the core
-// covers one of those with one of its windows.
+// covers one of those with one of its windows. The offsets are where the core is least like the
+// others, so that cores alike in part (a locus's normal and mutants) seldom meet in one bucket.
 // A core with ambiguity codes takes part in the same pass through the plain cores it stands
 // for, which decide it in any read whose other characters (N, mostly) none of its own
 // characters accepts; in a read with an ambiguity code, for cores that cannot be packed
@@ -114,11 +115,15 @@ class CoreIndex {
     std::array<std::uint32_t, kPlaces> key{};  // the windows' bases, packed
     std::array<std::uint32_t, kPlaces> coreId{};
     std::array<std::uint32_t, kPlaces> textStart{};
-    std::array<std::uint32_t, kPlaces> lengthAndOffset{};  // length << 2 | offset; 0: the place is free
+    std::array<std::uint32_t, kPlaces> lengthAndOffset{};  // length << kOffsetBits | offset; 0: the place is free
   };
+  // A window's offset in its text, below the text's length; a text of more bases is searched on its own.
+  static constexpr unsigned kOffsetBits = 16;
+  static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
 
-  // The windows of texts whose first keyLength + stride - 1 bases are plain, at the offsets
-  // 0 .. stride - 1: a read's windows are looked up at every stride-th position only.
+  // The windows of texts whose first keyLength + stride - 1 bases are plain, at `stride` offsets
+  // in a row among them (leastSharedWindowStarts): a read's windows are looked up at every
+  // stride-th position only.
   struct PatternTable {
     int keyLength = 0;
     std::size_t stride = 1;
@@ -159,7 +164,7 @@ class CoreIndex {
   enum class Method : std::uint8_t { packed, exact, shiftAnd, wildCardScan, windows };
 
   void addPattern(std::uint32_t coreId, std::string_view text);
-  // Whether `count` more texts of `length` bytes fit the buckets' 32-bit offsets and lengths.
+  // Whether `count` more texts of `length` bytes fit the buckets' 32-bit text offsets and their lengths.
   bool fitTables(std::size_t count, std::size_t length) const;
   bool addExpansions(std::uint32_t coreId);
   void prepareShiftAnd(std::uint32_t id);

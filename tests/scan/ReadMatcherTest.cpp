@@ -281,6 +281,39 @@ TEST_P(ReadMatcherRules, OnlyTheFirstOccurrenceInAReadIsJudged) {
       }
 }
 
+// A normal and its mutant alike in all but base 30: the pass looks for them by windows deep in the
+// core, which must find each at any start, whole only, and judge its first occurrence.
+TEST_P(ReadMatcherRules, CoresAlikeInPartAreTold) {
+  const std::string normal = "GCTAAAGACAATTACATAACATACACGTCAGCACGAAACT";
+  std::string mutant = normal;
+  mutant[30] = 'A';
+  const MutDomainList catalogue = {domain("D", {entry("normal", normal, "R1"), entry("mutant", mutant, "R1")})};
+  struct Case {
+    std::string label;
+    std::string carrier;
+    std::size_t lowAt;  // past the read: none
+    std::vector<std::int64_t> matches, qualityFailures;
+  };
+  const std::vector<Case> cases = {
+      {"normal", normal, 99, {1, 0}, {0, 0}},
+      {"mutant", mutant, 99, {0, 1}, {0, 0}},
+      {"normal cut at its start", normal.substr(1), 99, {0, 0}, {0, 0}},
+      {"mutant cut at its end", mutant.substr(0, 39), 99, {0, 0}, {0, 0}},
+      {"the first of two mutants low", mutant + "C" + mutant, 0, {0, 0}, {0, 1}},
+      {"the second of two mutants low", mutant + "C" + mutant, 41, {0, 1}, {0, 0}},
+      {"a low normal before a mutant", normal + "C" + mutant, 0, {0, 1}, {1, 0}},
+  };
+  for (const Case& c : cases)
+    for (std::size_t start = 0; start < 8; ++start) {
+      const std::string read = std::string(start, 'T') + c.carrier;
+      std::string quality(read.size(), 'I');
+      if (start + c.lowAt < read.size()) quality[start + c.lowAt] = '#';
+      const Counts counts = countPairWithQualities(catalogue, read, quality, kFiller, std::string(kFiller.size(), 'I'));
+      EXPECT_EQ(counts.matches, c.matches) << c.label << " from " << start;
+      EXPECT_EQ(counts.qualityFailures, c.qualityFailures) << c.label << " from " << start;
+    }
+}
+
 TEST_P(ReadMatcherRules, EmptyCoreFitsEveryPairItsStrandsName) {
   const MutDomainList catalogue = {domain("D", {entry("empty", "", "R1R2")}), domain("E", {entry("never", "", "R3")})};
   EXPECT_EQ(countPair(catalogue, "ACGT", "T"), (std::vector<std::int64_t>{1, 0}));
