@@ -28,11 +28,11 @@ PatientCopies::PatientCopies(const std::string& copyDir, const std::string& dir,
     return;
   }
   m_copyPaths = {copyPathForInput(copyDir, m_sources[0].front()), copyPathForInput(copyDir, m_sources[1].front())};
-  // Both copies at once: for compressed inputs the time is in inflating, which one core does
-  // per file.
+  // Both copies at once, each on a thread of its own (one an earlier patient's copy left): for
+  // compressed inputs the time is in inflating, which one core does per file.
   for (std::size_t read = 0; read < 2; ++read) {
     try {
-      m_threads[read] = std::thread([this, read] { runCopy(read); });
+      m_threads[read] = platform::SpareThreads::shared().start([this, read] { runCopy(read); });
     } catch (...) {  // no thread to be had (std::system_error, or its memory): made here, before what follows it
       runCopy(read);
     }
@@ -96,7 +96,7 @@ void PatientCopies::finish() {
   m_finished = true;
   // Nothing reads the copies from here on: a copy in memory is no longer held up by its ring.
   for (platform::GrowingFile& growing : m_growing) growing.leave();
-  for (std::thread& thread : m_threads)
+  for (platform::SpareThreads::Started& thread : m_threads)
     if (thread.joinable()) thread.join();
   if (m_copyPaths.empty() || (m_made.load() == 2 && !m_options.stop.stopRequested())) return;
   // A pair with one good copy is no input either: leave nothing that looks prepared. A good

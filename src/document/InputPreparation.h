@@ -6,12 +6,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "document/InputCopy.h"
 #include "platform/GrowingFile.h"
 #include "platform/Inflater.h"
+#include "platform/SpareThreads.h"
 #include "platform/StopRequest.h"
 #include "scan/FollowedCopies.h"
 
@@ -95,7 +95,7 @@ class PatientCopies final : public FollowedCopies {
   std::mutex m_onceMadeMutex;
   bool m_bothMade = false;
   std::function<void()> m_onceMade;
-  std::array<std::thread, 2> m_threads;
+  std::array<platform::SpareThreads::Started, 2> m_threads;
   bool m_finished = false;
 };
 
