@@ -177,7 +177,8 @@ void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, cons
   buckets.resize(std::size_t{1} << bucketBits);
   std::vector<std::string_view> plainTexts;
   plainTexts.reserve(texts.size());
-  for (const PatternText& text : texts) plainTexts.push_back(std::string_view(patternText).substr(text.textStart, text.plainPrefix));
+  for (const PatternText& text : texts)
+    plainTexts.push_back(std::string_view(patternText).substr(text.textStart, text.plainPrefix));
   const std::vector<std::uint32_t> windowStarts = leastSharedWindowStarts(plainTexts, keyBases, stride);
   for (std::size_t t = 0; t < texts.size(); ++t)
     for (std::uint32_t offset = windowStarts[t]; offset < windowStarts[t] + stride; ++offset) {

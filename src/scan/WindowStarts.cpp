@@ -48,7 +48,8 @@ std::vector<std::uint32_t> leastSharedWindowStarts(const std::vector<std::string
   for (std::size_t run = 0; run < keyAndPlace.size();) {
     std::size_t end = run + 1;
     while (end < keyAndPlace.size() && keyAndPlace[end] >> 32 == keyAndPlace[run] >> 32) ++end;
-    for (std::size_t k = run; k < end; ++k) met[static_cast<std::uint32_t>(keyAndPlace[k])] = static_cast<std::uint32_t>(end - run);
+    for (std::size_t k = run; k < end; ++k)
+      met[static_cast<std::uint32_t>(keyAndPlace[k])] = static_cast<std::uint32_t>(end - run);
     run = end;
   }
   std::vector<std::uint32_t> starts(plainTexts.size(), 0);
