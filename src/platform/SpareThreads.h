@@ -12,9 +12,9 @@ namespace tavlo::platform {
 
 // Threads that, their task done, wait for the next one instead of ending. A run directory's
 // patients each copy their two inputs on threads of their own while others scan: making and
-// ending two threads for every patient costs more than a small patient's copies are worth.
-// Any number of tasks run at once; a task finds an idle thread or gets a new one, and the
-// threads end with the object.
+// ending a thread costs a processor some 50 us, which a run of many small patients pays twice
+// for each of them. Any number of tasks run at once; a task finds an idle thread or gets a new
+// one, and the threads end with the object.
 class SpareThreads {
  public:
   // A task begun by start(): join() waits until it has run, as std::thread's does.
