@@ -4,14 +4,6 @@
 
 namespace tavlo::platform {
 
-void SpareThreads::Started::join() {
-  if (!m_done) return;
-  std::unique_lock lock(m_done->mutex);
-  m_done->changed.wait(lock, [this] { return m_done->ran; });
-  lock.unlock();
-  m_done.reset();
-}
-
 SpareThreads::~SpareThreads() {
   {
     const std::lock_guard lock(m_mutex);
@@ -27,22 +19,23 @@ SpareThreads& SpareThreads::shared() {
 }
 
 SpareThreads::Started SpareThreads::start(std::function<void()> task) {
-  auto done = std::make_shared<Started::Done>();
+  std::promise<void> ran;
+  Started started(ran.get_future());
   std::unique_lock lock(m_mutex);
   if (!m_idle.empty()) {
     Spare* const spare = m_idle.back();
     m_idle.pop_back();
     spare->task = std::move(task);
-    spare->done = done;
+    spare->ran = std::move(ran);
     lock.unlock();
     spare->wake.notify_one();
-    return Started(std::move(done));
+    return started;
   }
   // A new thread starts with its task in hand; made under the lock, so that the destructor
   // meets every thread it must end.
   Spare& spare = *m_spares.emplace_back(std::make_unique<Spare>());
   spare.task = std::move(task);
-  spare.done = done;
+  spare.ran = std::move(ran);
   try {
     m_idle.reserve(m_spares.size());  // so that a thread going idle never allocates
     m_threads.reserve(m_threads.size() + 1);
@@ -51,7 +44,7 @@ SpareThreads::Started SpareThreads::start(std::function<void()> task) {
     m_spares.pop_back();
     throw;
   }
-  return Started(std::move(done));
+  return started;
 }
 
 std::size_t SpareThreads::threadCount() const {
@@ -66,18 +59,14 @@ void SpareThreads::serve(Spare& self) {
     if (!self.task) return;
     const std::function<void()> task = std::move(self.task);
     self.task = nullptr;
-    const std::shared_ptr<Started::Done> done = std::move(self.done);
+    std::promise<void> ran = std::move(self.ran);
     lock.unlock();
     task();
     // Idle before the task is told done: whoever waited for it finds this thread spare.
     lock.lock();
     m_idle.push_back(&self);
     lock.unlock();
-    {
-      const std::lock_guard ranLock(done->mutex);
-      done->ran = true;
-    }
-    done->changed.notify_all();
+    ran.set_value();
     lock.lock();
   }
 }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,18 +22,13 @@ class SpareThreads {
   class Started {
    public:
     Started() = default;
-    bool joinable() const { return m_done != nullptr; }
-    void join();
+    bool joinable() const { return m_ran.valid(); }
+    void join() { m_ran.get(); }
 
    private:
     friend class SpareThreads;
-    struct Done {
-      std::mutex mutex;
-      std::condition_variable changed;
-      bool ran = false;
-    };
-    explicit Started(std::shared_ptr<Done> done) : m_done(std::move(done)) {}
-    std::shared_ptr<Done> m_done;
+    explicit Started(std::future<void> ran) : m_ran(std::move(ran)) {}
+    std::future<void> m_ran;
   };
 
   SpareThreads() = default;
@@ -54,7 +50,7 @@ class SpareThreads {
   struct Spare {
     std::condition_variable wake;
     std::function<void()> task;  // the next task: set while the thread is idle
-    std::shared_ptr<Started::Done> done;
+    std::promise<void> ran;      // the next task's
   };
   void serve(Spare& self);
 

@@ -157,7 +157,6 @@ CoreIndex::CoreIndex(std::vector<Core> cores)
 
 void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, const std::vector<PatternText>& texts,
                                     const std::string& patternText) {
-  keyLength = keyBases;
   stride = windowStride;
   const std::size_t windowCount = texts.size() * stride;
   int windowBits = 0;
@@ -180,9 +179,9 @@ void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, cons
   for (const PatternText& text : texts)
     plainTexts.push_back(std::string_view(patternText).substr(text.textStart, text.plainPrefix));
   const std::vector<std::uint32_t> windowStarts = leastSharedWindowStarts(plainTexts, keyBases, stride);
-  for (std::size_t t = 0; t < texts.size(); ++t)
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const PatternText& text = texts[t];
     for (std::uint32_t offset = windowStarts[t]; offset < windowStarts[t] + stride; ++offset) {
-      const PatternText& text = texts[t];
       const std::uint32_t key = PackedBases::keyOf(plainTexts[t].substr(offset), keyBases);
       const std::uint32_t index = indexOf(key);
       present[index / 64] |= std::uint64_t{1} << (index % 64);
@@ -199,6 +198,7 @@ void CoreIndex::PatternTable::build(int keyBases, std::size_t windowStride, cons
         break;
       }
     }
+  }
 }
 
 void CoreIndex::addPattern(std::uint32_t coreId, std::string_view text) {

@@ -108,7 +108,7 @@ class CoreIndex {
     std::uint32_t textStart;  // into m_patternText
   };
 
-  // Up to four windows of texts, keyLength bases each from an offset of its text, field by field
+  // Up to four windows of texts, a key's bases each from an offset of its text, field by field
   // in one cache line: a window's key is compared with all four at once, and a hit costs one line.
   struct alignas(64) Bucket {
     static constexpr std::size_t kPlaces = 4;
@@ -117,15 +117,15 @@ class CoreIndex {
     std::array<std::uint32_t, kPlaces> textStart{};
     std::array<std::uint32_t, kPlaces> lengthAndOffset{};  // length << kOffsetBits | offset; 0: the place is free
   };
-  // A window's offset in its text, below the text's length; a text of more bases is searched on its own.
+  // 16 bits for a window's offset in its text and 16 for the text's length: a core of more bases
+  // is searched on its own.
   static constexpr unsigned kOffsetBits = 16;
   static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
 
-  // The windows of texts whose first keyLength + stride - 1 bases are plain, at `stride` offsets
-  // in a row among them (leastSharedWindowStarts): a read's windows are looked up at every
-  // stride-th position only.
+  // The windows of texts that begin with a key's bases and stride - 1 more, all plain, at
+  // `stride` offsets in a row among them (leastSharedWindowStarts): a read's windows are looked
+  // up at every stride-th position only.
   struct PatternTable {
-    int keyLength = 0;
     std::size_t stride = 1;
     // A key's index among 2^presentBits presence bits: the key itself for 8 bases, a hash of
     // it for 16. Its windows lie in the bucket of the index's low bits, and in the buckets after
